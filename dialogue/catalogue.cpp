@@ -1,0 +1,3 @@
+#include "dialogue/catalogue.h"
+void list_tables() {}
+void read_catalogue(catalogue&) {}

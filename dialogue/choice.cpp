@@ -1,0 +1,2 @@
+#include "dialogue/choice.h"
+step choose_tables(run_state&) { return step::next; }

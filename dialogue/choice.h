@@ -1,0 +1,12 @@
+// The table choice: the remembered pair offered for confirmation, or the
+// table list and two table numbers.
+#ifndef TRAMUTEX_DIALOGUE_CHOICE_H_
+#define TRAMUTEX_DIALOGUE_CHOICE_H_
+
+#include "dialogue/run_state.h"
+
+// Settles s.pair from the remembered pair and s.cat; saves a newly chosen
+// pair. Returns step::input_ended when the console input ends.
+step choose_tables(run_state& s);
+
+#endif  // TRAMUTEX_DIALOGUE_CHOICE_H_

@@ -1,0 +1,103 @@
+#include "records/listing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "records/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct entry {
+  std::string name;
+  std::uintmax_t size;
+  std::time_t mtime;
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool before(const entry& a, const entry& b) {
+  std::size_t n = std::min(a.name.size(), b.name.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(lower(a.name[i]));
+    unsigned char y = static_cast<unsigned char>(lower(b.name[i]));
+    if (x != y) return x < y;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+bool code_table_name(const std::string& n) {
+  if (n.size() < 4) return false;
+  std::string e = n.substr(n.size() - 4);
+  for (char& c : e) c = lower(c);
+  return e == ".cod";
+}
+
+std::time_t to_time_t(fs::file_time_type t) {
+  auto s = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+      t - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+  return std::chrono::system_clock::to_time_t(s);
+}
+
+}  // namespace
+
+std::string listing_text(const std::string& folder) {
+  std::vector<entry> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_regular_file(e2)) continue;
+    std::string n = it->path().filename().string();
+    if (!code_table_name(n)) continue;
+    std::uintmax_t size = it->file_size(e2);
+    if (e2) size = 0;
+    fs::file_time_type t = it->last_write_time(e2);
+    files.push_back({n, size, e2 ? std::time_t(0) : to_time_t(t)});
+  }
+  std::sort(files.begin(), files.end(), before);
+
+  std::string out;
+  const char* eol = "\r\n";
+  out += std::string(" Volume in drive has no label.") + eol;
+  out += std::string(" Volume Serial Number is 0000-0000") + eol;
+  out += eol;
+  out += " Directory of " + folder + eol;
+  out += eol;
+  std::uintmax_t total = 0;
+  for (const entry& f : files) {
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &f.mtime);
+#else
+    localtime_r(&f.mtime, &tm);
+#endif
+    char head[64];
+    // 17 columns of date and time, the size ending in column 35, a blank.
+    std::snprintf(head, sizeof head, "%02d/%02d/%04d  %02d:%02d%18ju ", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, f.size);
+    out += head + f.name + eol;
+    total += f.size;
+  }
+  char tail[96];
+  std::snprintf(tail, sizeof tail, "%16zu File(s) %14ju bytes", files.size(), total);
+  out += tail + std::string(eol);
+  return out;
+}
+
+void write_listing(std::string_view name) {
+  std::error_code ec;
+  std::string folder = fs::current_path(ec).string();
+  std::string text = listing_text(ec ? std::string(".") : folder);
+  std::string os = platform::os_name(name);
+  if (std::FILE* f = std::fopen(os.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}

@@ -1,0 +1,216 @@
+#include "records/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "records/listing.h"
+#endif
+
+namespace platform {
+
+std::string reason_of(int err) { return std::generic_category().message(err); }
+
+namespace {
+
+bool is_folder(const std::string& os) {
+  std::error_code ec;
+  return std::filesystem::is_directory(os, ec);
+}
+
+std::string temp_name(const std::string& os, unsigned n) {
+  return os + ".tmp" + std::to_string(n);
+}
+
+}  // namespace
+
+std::FILE* open_read(const std::string& os, std::string& reason) {
+  if (os.empty()) {
+    reason = reason_of(ENOENT);
+    return nullptr;
+  }
+  if (is_folder(os)) {
+    reason = reason_of(EISDIR);
+    return nullptr;
+  }
+  errno = 0;
+  std::FILE* f = std::fopen(os.c_str(), "rb");
+  if (f == nullptr) reason = reason_of(errno ? errno : EIO);
+  return f;
+}
+
+bool remove_file(const std::string& os) { return std::remove(os.c_str()) == 0; }
+
+bool seek(std::FILE* f, long long offset) {
+#ifdef _WIN32
+  return _fseeki64(f, offset, SEEK_SET) == 0;
+#else
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+#ifdef _WIN32
+
+std::string os_name(std::string_view name) { return std::string(name); }
+
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+  for (unsigned n = GetCurrentProcessId() % 100000;; ++n) {
+    temp = temp_name(os, n);
+    int fd = _open(temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      std::FILE* f = _fdopen(fd, "wb");
+      if (f == nullptr) {
+        reason = reason_of(errno);
+        _close(fd);
+        remove_file(temp);
+      }
+      return f;
+    }
+    if (errno != EEXIST) {
+      reason = reason_of(errno);
+      return nullptr;
+    }
+  }
+}
+
+bool sync(std::FILE* f, std::string& reason) {
+  if (std::fflush(f) != 0 || _commit(_fileno(f)) != 0) {
+    reason = reason_of(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+  if (is_folder(target)) {
+    reason = reason_of(EISDIR);
+    return false;
+  }
+  if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  reason = std::system_category().message(static_cast<int>(GetLastError()));
+  return false;
+}
+
+void run_listing(std::string_view command) {
+  std::string line(command);
+  std::system(line.c_str());
+}
+
+#else  // POSIX
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder dir that matches comp without regard to case; the
+// smallest by bytes when several do, so the choice does not depend on the
+// order in which the folder lists them. Empty when none matches.
+std::string match_entry(const std::string& dir, const std::string& comp) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (same_but_case(n, comp) && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string os_name(std::string_view name) {
+  std::string p(name);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || exists(p)) return p;
+
+  std::string out;
+  std::size_t i = 0;
+  if (p[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  while (i <= p.size()) {
+    std::size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    std::string tail = j < p.size() ? "/" : "";
+    if (!comp.empty() && comp != "." && comp != ".." && !exists(out + comp)) {
+      std::string m = match_entry(out, comp);
+      if (m.empty()) return out + p.substr(i);
+      comp = m;
+    }
+    out += comp + tail;
+    i = j + 1;
+  }
+  return out;
+}
+
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+  for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
+    temp = temp_name(os, n);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      std::FILE* f = fdopen(fd, "wb");
+      if (f == nullptr) {
+        reason = reason_of(errno);
+        close(fd);
+        remove_file(temp);
+      }
+      return f;
+    }
+    if (errno != EEXIST) {
+      reason = reason_of(errno);
+      return nullptr;
+    }
+  }
+}
+
+bool sync(std::FILE* f, std::string& reason) {
+  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
+    reason = reason_of(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+  if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
+  reason = reason_of(errno);
+  return false;
+}
+
+void run_listing(std::string_view command) {
+  (void)command;  // no command interpreter here: write what it would write
+  write_listing("tabelle.txt");
+}
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// What differs between Windows and POSIX hosts. The program's own names use the
+// backslash as their only folder separator and are not case-sensitive; this
+// layer turns them into the host's names and does the few host-specific calls.
+#ifndef TRAMUTEX_RECORDS_PLATFORM_H_
+#define TRAMUTEX_RECORDS_PLATFORM_H_
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The host's name for a program name. On POSIX every backslash becomes '/',
+// and when that names nothing, each component is matched against its
+// folder's entries without regard to ASCII case (an exact match wins; the
+// first unmatched component and what follows stay as given). On Windows the
+// name passes unchanged.
+std::string os_name(std::string_view name);
+
+// Opens an existing file for reading only, in binary. Returns nullptr, with
+// the reason in words, when it is missing, a folder, or cannot be read.
+std::FILE* open_read(const std::string& os, std::string& reason);
+
+// Creates a new, empty temporary file in the folder of os, for writing in
+// binary. Returns nullptr with the reason on failure; temp gets its name.
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason);
+
+// Pushes a file's written bytes to the disk. Returns false with the reason.
+bool sync(std::FILE* f, std::string& reason);
+
+// Puts temp in the place of target, replacing any file there. Returns false
+// with the reason; temp is then left for the caller to remove.
+bool replace(const std::string& temp, const std::string& target, std::string& reason);
+
+// Moves a stream to a byte offset (files beyond 2 GiB included).
+bool seek(std::FILE* f, long long offset);
+
+// Removes a file; false when it could not be removed.
+bool remove_file(const std::string& os);
+
+// The system's words for an error number.
+std::string reason_of(int err);
+
+// Writes the listing of the code tables of the current folder to the file
+// named by the command "dir *.cod>tabelle.txt". On Windows the command line
+// (all of it, trailing blanks included) goes to the command interpreter; on
+// POSIX, where there is none, the listing is written in the same layout.
+void run_listing(std::string_view command);
+
+}  // namespace platform
+
+#endif  // TRAMUTEX_RECORDS_PLATFORM_H_

@@ -1,0 +1,299 @@
+#include "records/textfile.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// ---- Writing ------------------------------------------------------------
+
+namespace {
+
+std::size_t digits(std::int32_t v) {
+  std::int64_t a = v < 0 ? -static_cast<std::int64_t>(v) : v;
+  std::size_t n = 1;
+  while (a >= 10) {
+    a /= 10;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void line_out::room(std::size_t n) {
+  if (col_ > 0 && col_ + n >= line_width) {
+    s_ += '\n';
+    col_ = 0;
+  }
+}
+
+line_out& line_out::text(std::string_view s) {
+  room(s.size());
+  if (col_ == 0) {
+    s_ += ' ';
+    ++col_;
+  }
+  s_ += s;
+  col_ += s.size();
+  return *this;
+}
+
+line_out& line_out::integer(std::int32_t v) {
+  room(digits(v));
+  std::string t = " " + std::to_string(v);
+  s_ += t;
+  col_ += t.size();
+  return *this;
+}
+
+void line_out::end() {
+  std::string_view eol = line_end(u_);
+  std::string out;
+  out.reserve(s_.size() + 4);
+  for (char c : s_) {
+    if (c == '\n')
+      out += eol;
+    else
+      out += c;
+  }
+  out += eol;
+  put_bytes(u_, out);
+  s_.clear();
+  col_ = 0;
+}
+
+void write_line(int u, std::initializer_list<std::string_view> items) {
+  line_out l(u);
+  for (std::string_view s : items) l.text(s);
+  l.end();
+}
+
+void write_prompt(int u, std::string_view text, bool new_line_first) {
+  if (new_line_first) put_bytes(u, line_end(u));
+  put_bytes(u, text);
+  flush_console();
+}
+
+std::string field32(std::string_view v) {
+  if (v.size() >= 32) return std::string(v.substr(0, 32));
+  return std::string(32 - v.size(), ' ') + std::string(v);
+}
+
+// ---- Fixed-form records ---------------------------------------------------
+
+io read_text(int u, char* dst, std::size_t len, std::size_t w, bool end_branch) {
+  std::string line;
+  bool eol = false;
+  if (read_line(u, line, eol) == io::end) return io::end;
+  if (!eol && (line.size() < w || end_branch)) return io::end;
+  std::string f = line.substr(0, w);
+  f.resize(w, ' ');
+  if (w >= len)
+    std::memcpy(dst, f.data() + (w - len), len);
+  else
+    fill_field(dst, len, f);
+  return io::ok;
+}
+
+io read_i3(int u, std::int32_t& v) {
+  std::string line;
+  bool eol = false;
+  if (read_line(u, line, eol) == io::end) return io::end;
+  std::size_t n = line.size() < 3 ? line.size() : 3;
+  bool ended = n == 3;  // the field was read whole, or a comma ended it
+  bool bad = false, any = false, neg = false;
+  std::int32_t val = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = line[i];
+    if (c == ',') {
+      ended = true;
+      break;
+    }
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !any) {
+      any = true;
+      neg = c == '-';
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      val = val * 10 + (c - '0');
+    } else {
+      bad = true;
+    }
+  }
+  if (!eol && !ended) return io::end;
+  if (bad) return io::error;
+  v = neg ? -val : val;
+  return io::ok;
+}
+
+// ---- Free-form values -----------------------------------------------------
+
+namespace {
+
+// Walks the characters of a text unit across its lines.
+class cursor {
+ public:
+  explicit cursor(int u) : u_(u) {}
+  // Moves to the next character that is not a blank, tab or line end;
+  // false at the end of the file.
+  bool skip_space() {
+    for (;;) {
+      if (!have_) {
+        if (!next_line()) return false;
+        continue;
+      }
+      while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+      if (pos_ < line_.size()) return true;
+      have_ = false;
+    }
+  }
+  // Blanks and tabs only, within the line.
+  void skip_blanks() {
+    while (have_ && pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+  }
+  bool at_line_end() const { return !have_ || pos_ >= line_.size(); }
+  char peek() const { return line_[pos_]; }
+  void advance() { ++pos_; }
+  // A line end inside a quoted value: go on at the next line.
+  bool continue_line() {
+    have_ = false;
+    return next_line();
+  }
+  bool at_file_end() const { return ended_; }
+
+ private:
+  bool next_line() {
+    bool eol = false;
+    if (read_line(u_, line_, eol) == io::end) {
+      ended_ = true;
+      return false;
+    }
+    pos_ = 0;
+    have_ = true;
+    return true;
+  }
+  int u_;
+  std::string line_;
+  std::size_t pos_ = 0;
+  bool have_ = false;
+  bool ended_ = false;
+};
+
+bool separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+enum class got { value, null, slash, end, bad };
+
+// Reads one value's characters: a quoted text, or the plain characters up
+// to the next separator. quoted tells which.
+got read_token(cursor& cur, std::string& tok, bool& quoted) {
+  tok.clear();
+  quoted = false;
+  if (!cur.skip_space()) return got::end;
+  char c = cur.peek();
+  if (c == ',') {
+    cur.advance();
+    return got::null;
+  }
+  if (c == '/') return got::slash;
+  if (c == '\'' || c == '"') {
+    char mark = c;
+    quoted = true;
+    cur.advance();
+    for (;;) {
+      if (cur.at_line_end()) {
+        if (!cur.continue_line()) return got::end;
+        continue;
+      }
+      char d = cur.peek();
+      cur.advance();
+      if (d == mark) {
+        if (!cur.at_line_end() && cur.peek() == mark) {
+          tok += mark;
+          cur.advance();
+          continue;
+        }
+        return got::value;
+      }
+      tok += d;
+    }
+  }
+  while (!cur.at_line_end() && !separator(cur.peek())) {
+    tok += cur.peek();
+    cur.advance();
+  }
+  return got::value;
+}
+
+// An integer value: optional sign, digits, nothing else, within 32 bits.
+bool parse_int(std::string_view s, std::int32_t& v) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i >= s.size()) return false;
+  std::int64_t a = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    a = a * 10 + (s[i] - '0');
+    if (a > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return false;
+  }
+  if (neg) a = -a;
+  if (a > std::numeric_limits<std::int32_t>::max() || a < std::numeric_limits<std::int32_t>::min())
+    return false;
+  v = static_cast<std::int32_t>(a);
+  return true;
+}
+
+// Splits a repeat count "r*" off the front of a plain value.
+std::size_t repeat_count(std::string& tok) {
+  std::size_t star = tok.find('*');
+  if (star == std::string::npos || star == 0) return 1;
+  std::int32_t r = 0;
+  if (!parse_int(std::string_view(tok).substr(0, star), r) || r < 1 || tok[0] == '+' ||
+      tok[0] == '-')
+    return 1;
+  tok.erase(0, star + 1);
+  return static_cast<std::size_t>(r);
+}
+
+}  // namespace
+
+io read_free(int u, std::initializer_list<free_target> targets) {
+  cursor cur(u);
+  std::vector<free_target> t(targets);
+  std::size_t k = 0;
+  io result = io::ok;
+  while (k < t.size()) {
+    std::string tok;
+    bool quoted = false;
+    got g = read_token(cur, tok, quoted);
+    if (g == got::end) return io::end;
+    if (g == got::slash) break;
+    if (g == got::null) {
+      ++k;
+      continue;
+    }
+    std::size_t r = quoted ? 1 : repeat_count(tok);
+    bool null_value = false;
+    if (!quoted && r > 1 && tok.empty()) {
+      // "r*" alone: r empty values; a quoted text may follow at once.
+      if (!cur.at_line_end() && (cur.peek() == '\'' || cur.peek() == '"')) {
+        g = read_token(cur, tok, quoted);
+        if (g == got::end) return io::end;
+      } else {
+        null_value = true;
+      }
+    }
+    for (std::size_t j = 0; j < r && k < t.size(); ++j, ++k) {
+      if (null_value) continue;
+      if (t[k].i != nullptr) {
+        if (quoted || !parse_int(tok, *t[k].i)) return io::error;
+      } else {
+        fill_field(t[k].t, t[k].len, tok);
+      }
+    }
+    // A comma after the value, with blanks around it, is its separator.
+    cur.skip_blanks();
+    if (!cur.at_line_end() && cur.peek() == ',') cur.advance();
+  }
+  return result;
+}

@@ -1,0 +1,175 @@
+#include "records/units.h"
+
+#include <array>
+#include <cassert>
+
+#include "records/platform.h"
+
+namespace {
+
+constexpr std::size_t stream_buffer = 1 << 16;
+
+std::array<unit, max_unit + 1>& table() {
+  static std::array<unit, max_unit + 1> t = [] {
+    std::array<unit, max_unit + 1> a{};
+    a[unit_stdin].k = kind::console_in;
+    a[unit_stdin].f = stdin;
+    a[unit_stdout].k = kind::console_out;
+    a[unit_stdout].f = stdout;
+    a[unit_stdout].writable = true;
+    a[unit_stderr].k = kind::console_out;
+    a[unit_stderr].f = stderr;
+    a[unit_stderr].writable = true;
+    return a;
+  }();
+  return t;
+}
+
+bool is_console(const unit& x) { return x.k == kind::console_in || x.k == kind::console_out; }
+
+std::string strip_blanks(std::string_view name) {
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  return std::string(name.substr(0, n));
+}
+
+void reset(unit& x) {
+  x = unit{};
+}
+
+}  // namespace
+
+unit& unit_at(int u) {
+  assert(u >= min_unit && u <= max_unit);
+  return table()[static_cast<std::size_t>(u)];
+}
+
+io open_read(int u, std::string_view name, kind k) {
+  unit& x = unit_at(u);
+  if (is_console(x)) return io::error;
+  discard_unit(u);
+  std::string n = strip_blanks(name);
+  std::string os = n.empty() ? std::string() : platform::os_name(n);
+  std::string reason;
+  std::FILE* f = platform::open_read(os, reason);
+  if (f == nullptr) {
+    x.reason = reason;
+    return io::error;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
+  x.k = k;
+  x.f = f;
+  x.os = os;
+  return io::ok;
+}
+
+io open_write(int u, std::string_view name, kind k) {
+  unit& x = unit_at(u);
+  if (is_console(x)) return io::error;
+  discard_unit(u);
+  std::string n = strip_blanks(name);
+  if (n.empty()) {
+    x.reason = platform::reason_of(ENOENT);
+    return io::error;
+  }
+  std::string os = platform::os_name(n);
+  std::string temp, reason;
+  std::FILE* f = platform::open_temp(os, temp, reason);
+  if (f == nullptr) {
+    x.reason = reason;
+    return io::error;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
+  x.k = k;
+  x.f = f;
+  x.writable = true;
+  x.os = os;
+  x.temp = temp;
+  return io::ok;
+}
+
+io close_unit(int u) {
+  unit& x = unit_at(u);
+  if (is_console(x) || x.k == kind::none) return io::ok;
+  if (!x.writable) {
+    std::fclose(x.f);
+    reset(x);
+    return io::ok;
+  }
+  std::string reason = x.reason;
+  bool ok = !x.failed && platform::sync(x.f, reason);
+  if (std::fclose(x.f) != 0 && ok) {
+    ok = false;
+    reason = platform::reason_of(errno ? errno : EIO);
+  }
+  if (ok) ok = platform::replace(x.temp, x.os, reason);
+  if (!ok) platform::remove_file(x.temp);
+  reset(x);
+  if (ok) return io::ok;
+  x.reason = reason;
+  return io::error;
+}
+
+void close_delete(int u) {
+  unit& x = unit_at(u);
+  if (is_console(x) || x.k == kind::none) return;
+  std::string os = x.os;
+  bool writing = x.writable;
+  discard_unit(u);
+  if (!writing) platform::remove_file(os);
+}
+
+void discard_unit(int u) {
+  unit& x = unit_at(u);
+  if (is_console(x) || x.k == kind::none) return;
+  std::fclose(x.f);
+  if (x.writable) platform::remove_file(x.temp);
+  reset(x);
+}
+
+void close_all() {
+  for (int u = min_unit; u <= max_unit; ++u) (void)close_unit(u);
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+const std::string& unit_reason(int u) { return unit_at(u).reason; }
+
+void put_bytes(int u, std::string_view s) {
+  unit& x = unit_at(u);
+  if (x.f == nullptr || !x.writable || s.empty()) return;
+  if (std::fwrite(s.data(), 1, s.size(), x.f) != s.size() && !x.failed) {
+    x.failed = true;
+    x.reason = platform::reason_of(errno ? errno : EIO);
+  }
+}
+
+void flush_console() {
+  std::fflush(stdout);
+}
+
+std::string_view line_end(int u) { return is_console(unit_at(u)) ? "\n" : "\r\n"; }
+
+io read_line(int u, std::string& line, bool& eol) {
+  unit& x = unit_at(u);
+  line.clear();
+  eol = false;
+  if (x.f == nullptr || x.at_end) {
+    x.at_end = true;
+    return io::end;
+  }
+  if (x.k == kind::console_in) flush_console();
+  for (;;) {
+    int c = std::getc(x.f);
+    if (c == EOF) {
+      x.at_end = true;
+      return line.empty() ? io::end : io::ok;
+    }
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      eol = true;
+      return io::ok;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}

@@ -1,0 +1,84 @@
+// Units: the numbered connections (0 to 99) through which the program reaches
+// its files. Unit 5 is standard input, unit 6 standard output and unit 0
+// standard error; they are connected from the start and never opened or
+// closed. Every other unit is connected by an opening and released by a close.
+#ifndef TRAMUTEX_RECORDS_UNITS_H_
+#define TRAMUTEX_RECORDS_UNITS_H_
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// What a reading or opening statement did: it delivered, it met the end of
+// its file (the end branch), or it failed (the error branch).
+enum class io { ok, end, error };
+
+enum class kind { none, console_in, console_out, text, block };
+
+struct unit {
+  kind k = kind::none;
+  std::FILE* f = nullptr;
+  bool writable = false;
+  bool at_end = false;  // a read has met the end of the file
+  bool failed = false;  // a write was not accepted; reported when the file is closed
+  std::string os;       // the host's name of the file
+  std::string temp;     // while writing: the file that takes the place of os at close
+  std::string reason;   // the last failure, in the system's words
+  long long pos = 0;    // block files: where the stream stands, to spare seeks
+};
+
+constexpr int min_unit = 0;
+constexpr int max_unit = 99;
+constexpr int unit_stdin = 5;
+constexpr int unit_stdout = 6;
+constexpr int unit_stderr = 0;
+
+// The unit's state. REQUIRES: 0 <= u <= 99.
+unit& unit_at(int u);
+
+// Connects an existing file for reading only. Never creates a file. Returns
+// io::error, with the reason kept on the unit, when the name is blank, or
+// names no file, a folder, or a file that cannot be read. A unit still
+// connected is closed first.
+[[nodiscard]] io open_read(int u, std::string_view name, kind k);
+
+// Connects a new, empty file that takes the place of the named file when the
+// unit is closed: until then the named file keeps its former content.
+// Returns io::error with the reason when the file cannot be created.
+[[nodiscard]] io open_write(int u, std::string_view name, kind k);
+
+// Releases the unit. A file being written is flushed to the disk and put in
+// the place of its name; io::error (with the reason) when any write, the
+// flush or the replacement failed, and then the named file is left as it
+// was. Closing a unit that is not connected does nothing.
+[[nodiscard]] io close_unit(int u);
+
+// Releases the unit and removes its file.
+void close_delete(int u);
+
+// Releases the unit without finishing a write: the named file is untouched.
+void discard_unit(int u);
+
+// Closes every connected unit, as at the end of a run.
+void close_all();
+
+// The reason of the unit's last failure.
+const std::string& unit_reason(int u);
+
+// Writes bytes to a connected unit; a refused write marks the unit failed.
+void put_bytes(int u, std::string_view s);
+
+// Pushes the console output to the screen.
+void flush_console();
+
+// The line end of the unit: CR LF in text files, the host's own on the
+// console (the Windows console's text mode turns a line feed into CR LF).
+std::string_view line_end(int u);
+
+// Reads the next line of a text unit or the console, without its line end.
+// A line feed ends a line; a carriage return right before it is dropped.
+// eol tells whether the line ended with a line feed (false for a last line
+// without one). Returns io::end when the file had already ended.
+[[nodiscard]] io read_line(int u, std::string& line, bool& eol);
+
+#endif  // TRAMUTEX_RECORDS_UNITS_H_

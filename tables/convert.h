@@ -1,0 +1,55 @@
+// The conversion map and the conversion pass.
+#ifndef TRAMUTEX_TABLES_CONVERT_H_
+#define TRAMUTEX_TABLES_CONVERT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tables/leggicod.h"
+
+// Builds kod from the source table kod1 and the target table kod2: codes 1 to
+// 32 map to themselves, 33 to 255 to the highest target byte code with the
+// same dot code, or 0; entries 0 and 256 are 0. Calls unmatched(d) for each
+// source byte code whose dot code d the target lacks, in ascending order of
+// byte code.
+template <typename F>
+void build_kod(const codes& kod1, const codes& kod2, codes& kod, F&& unmatched);
+
+template <typename F>
+void build_kod(const codes& kod1, const codes& kod2, codes& kod, F&& unmatched) {
+  kod[0] = 0;
+  for (int i = 1; i <= 32; ++i) kod[i] = i;
+  for (int i = 33; i <= 255; ++i) {
+    kod[i] = 0;
+    std::int32_t d = kod1[i];
+    if (d == 0) continue;
+    for (int j = 33; j <= 255; ++j)
+      if (kod2[j] == d) kod[i] = j;
+    if (kod[i] == 0) unmatched(d);
+  }
+  kod[256] = 0;
+}
+
+// build_kod that writes the console line for each unmatched dot code.
+void build_kod(const codes& kod1, const codes& kod2, codes& kod);
+
+enum class pass_status { ok, no_source, no_output };
+
+struct pass_result {
+  pass_status status = pass_status::ok;
+  long long bytes = 0;  // bytes written
+  std::string reason;   // no_output: the system's reason
+};
+
+// Converts the source file into the output file through kod: source on unit
+// 1, output on unit 2 through the block writer. The output appears whole, in
+// the place of any former file of that name, or not at all. Writes nothing
+// to the console.
+pass_result convert_file(std::string_view source, std::string_view output, const codes& kod);
+
+// Writes the console lines that close a pass: " Creato il file " and the
+// blank line, or the error lines of a failed one.
+void report_pass(const pass_result& r, std::string_view source, std::string_view output);
+
+#endif  // TRAMUTEX_TABLES_CONVERT_H_
