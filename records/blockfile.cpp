@@ -7,8 +7,8 @@
 #include "records/platform.h"
 #include "records/units.h"
 
-std::int32_t filebinary[block_units] = {};
-std::int32_t ifine = 0;
+constinit thread_local std::int32_t filebinary[block_units] = {};
+constinit thread_local std::int32_t ifine = 0;
 
 namespace {
 
@@ -17,7 +17,7 @@ bool block_unit(int u) { return u >= first_block_unit && u <= last_block_unit; }
 // The last position (1..512) of the reader's buffer holding a byte that is
 // neither 26 nor 0, found once per load: nothing changes the buffer between
 // loads.
-std::int32_t last_data[block_units] = {};
+constinit thread_local std::int32_t last_data[block_units] = {};
 
 // Moves the unit's stream to a byte offset, unless it stands there already.
 bool seek_to(unit& x, long long offset) {
@@ -67,11 +67,13 @@ void filereset(int u) {
 
 namespace reader {
 
-std::int32_t np[block_units] = {};
-std::int32_t nr[block_units] = {};
-unsigned char cht[block_units][record_length];
+constinit thread_local std::int32_t np[block_units] = {};
+constinit thread_local std::int32_t nr[block_units] = {};
+constinit thread_local unsigned char cht[block_units][record_length] = {};
 
 namespace {
+// The start values of the program's thread. A unit of any thread starts not
+// set up, and its first karfile sets np before reading it.
 struct start_values {
   start_values() {
     for (std::int32_t& p : np) p = 1000;
@@ -109,9 +111,9 @@ std::int32_t karfile_load(int u) {
 
 namespace writer {
 
-std::int32_t np[block_units] = {};
-std::int32_t nr[block_units] = {};
-unsigned char cht[block_units][record_length];
+constinit thread_local std::int32_t np[block_units] = {};
+constinit thread_local std::int32_t nr[block_units] = {};
+constinit thread_local unsigned char cht[block_units][record_length] = {};
 
 void scrifile_slow(int u, std::int32_t code) {
   if (!block_unit(u)) return;

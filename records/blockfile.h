@@ -9,25 +9,31 @@
 
 constexpr int block_units = last_block_unit + 1;  // tables indexed by unit number
 
+// The block state below belongs to the thread that uses it: each thread has
+// its own units, so several threads can convert files side by side. It is
+// constant-initialised (constinit), which keeps each access a plain load.
+
 // Started flags shared by reader and writer: 0 until the unit is set up for
 // its file, 1 afterwards.
-extern std::int32_t filebinary[block_units];
+extern constinit thread_local std::int32_t filebinary[block_units];
 
 // 1 while the buffer last loaded, on any unit, holds a record whose load did
 // not succeed completely; 0 after a complete load.
-extern std::int32_t ifine;
+extern constinit thread_local std::int32_t ifine;
 
 namespace reader {
-extern std::int32_t np[block_units];  // position (1..512) of the byte handed out last; >512: load first
-extern std::int32_t nr[block_units];  // the record last loaded, 0 before the first
-extern unsigned char cht[block_units][record_length];
+// np: position (1..512) of the byte handed out last; >512: load first.
+// nr: the record last loaded, 0 before the first.
+extern constinit thread_local std::int32_t np[block_units];
+extern constinit thread_local std::int32_t nr[block_units];
+extern constinit thread_local unsigned char cht[block_units][record_length];
 std::int32_t karfile_load(int u);
 }  // namespace reader
 
 namespace writer {
-extern std::int32_t np[block_units];  // bytes in the buffer, 0..512
-extern std::int32_t nr[block_units];  // full records written so far
-extern unsigned char cht[block_units][record_length];
+extern constinit thread_local std::int32_t np[block_units];  // bytes in the buffer, 0..512
+extern constinit thread_local std::int32_t nr[block_units];  // full records written so far
+extern constinit thread_local unsigned char cht[block_units][record_length];
 void scrifile_slow(int u, std::int32_t code);
 }  // namespace writer
 

@@ -109,6 +109,8 @@ void run_listing(std::string_view command) {
   std::system(line.c_str());
 }
 
+bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+
 #else  // POSIX
 
 namespace {
@@ -210,6 +212,8 @@ void run_listing(std::string_view command) {
   (void)command;  // no command interpreter here: write what it would write
   write_listing("tabelle.txt");
 }
+
+bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }
 
 #endif
 

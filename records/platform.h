@@ -47,6 +47,9 @@ std::string reason_of(int err);
 // POSIX, where there is none, the listing is written in the same layout.
 void run_listing(std::string_view command);
 
+// True when the stream is connected to a terminal (a console window).
+bool is_terminal(std::FILE* f);
+
 }  // namespace platform
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_H_

@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::size_t stream_buffer = 1 << 16;
 
+// Each thread has its own units (the console units included), as it has its
+// own block state.
 std::array<unit, max_unit + 1>& table() {
-  static std::array<unit, max_unit + 1> t = [] {
+  static thread_local std::array<unit, max_unit + 1> t = [] {
     std::array<unit, max_unit + 1> a{};
     a[unit_stdin].k = kind::console_in;
     a[unit_stdin].f = stdin;
