@@ -1,0 +1,160 @@
+// tramuta mostra: a print file's cells as Unicode braille.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "records/blockfile.h"
+#include "records/units.h"
+#include "tramuta/common.h"
+#include "tramuta/tramuta.h"
+
+namespace tramuta {
+
+namespace {
+
+constexpr int source_unit = 1;
+constexpr std::int32_t line_feed = 10;
+constexpr std::int32_t form_feed = 12;
+constexpr std::int32_t carriage_return = 13;
+
+// The marks for what has no cell; the legend explains them.
+constexpr const char* no_cell_mark = "\u25a1";   // □
+constexpr const char* bad_code_mark = "\u25c7";  // ◇
+constexpr const char* no_char_mark = "\u00b7";   // ·
+
+void put_utf8(std::string& s, unsigned cp) {
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xc0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    s += static_cast<char>(0xe0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    s += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+}
+
+// The Unicode braille pattern of a dot code read as its digits, one bit per
+// dot; -1 when a digit is not a dot from 1 to 8.
+int pattern(std::int32_t d) {
+  int bits = 0;
+  for (; d > 0; d /= 10) {
+    int dot = d % 10;
+    if (dot < 1 || dot > 8) return -1;
+    bits |= 1 << (dot - 1);
+  }
+  return bits;
+}
+
+struct legend {
+  std::map<int, long long> no_cell;   // byte -> times
+  std::map<int, long long> bad_code;  // byte -> times
+};
+
+std::string cell(int b, const codes& kod, legend& l) {
+  std::string s;
+  if (b == ' ') {
+    put_utf8(s, 0x2800);
+    return s;
+  }
+  std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
+  if (d == 0) {
+    ++l.no_cell[b];
+    return no_cell_mark;
+  }
+  int bits = pattern(d);
+  if (bits < 0) {
+    ++l.bad_code[b];
+    return bad_code_mark;
+  }
+  put_utf8(s, 0x2800 + static_cast<unsigned>(bits));
+  return s;
+}
+
+// The byte as a character: ASCII as it is, 160 to 255 as Latin-1.
+std::string character(int b) {
+  std::string s;
+  if ((b >= 32 && b <= 126) || b >= 160) {
+    put_utf8(s, static_cast<unsigned>(b));
+    return s;
+  }
+  return no_char_mark;
+}
+
+std::string byte_list(const std::map<int, long long>& m) {
+  std::string s;
+  for (const auto& [b, n] : m)
+    s += (s.empty() ? "" : ", ") + std::to_string(b) + " (" + times_text(n) + ")";
+  return s;
+}
+
+}  // namespace
+
+int mostra(const mostra_opts& o, std::ostream& out, std::ostream& err) {
+  codes kod = {};
+  if (!load_or_say("mostra", o.tabella, kod, err)) return 2;
+  presence p = look_at(o.file);
+  if (p != presence::file || open_read(source_unit, o.file, kind::block) != io::ok) {
+    err << "tramuta mostra: " << o.file << ": " << why_not(p) << "\n";
+    return 2;
+  }
+  filereset(source_unit);
+  std::vector<unsigned char> data;
+  for (std::int32_t b; (b = karfile(source_unit)) != end_marker;)
+    data.push_back(static_cast<unsigned char>(b));
+  (void)close_unit(source_unit);
+
+  // Lines as the line feeds split the data; a carriage return right before a
+  // line feed is part of the line end. A form feed ends its line and a page.
+  struct line {
+    std::vector<int> bytes;
+    bool page_end = false;
+  };
+  std::vector<line> lines(1);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    int b = data[i];
+    if (b == line_feed) {
+      lines.emplace_back();
+    } else if (b == carriage_return && i + 1 < data.size() && data[i + 1] == line_feed) {
+      continue;
+    } else if (b == form_feed) {
+      lines.back().page_end = true;
+      lines.emplace_back();
+    } else {
+      lines.back().bytes.push_back(b);
+    }
+  }
+  if (lines.back().bytes.empty() && !lines.back().page_end) lines.pop_back();
+
+  std::size_t width = 0;
+  for (const line& l : lines) width = std::max(width, l.bytes.size());
+  legend lg;
+  int page = 1;
+  for (const line& l : lines) {
+    if (!l.bytes.empty() || !l.page_end) {
+      std::string s;
+      for (int b : l.bytes) s += cell(b, kod, lg);
+      if (o.affianca && !l.bytes.empty()) {
+        s.append(width - l.bytes.size(), ' ');
+        s += "  ";
+        for (int b : l.bytes) s += character(b);
+      }
+      out << s << "\n";
+    }
+    if (l.page_end) out << "\u2500\u2500 fine della pagina " << page++ << " \u2500\u2500\n";
+  }
+
+  out << "\nlegenda:\n";
+  out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit per "
+         "punto)\n";
+  out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
+      << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
+  if (!lg.bad_code.empty())
+    out << "  " << bad_code_mark
+        << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
+  if (o.affianca) out << "  " << no_char_mark << " byte senza carattere da mostrare\n";
+  return 0;
+}
+
+}  // namespace tramuta

@@ -1,0 +1,1 @@
+#include "tramuta/tramuta.h"
