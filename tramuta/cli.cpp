@@ -29,19 +29,22 @@ void common(CLI::App& app) {
 // What went wrong on the command line, in Italian.
 std::string usage_error(const CLI::ParseError& e) {
   std::string what = e.what();
-  std::string name = e.get_name();
   auto after_colon = [&] {
     std::size_t c = what.find(": ");
     return c == std::string::npos ? what : what.substr(c + 2);
   };
   auto before_colon = [&] { return what.substr(0, what.find(':')); };
-  if (name == "ExtrasError") return "argomenti non previsti: " + after_colon();
-  if (name == "ArgumentMismatch") return before_colon() + ": manca il valore";
-  if (name == "ConversionError" || name == "ValidationError")
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr)
+    return "argomenti non previsti: " + after_colon();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr)
+    return before_colon() + ": manca il valore";
+  if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr ||
+      dynamic_cast<const CLI::ValidationError*>(&e) != nullptr)
     return "valore non valido: " + after_colon();
-  if (name == "RequiredError" && what.find("subcommand") != std::string::npos)
+  const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
+  if (required && what.find("subcommand") != std::string::npos)
     return "manca il sottocomando (converti, verifica, analizza o mostra)";
-  if (name == "RequiredError") return "manca l'opzione " + what.substr(0, what.find(' '));
+  if (required) return "manca l'opzione " + what.substr(0, what.find(' '));
   return "uso errato: " + what;
 }
 

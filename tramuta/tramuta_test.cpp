@@ -1,1 +1,642 @@
 #include "tramuta/tramuta.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file laid down before a run, or expected after it. A name ending in "/"
+// is a folder.
+struct file {
+  std::string name;
+  std::string bytes;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string show(const std::vector<file>& v) {
+  std::string s;
+  for (const file& f : v) s += f.name + " [" + f.bytes + "]\n";
+  return s;
+}
+
+// Compares line by line; an expected line ending in "*" matches any line
+// that begins with the text before it, and a last expected line "*" alone
+// matches whatever lines are left.
+bool lines_match(const std::string& want, const std::string& got) {
+  std::istringstream w(want), g(got);
+  std::string a, b;
+  for (;;) {
+    bool more_w = static_cast<bool>(std::getline(w, a));
+    bool more_g = static_cast<bool>(std::getline(g, b));
+    if (more_w && a == "*" && w.peek() == std::char_traits<char>::eof()) return true;
+    if (!more_w || !more_g) return more_w == more_g;
+    if (!a.empty() && a.back() == '*') {
+      if (b.compare(0, a.size() - 1, a, 0, a.size() - 1) != 0) return false;
+    } else if (a != b) {
+      return false;
+    }
+  }
+}
+
+struct cli_case {
+  const char* what;
+  std::vector<file> given;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+  // Every file afterwards, sorted by name; empty: the given files unchanged.
+  std::vector<file> after;
+};
+
+// Runs each case in a fresh temporary folder that it enters.
+class Tramuta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("tramuta-test-" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  void lay(const std::vector<file>& files) {
+    for (const file& f : files) {
+      if (f.name.back() == '/') {
+        fs::create_directories(f.name);
+        continue;
+      }
+      std::ofstream(f.name, std::ios::binary) << f.bytes;
+    }
+  }
+
+  // Every file and folder under the current folder, names sorted.
+  std::vector<file> tree() {
+    std::vector<file> v;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(".")) {
+      std::string name = e.path().lexically_relative(".").generic_string();
+      if (e.is_directory())
+        v.push_back({name + "/", ""});
+      else
+        v.push_back({name, slurp(e.path())});
+    }
+    std::sort(v.begin(), v.end(), [](const file& a, const file& b) { return a.name < b.name; });
+    return v;
+  }
+
+  int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    std::vector<const char*> argv{"tramuta"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream o, e;
+    int rc = tramuta::run(static_cast<int>(argv.size()), argv.data(), o, e, false);
+    out = o.str();
+    err = e.str();
+    return rc;
+  }
+
+  void run_cases(const std::vector<cli_case>& cases) {
+    for (const cli_case& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+      lay(c.given);
+      std::vector<file> before = tree();
+      std::string out, err;
+      int rc = run(c.args, out, err);
+      EXPECT_EQ(rc, c.status);
+      EXPECT_TRUE(lines_match(c.out, out)) << "out:\n" << out << "wanted:\n" << c.out;
+      EXPECT_TRUE(lines_match(c.err, err)) << "err:\n" << err << "wanted:\n" << c.err;
+      EXPECT_EQ(show(tree()), show(c.after.empty() ? before : c.after));
+    }
+  }
+
+  fs::path home_, dir_;
+};
+
+// Two small tables: in b.cod the cell 14 is missing, and in a.cod the bytes
+// 65 and 97 share the cell 1.
+const file table_a{"a.cod", "1 'alfa'\r\n65 1\r\n66 12\r\n67 14\r\n68 145\r\n97 1\r\n"};
+const file table_b{"b.cod", "2 beta\n33 1\n34 12\n35 145\n"};
+const char* unmatched_ab =
+    "punti 14 del byte 67 di a.cod senza corrispondenza in b.cod: il byte diventa 0\n";
+
+TEST_F(Tramuta, ConvertiCases) {
+  const std::vector<cli_case> cases = {
+      {"one file, beside its source",
+       {table_a, table_b, {"x.bra", "AB C\r\nD\x0c"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra"},
+       std::string(unmatched_ab) + "x.bra -> x-cnv.txt: 8 byte\n",
+       "",
+       0,
+       {table_a,
+        table_b,
+        {"x-cnv.txt", std::string("!\" \0\r\n#\x0c", 8)},
+        {"x.bra", "AB C\r\nD\x0c"}}},
+      {"a name without extension gets .bra, as in the dialogue",
+       {table_a, table_b, {"sub/", ""}, {"sub/y.bra", "DD"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "sub/y"},
+       std::string(unmatched_ab) + "sub/y.bra -> sub/y-cnv.txt: 2 byte\n",
+       "",
+       0,
+       {table_a, table_b, {"sub/", ""}, {"sub/y-cnv.txt", "##"}, {"sub/y.bra", "DD"}}},
+      {"the outputs into another folder",
+       {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "out", "in.txt"},
+       std::string(unmatched_ab) + "in.txt -> out/in-cnv.txt: 2 byte\n",
+       "",
+       0,
+       {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}, {"out/in-cnv.txt", "!#"}}},
+      {"a missing file and a folder fail, the others are converted",
+       {table_a, table_b, {"p.bra", "B"}, {"dir.bra/", ""}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "nessuno.bra", "dir.bra", "p"},
+       std::string(unmatched_ab) + "nessuno.bra: errore: file non trovato\n"
+                                   "dir.bra: errore: è una cartella, non un file\n"
+                                   "p.bra -> p-cnv.txt: 1 byte\n",
+       "",
+       1,
+       {table_a, table_b, {"dir.bra/", ""}, {"p-cnv.txt", "\""}, {"p.bra", "B"}}},
+      {"an output that cannot be written leaves nothing behind",
+       {table_a, table_b, {"q.bra", "B"}, {"q-cnv.txt/", ""}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "q.bra"},
+       std::string(unmatched_ab) + "q.bra: errore: impossibile scrivere il file q-cnv.txt (*",
+       "",
+       1,
+       {table_a, table_b, {"q-cnv.txt/", ""}, {"q.bra", "B"}}},
+      {"two files with one output name: the second is refused",
+       {table_a, table_b, {"r.bra", "B"}, {"r.txt", "A"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "r.bra", "r.txt"},
+       std::string(unmatched_ab) + "r.bra -> r-cnv.txt: 1 byte\n"
+                                   "r.txt: errore: ha lo stesso file di uscita di r.bra\n",
+       "",
+       1,
+       {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}, {"r.txt", "A"}}},
+      {"an existing output is replaced whole",
+       {table_a, table_b, {"s.bra", "B"}, {"s-cnv.txt", "a much longer former content"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "s.bra"},
+       std::string(unmatched_ab) + "s.bra -> s-cnv.txt: 1 byte\n",
+       "",
+       0,
+       {table_a, table_b, {"s-cnv.txt", "\""}, {"s.bra", "B"}}},
+      {"no file given",
+       {table_a, table_b},
+       {"converti", "--da", "a.cod", "--a", "b.cod"},
+       "",
+       "tramuta converti: nessun file da convertire\n",
+       2,
+       {}},
+      {"an output folder that does not exist",
+       {table_a, table_b, {"x.bra", "A"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "manca", "x.bra"},
+       "",
+       "tramuta converti: cartella di uscita manca: non esiste\n",
+       2,
+       {}},
+      {"an irregular target table",
+       {table_a, {"c.cod", "1 c\n33 1\n34\n"}, {"x.bra", "A"}},
+       {"converti", "--da", "a.cod", "--a", "c.cod", "x.bra"},
+       "",
+       "tramuta converti: tabella c.cod: formato irregolare alla riga 3\n",
+       2,
+       {}},
+      {"a missing source table",
+       {table_b, {"x.bra", "A"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra"},
+       "",
+       "tramuta converti: tabella a.cod: file non trovato\n",
+       2,
+       {}},
+      {"a required option left out",
+       {},
+       {"converti", "--a", "b.cod", "x.bra"},
+       "",
+       "tramuta converti: manca l'opzione --da\nper l'aiuto: tramuta converti --help\n",
+       2,
+       {}},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Tramuta, VerificaCases) {
+  const std::string cut_line = "65 1" + std::string(76, ' ') + "66 2\n";
+  const std::vector<cli_case> cases = {
+      {"a clean table",
+       {{"t.cod", "1 'Tabella di prova'\r\n65 1\r\n66 12\r\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"Tabella di prova\"\n"
+       "t.cod: 2 byte con il loro codice dei punti\n"
+       "t.cod: in regola\n",
+       "",
+       0,
+       {}},
+      {"a byte code listed twice: the last wins",
+       {{"t.cod", "1 x\n65 1\n65 12\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: avviso: riga 3: il byte 65 è già alla riga 2: vale l'ultima (punti 12 invece di 1)\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"the same under --severo is an error",
+       {{"t.cod", "1 x\n65 1\n65 12\n"}},
+       {"verifica", "--severo", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: errore: riga 3: il byte 65 è già alla riga 2: vale l'ultima (punti 12 invece di 1)\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 errore\n",
+       "",
+       1,
+       {}},
+      {"byte codes outside 33 to 255",
+       {{"t.cod", "1 x\n32 0\n10 5\n300 5\n65 1\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: avviso: riga 2: il byte 32 è fuori da 33..255: la riga non assegna niente (i byte "
+       "da 1 a 32 restano sempre invariati)\n"
+       "t.cod: avviso: riga 3: il byte 10 è fuori da 33..255: la riga non assegna niente (i byte "
+       "da 1 a 32 restano sempre invariati)\n"
+       "t.cod: avviso: riga 4: il byte 300 è fuori da 33..255: la riga non assegna niente\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 3 avvisi\n",
+       "",
+       0,
+       {}},
+      {"a last line without a line feed",
+       {{"t.cod", "1 x\n65 1\n66 12"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: avviso: riga 3: l'ultima riga non finisce con un a capo e viene scartata (byte 66, "
+       "punti 12)\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"a byte 26 ends the data early",
+       {{"t.cod",
+         "1 x\n65 1\n\x1a"
+         "66 12\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: avviso: riga 3: un byte 26 chiude i dati: 7 byte del file restano fuori\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"cells shared by several byte codes",
+       {{"t.cod", "1 x\n200 1\n65 1\n97 1\n66 2\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: avviso: i byte 65, 97, 200 hanno gli stessi punti 1: una conversione verso questa "
+       "tabella scrive 200\n"
+       "t.cod: 4 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"an empty line is irregular at its own number",
+       {{"t.cod", "1 x\n65 1\n\n66 12\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: errore: riga 3: formato irregolare: nessun numero\n"
+       "t.cod: 1 errore\n",
+       "",
+       1,
+       {}},
+      {"a byte code without its dot code",
+       {{"t.cod", "1 x\n65\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: errore: riga 2: formato irregolare: manca il codice dei punti (o è 0)\n"
+       "t.cod: 1 errore\n",
+       "",
+       1,
+       {}},
+      {"a header with only its number takes the next value as title",
+       {{"t.cod", "7\n65 1\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 7, titolo \"65\"\n"
+       "t.cod: avviso: la riga 1 ha solo il numero: il titolo viene dalla riga seguente\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"a title longer than the table list shows",
+       {{"t.cod", "3 \"abcdefghij abcdefghij abcdefghij abc\"\n65 1\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 3, titolo \"abcdefghij abcdefghij abcdefghij\"\n"
+       "t.cod: avviso: titolo più lungo di 32 caratteri: l'elenco ne mostra 32\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"a code line cut after 80 bytes",
+       {{"t.cod", "1 x\n" + cut_line}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: avviso: riga 2: più di 79 byte prima dell'a capo: il resto conta come riga a sé\n"
+       "t.cod: 2 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"a table with only its header",
+       {{"t.cod", "1 vuota\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"vuota\"\n"
+       "t.cod: avviso: nessun byte ha un codice dei punti: la tabella è vuota\n"
+       "t.cod: 0 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"a missing table and a clean one",
+       {{"t.cod", "1 x\n65 1\n"}},
+       {"verifica", "manca.cod", "t.cod"},
+       "manca.cod: errore: file non trovato\n"
+       "manca.cod: 1 errore\n"
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: in regola\n",
+       "",
+       1,
+       {}},
+      {"no table given",
+       {},
+       {"verifica"},
+       "",
+       "tramuta verifica: nessuna tabella da verificare\n",
+       2,
+       {}},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Tramuta, AnalizzaCases) {
+  const std::string head = "tabelle: a.cod -> b.cod\n";
+  const std::vector<cli_case> cases = {
+      {"nothing lost, and the way back gives the same bytes",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head +
+           "invariati (da 0 a 32): 2\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: sì\n"
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"nothing lost, but two source bytes share a cell",
+       {table_a, table_b, {"f.bra", "aA"}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (2 byte)\n" + head +
+           "invariati (da 0 a 32): 0\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: no: alla posizione 2 il byte 65 torna come 97\n"
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"bytes without a cell, and cells the target lacks",
+       {table_a, table_b, {"f.bra", "CxC\nCCCCCC x"}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (12 byte)\n" + head +
+           "invariati (da 0 a 32): 2\n"
+           "convertiti: 0\n"
+           "resi 0, senza punti in a.cod: 2\n"
+           "  byte 120: 2 volte, alle posizioni 2, 12\n"
+           "resi 0, punti assenti in b.cod: 8\n"
+           "  byte 67 (punti 14): 8 volte, alle posizioni 1, 3, 5, 6, 7, ...\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: no: alla posizione 1 il byte 67 torna come 0\n"
+           "esito: conversione con perdite (10 byte)\n",
+       "",
+       1,
+       {}},
+      {"a byte 26 inside the file ends the data",
+       {table_a,
+        table_b,
+        {"f.bra",
+         "aB\x1a"
+         "BB"}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (5 byte)\n" + head +
+           "invariati (da 0 a 32): 0\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: un byte 26 alla posizione 3: 3 byte restano fuori\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: no: tornano 2 byte su 5 byte\n"
+           "esito: conversione con perdite (3 byte)\n",
+       "",
+       1,
+       {}},
+      {"trailing bytes 0 and 26 of a short last record",
+       {table_a, table_b, {"f.bra", std::string("aB\0\x1a\0", 5)}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (5 byte)\n" + head +
+           "invariati (da 0 a 32): 0\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 3\n"
+           "reversibile: no: tornano 2 byte su 5 byte\n"
+           "esito: conversione con perdite (3 byte)\n",
+       "",
+       1,
+       {}},
+      {"a final byte 0 of a whole record is kept",
+       {table_a, table_b, {"f.bra", std::string(511, 'a') + std::string(1, '\0')}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (512 byte)\n" + head +
+           "invariati (da 0 a 32): 1\n"
+           "convertiti: 511\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: sì\n"
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"a missing file",
+       {table_a, table_b},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "",
+       "tramuta analizza: f.bra: file non trovato\n",
+       2,
+       {}},
+      {"a table that does not load",
+       {table_a, {"c.cod", "1 c\n\n"}, {"f.bra", "a"}},
+       {"analizza", "--da", "c.cod", "--a", "a.cod", "f.bra"},
+       "",
+       "tramuta analizza: tabella c.cod: formato irregolare alla riga 2\n",
+       2,
+       {}},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Tramuta, MostraCases) {
+  const file t{"t.cod", "1 t\n65 1\n66 12\n67 9\n"};
+  const file dots{"d.cod",
+                  "1 d\n65 1\n66 2\n67 3\n68 4\n69 5\n70 6\n71 7\n72 8\n73 12345678\n74 87\n"};
+  const std::string legend =
+      "\nlegenda:\n"
+      "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit per "
+      "punto)\n";
+  const std::vector<cli_case> cases = {
+      {"lines, a page break, marks and their legend",
+       {t,
+        {"f.bra",
+         "AB A\r\nC\x0c"
+         "AZ\n"}},
+       {"mostra", "--tabella", "t.cod", "f.bra"},
+       "\u2801\u2803\u2800\u2801\n"
+       "\u25c7\n"
+       "\u2500\u2500 fine della pagina 1 \u2500\u2500\n"
+       "\u2801\u25a1\n" +
+           legend +
+           "  \u25a1 byte senza cella in t.cod: 90 (1 volta)\n"
+           "  \u25c7 codice dei punti con cifre fuori da 1 a 8: 67 (1 volta)\n",
+       "",
+       0,
+       {}},
+      {"side by side with the bytes as characters",
+       {t,
+        {"f.bra",
+         "AB A\r\nC\x0c"
+         "A\xe8\x01\n"}},
+       {"mostra", "--tabella", "t.cod", "--affianca", "f.bra"},
+       "\u2801\u2803\u2800\u2801  AB A\n"
+       "\u25c7     C\n"
+       "\u2500\u2500 fine della pagina 1 \u2500\u2500\n"
+       "\u2801\u25a1\u25a1   A\u00e8\u00b7\n" +
+           legend +
+           "  \u25a1 byte senza cella in t.cod: 1 (1 volta), 232 (1 volta)\n"
+           "  \u25c7 codice dei punti con cifre fuori da 1 a 8: 67 (1 volta)\n"
+           "  \u00b7 byte senza carattere da mostrare\n",
+       "",
+       0,
+       {}},
+      {"one bit per dot, dots 1 to 8",
+       {dots, {"f.bra", "ABCDEFGHIJ"}},
+       {"mostra", "--tabella", "d.cod", "f.bra"},
+       "\u2801\u2802\u2804\u2808\u2810\u2820\u2840\u2880\u28ff\u28c0\n" + legend +
+           "  \u25a1 byte senza cella in d.cod: nessuno\n",
+       "",
+       0,
+       {}},
+      {"a missing file",
+       {t},
+       {"mostra", "--tabella", "t.cod", "f.bra"},
+       "",
+       "tramuta mostra: f.bra: file non trovato\n",
+       2,
+       {}},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Tramuta, CommandLineCases) {
+  const std::vector<cli_case> cases = {
+      {"version", {}, {"--version"}, "tramuta 1.0\n", "", 0, {}},
+      {"no subcommand",
+       {},
+       {},
+       "",
+       "tramuta: manca il sottocomando (converti, verifica, analizza o mostra)\n"
+       "per l'aiuto: tramuta --help\n",
+       2,
+       {}},
+      {"an unknown subcommand",
+       {},
+       {"cambia"},
+       "",
+       "tramuta: sottocomando sconosciuto: cambia\nper l'aiuto: tramuta --help\n",
+       2,
+       {}},
+      {"an option without its value",
+       {},
+       {"mostra", "--tabella"},
+       "",
+       "tramuta mostra: --tabella: manca il valore\nper l'aiuto: tramuta mostra --help\n",
+       2,
+       {}},
+      {"an option that is not there",
+       {},
+       {"verifica", "--lento", "t.cod"},
+       "",
+       "tramuta verifica: argomenti non previsti: --lento\nper l'aiuto: tramuta verifica --help\n",
+       2,
+       {}},
+      {"help of converti",
+       {},
+       {"converti", "--help"},
+       "converte i file da una tabella dei codici a un'altra, come Tramutex\n"
+       "Uso: tramuta converti [OPZIONI] [FILE...]\n*",
+       "",
+       0,
+       {}},
+      {"help of verifica",
+       {},
+       {"verifica", "-h"},
+       "controlla tabelle dei codici senza convertire\n"
+       "Uso: tramuta verifica [OPZIONI] [TABELLA.cod...]\n*",
+       "",
+       0,
+       {}},
+      {"help of analizza",
+       {},
+       {"analizza", "--help"},
+       "dice prima di convertire quali byte passano, cambiano o vanno persi\n"
+       "Uso: tramuta analizza [OPZIONI] FILE\n*",
+       "",
+       0,
+       {}},
+      {"help of mostra",
+       {},
+       {"mostra", "--help"},
+       "mostra le celle del file in Braille Unicode\nUso: tramuta mostra [OPZIONI] FILE\n*",
+       "",
+       0,
+       {}},
+  };
+  run_cases(cases);
+}
+
+}  // namespace
