@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -637,6 +638,114 @@ TEST_F(Tramuta, CommandLineCases) {
        {}},
   };
   run_cases(cases);
+}
+
+}  // namespace
+
+namespace {
+
+// The data of a block file as the block reader hands it out, and its
+// conversion through a byte map: the oracle the batch is checked against.
+std::string convert_by_rule(const std::string& file, const int (&map)[256]) {
+  std::size_t full = file.size() / 512 * 512;
+  std::size_t end = file.size();
+  if (end > full) {
+    while (end > full && (file[end - 1] == '\0' || file[end - 1] == '\x1a')) --end;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < end && file[i] != '\x1a'; ++i)
+    out += static_cast<char>(map[static_cast<unsigned char>(file[i])]);
+  return out;
+}
+
+TEST_F(Tramuta, ParallelBatchGivesEachFileItsOwnBytes) {
+  // Every byte 33..126 gets a cell; the target writes them in reverse order.
+  std::string src = "1 s\n", dst = "2 d\n";
+  int map[256];
+  for (int b = 0; b < 256; ++b) map[b] = b <= 32 ? b : 0;
+  for (int b = 33; b <= 126; ++b) {
+    src += std::to_string(b) + " " + std::to_string(1000 + b) + "\n";
+    dst += std::to_string(159 - b) + " " + std::to_string(1000 + b) + "\n";
+    map[b] = 159 - b;
+  }
+  lay({{"s.cod", src}, {"d.cod", dst}, {"out/", ""}});
+  std::mt19937 gen(7);
+  const std::size_t sizes[] = {0, 1, 511, 512, 513, 1023, 1024, 1025, 5000, 70000};
+  std::vector<std::string> names, bodies;
+  for (int k = 0; k < 60; ++k) {
+    std::string body(sizes[static_cast<std::size_t>(k) % std::size(sizes)], ' ');
+    for (char& c : body) c = static_cast<char>(gen() % 256);
+    // Some files end in bytes 0 and 26, some hold no byte 26 at all.
+    if (k % 3 == 0)
+      for (char& c : body) c = c == '\x1a' ? 'x' : c;
+    if (k % 4 == 1 && !body.empty()) body.back() = '\0';
+    names.push_back("f" + std::to_string(k) + ".bra");
+    bodies.push_back(body);
+    lay({{names.back(), body}});
+  }
+  for (const char* lavori : {"1", "8"}) {
+    SCOPED_TRACE(lavori);
+    std::vector<std::string> args{"converti",   "--da", "s.cod",    "--a", "d.cod",
+                                  "--cartella", "out",  "--lavori", lavori};
+    args.insert(args.end(), names.begin(), names.end());
+    std::string out, err;
+    ASSERT_EQ(run(args, out, err), 0) << err;
+    std::string want;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      std::string expected = convert_by_rule(bodies[k], map);
+      std::string output = "out/f" + std::to_string(k) + "-cnv.txt";
+      want += names[k] + " -> " + output + ": " + std::to_string(expected.size()) + " byte\n";
+      EXPECT_EQ(slurp(output), expected) << output;
+    }
+    // Bytes 127..255 have no cell in s.cod; none is unmatched.
+    EXPECT_EQ(out, want);
+    fs::remove_all("out");
+    fs::create_directory("out");
+  }
+}
+
+// Runs the interactive program in the current folder on one file and one
+// table pair, as a user would answer its questions on a first run.
+bool run_interactive(const std::string& file, int from, int to) {
+  fs::remove("tramutex.t12");
+  fs::remove("tramutex.pth");
+  std::ofstream("risposte.txt", std::ios::binary) << file << "\n" << from << "\n" << to << "\n\n";
+  std::string command =
+      std::string("\"") + TRAMUTEX_INTERACTIVE + "\" < risposte.txt > console.txt";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(Tramuta, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
+  const fs::path examples = fs::path(TRAMUTEX_SOURCE_DIR) / "examples";
+  const char* tables[] = {"brf.cod", "francese.cod", "italiano.cod", "tedesco.cod"};
+  const char* samples[] = {"dante.brf", "inglese.brf", "dante-it.bra"};
+  for (const char* t : tables) fs::copy_file(examples / t, t);
+  for (const char* s : samples) fs::copy_file(examples / s, s);
+  fs::create_directory("batch");
+  // The interactive table list numbers the tables in this order.
+  for (int from = 1; from <= 4; ++from) {
+    for (int to = 1; to <= 4; ++to) {
+      SCOPED_TRACE(std::string(tables[from - 1]) + " -> " + tables[to - 1]);
+      std::string out, err;
+      std::vector<std::string> args{"converti",     "--da",       tables[from - 1], "--a",
+                                    tables[to - 1], "--cartella", "batch"};
+      args.insert(args.end(), std::begin(samples), std::end(samples));
+      ASSERT_EQ(run(args, out, err), 0) << err;
+      for (const char* s : samples) {
+        ASSERT_TRUE(run_interactive(s, from, to)) << s;
+        std::string name(s);
+        std::string output = name.substr(0, name.rfind('.')) + "-cnv.txt";
+        std::string interactive = slurp(output);
+        EXPECT_FALSE(interactive.empty()) << s;
+        EXPECT_EQ(slurp("batch/" + output), interactive) << s;
+        fs::remove(output);
+      }
+    }
+  }
+  std::string out, err;
+  ASSERT_EQ(run({"converti", "--da", "brf.cod", "--a", "italiano.cod", "dante.brf"}, out, err), 0);
+  EXPECT_EQ(slurp("dante-cnv.txt"),
+            slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/dante-brf-a-italiano.txt"));
 }
 
 }  // namespace
