@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/convert.h"
@@ -38,19 +39,20 @@ void prepare(std::vector<job>& jobs, const converti_opts& o) {
       j.error = why_not(p);
     }
   }
+  // The host's names, each found once: two spellings of one file count as one.
+  std::unordered_map<std::string, std::size_t> outputs;
+  std::vector<std::string> sources(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
-    for (std::size_t k = 0; k < jobs.size(); ++k) {
-      if (k == i || !jobs[k].error.empty()) continue;
-      if (k < i && host_name(jobs[k].n.output) == host_name(jobs[i].n.output)) {
-        jobs[i].error = "ha lo stesso file di uscita di " + jobs[k].n.source;
-        break;
-      }
-      if (host_name(jobs[k].n.output) == host_name(jobs[i].n.source)) {
-        jobs[i].error = "è il file di uscita di " + jobs[k].n.source;
-        break;
-      }
-    }
+    sources[i] = host_name(jobs[i].n.source);
+    auto [it, fresh] = outputs.emplace(host_name(jobs[i].n.output), i);
+    if (!fresh) jobs[i].error = "ha lo stesso file di uscita di " + jobs[it->second].n.source;
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].error.empty()) continue;
+    auto it = outputs.find(sources[i]);
+    if (it != outputs.end() && it->second != i)
+      jobs[i].error = "è il file di uscita di " + jobs[it->second].n.source;
   }
 }
 
