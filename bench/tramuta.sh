@@ -86,6 +86,14 @@ with_tr() {
   done
 }
 
+# tramuta and tramutex push each output to the disk before they rename it
+# into place; tr leaves its outputs in the page cache. This row makes tr's
+# outputs as durable, with one sync at the end.
+with_tr_sync() {
+  with_tr
+  sync
+}
+
 time_of() {
   r=1
   while [ "$r" -le "$runs" ]; do
@@ -99,6 +107,7 @@ echo "tramuta bench: $files file da $mib MiB, brf.cod -> italiano.cod, $runs pro
 tb=$(time_of batch)
 ti=$(time_of interactive)
 tt=$(time_of with_tr)
+ts=$(time_of with_tr_sync)
 
 # The three give the same bytes.
 i=1
@@ -112,3 +121,4 @@ printf '%-34s %10s %8s\n' "metodo" "mediana s" "rapporto"
 printf '%-34s %10.3f %8.2f\n' "tramuta converti (un processo)" "$tb" 1
 printf '%-34s %10.3f %8.2f\n' "tramutex, un avvio per file" "$ti" "$(echo "$ti / $tb" | bc -l)"
 printf '%-34s %10.3f %8.2f\n' "tr, un processo per file" "$tt" "$(echo "$tt / $tb" | bc -l)"
+printf '%-34s %10.3f %8.2f\n' "tr, un processo per file, e sync" "$ts" "$(echo "$ts / $tb" | bc -l)"
