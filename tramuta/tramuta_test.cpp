@@ -363,6 +363,27 @@ TEST_F(Tramuta, VerificaCases) {
        "",
        0,
        {}},
+      {"a header that does not begin with a whole number",
+       {{"t.cod", "x titolo\n65 1\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: avviso: intestazione illeggibile: non comincia con un numero intero (l'elenco "
+       "mostra un titolo vuoto)\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"an empty file",
+       {{"t.cod", ""}},
+       {"verifica", "t.cod"},
+       "t.cod: avviso: intestazione incompleta: il file finisce prima del numero e del titolo "
+       "(l'elenco mostra un titolo vuoto)\n"
+       "t.cod: avviso: nessun byte ha un codice dei punti: la tabella è vuota\n"
+       "t.cod: 0 byte con il loro codice dei punti\n"
+       "t.cod: 2 avvisi\n",
+       "",
+       0,
+       {}},
       {"a table with only its header",
        {{"t.cod", "1 vuota\n"}},
        {"verifica", "t.cod"},

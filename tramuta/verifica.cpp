@@ -138,9 +138,13 @@ void check(const std::string& name, bool severo, std::ostream& out, int& e, int&
       warning("la riga 1 ha solo il numero: il titolo viene dalla riga seguente");
     if (h.title.sig() > 32) warning("titolo più lungo di 32 caratteri: l'elenco ne mostra 32");
   } else if (h.status == io::end) {
-    warning("intestazione incompleta: il file finisce prima del numero e del titolo");
+    warning(
+        "intestazione incompleta: il file finisce prima del numero e del titolo (l'elenco "
+        "mostra un titolo vuoto)");
   } else {
-    warning("intestazione illeggibile: non comincia con un numero intero");
+    warning(
+        "intestazione illeggibile: non comincia con un numero intero (l'elenco mostra un "
+        "titolo vuoto)");
   }
 
   scan s = scan_table(name, file_size(name));
