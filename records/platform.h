@@ -41,6 +41,13 @@ bool remove_file(const std::string& os);
 // The system's words for an error number.
 std::string reason_of(int err);
 
+// Puts the console streams (standard input, output and error) in the host's
+// text mode. On Windows a line feed written to standard output or standard
+// error goes out as CR LF, and a CR LF read from standard input reads as a
+// line feed; a Ctrl-Z (byte 26) read there ends the input, as the console
+// does. On POSIX the bytes pass unchanged.
+void console_text_mode();
+
 // Writes the listing of the code tables of the current folder to the file
 // named by the command "dir *.cod>tabelle.txt". On Windows the command line
 // (all of it, trailing blanks included) goes to the command interpreter; on

@@ -20,6 +20,7 @@ std::array<unit, max_unit + 1>& table() {
     a[unit_stderr].k = kind::console_out;
     a[unit_stderr].f = stderr;
     a[unit_stderr].writable = true;
+    platform::console_text_mode();
     return a;
   }();
   return t;
