@@ -140,8 +140,16 @@ void console_text_mode() {
 void run_listing(std::string_view command) {
   // The whole field goes to the command interpreter, its trailing blanks
   // included; cmd writes the listing itself and its result is not looked at.
+  // Its own messages ("File not found" when no table is there) would land in
+  // the middle of the dialogue, so its standard error is NUL while it runs.
   std::string line(command);
+  int saved = _dup(_fileno(stderr));
+  int nul = saved >= 0 ? _open("NUL", _O_WRONLY) : -1;
+  bool hidden = nul >= 0 && _dup2(nul, _fileno(stderr)) == 0;
   (void)std::system(line.c_str());
+  if (hidden) _dup2(saved, _fileno(stderr));
+  if (nul >= 0) _close(nul);
+  if (saved >= 0) _close(saved);
 }
 
 #else  // POSIX

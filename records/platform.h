@@ -50,8 +50,9 @@ void console_text_mode();
 
 // Writes the listing of the code tables of the current folder to the file
 // named by the command "dir *.cod>tabelle.txt". On Windows the command line
-// (all of it, trailing blanks included) goes to the command interpreter; on
-// POSIX, where there is none, the listing is written in the same layout.
+// (all of it, trailing blanks included) goes to the command interpreter, and
+// what the interpreter says on standard error is dropped; on POSIX, where
+// there is none, the listing is written in the same layout.
 void run_listing(std::string_view command);
 
 }  // namespace platform

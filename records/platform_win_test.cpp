@@ -7,6 +7,10 @@
 //                            one free-form line " [text]" per line read (a
 //                            "~" after it when the line had no line end),
 //                            then " fine" on standard error; exit status 3
+//   tramutex_win_test listing
+//                            runs the listing command in the current folder,
+//                            then writes " fine" on standard error; exit
+//                            status 3
 #include <windows.h>
 
 #include <cstdio>
@@ -290,9 +294,17 @@ int echo() {
   return 3;
 }
 
+int listing() {
+  platform::run_listing(field<32>("dir *.cod>tabelle.txt").view());
+  write_line(unit_stderr, {"fine"});
+  close_all();
+  return 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "echo") == 0) return echo();
+  if (argc > 1 && std::strcmp(argv[1], "listing") == 0) return listing();
   return run_checks();
 }

@@ -9,7 +9,8 @@
 #   5. prints how long each part took.
 #   scripts/test-windows.sh
 # Environment: TRAMUTEX_WINE_KEEP=1 keeps the temporary folder (prefix and
-# work folders) for a look afterwards.
+# work folders) for a look afterwards; TRAMUTEX_WINE_E2E=<path> runs that
+# end-to-end runner instead of building build/tests/tramutex_e2e.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -38,8 +39,8 @@ t=$(now)
 scripts/build-windows.sh >/dev/null
 exe="$root/build-windows/tramutex.exe"
 check_exe="$root/build-windows/tramutex_win_test.exe"
-e2e=""
-if grep -q tramutex_e2e tests/CMakeLists.txt 2>/dev/null; then
+e2e="${TRAMUTEX_WINE_E2E:-}"
+if [[ -z "$e2e" ]] && grep -q tramutex_e2e tests/CMakeLists.txt 2>/dev/null; then
   cmake -S . -B build >/dev/null
   cmake --build build -j"$(nproc)" --target tramutex_e2e >/dev/null
   e2e="$root/build/tests/tramutex_e2e"
@@ -132,6 +133,19 @@ status=0
 (cd "$cdir" && "$wine_bin" "$check_exe" echo <&- >out 2>err) || status=$?
 if [[ -s "$cdir/out" ]] || ((status != 3)); then
   echo "test-windows: console without standard input FAILED (status $status)" >&2
+  failed=1
+fi
+# The listing command in a folder without tables: cmd's "File not found"
+# stays off the console, and standard error keeps its text mode afterwards.
+ldir="$work/listing"
+mkdir -p "$ldir"
+status=0
+(cd "$ldir" && "$wine_bin" "$check_exe" listing </dev/null >out 2>err) || status=$?
+if [[ "$(od -An -c "$ldir/err" | tr -d ' \n')" != 'fine\r\n' ]] || [[ -s "$ldir/out" ]] ||
+  [[ ! -f "$ldir/tabelle.txt" ]] || ((status != 3)); then
+  echo "test-windows: listing without tables FAILED (status $status)" >&2
+  echo "  stdout: $(od -An -c "$ldir/out" | tr -s ' ' | tr -d '\n')" >&2
+  echo "  stderr: $(od -An -c "$ldir/err" | tr -s ' ' | tr -d '\n')" >&2
   failed=1
 fi
 echo "test-windows: console checks $(took "$t")"
