@@ -31,6 +31,10 @@ if ((${#need[@]})); then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}"
 fi
+# The native build of the end-to-end runner needs the project's own tools.
+if [[ -z "${TRAMUTEX_WINE_E2E:-}" && -f scripts/setup.sh ]]; then
+  bash scripts/setup.sh >/dev/null
+fi
 wine_bin="$(command -v wine || true)"
 [[ -n "$wine_bin" ]] || { echo "test-windows: wine is missing" >&2; exit 1; }
 
