@@ -23,7 +23,10 @@ std::vector<e2e::file> ab_with(std::vector<e2e::file> more) {
 e2e::row confirmed(std::string name, std::string reply) {
   return {
       .name = std::move(name),
-      .files = ab_with({{"tramutex.t12", " 2\r\n 1\r\n"}}),
+      .files = {{"a.cod", a_cod},
+                {"b.cod", b_cod},
+                {"lettera.bra", in_b},
+                {"tramutex.t12", " 2\r\n 1\r\n"}},
       .input = "lettera.bra\n" + reply + "\n\n",
       .out = banner + ask_name() + converted("lettera-cnv.txt") + pair_line("b.cod", "a.cod") +
              confirm + finish("lettera-cnv.txt"),

@@ -76,11 +76,11 @@ std::vector<e2e::row> conversion_rows() {
                        exact("tramutex.t12", " 1 3\r\n")}},
 
       // Codes 1 to 32 pass unchanged; a byte without a cell in the source
-      // table becomes 0 silently; a cell missing from the target table is
+      // table (C, G) becomes 0 silently; a cell missing from the target table is
       // reported once per source byte code, in byte order, and gives 0.
       conversion("ControlBytesAndUnmatchedCells",
                  "1 Sorgente\r\n65 1\r\n66 12\r\n68 145\r\n69 145\r\n70 2\r\n",
-                 "A\tB C\r\n\x0c\x01 DEFG", "a\tb c\r\n\x0c\x01 \0\0\0\0"s,
+                 "A\tB C\r\n\x0c\x01 DEFG", "a\tb \0\r\n\x0c\x01 \0\0\0\0"s,
                  "  Non trovata la corrispondenza del codice dei punti Braille  145\n"
                  "  Non trovata la corrispondenza del codice dei punti Braille  145\n"
                  "  Non trovata la corrispondenza del codice dei punti Braille  2\n"),

@@ -166,8 +166,8 @@ after absent(std::string name) { return {std::move(name), after::absent, {}}; }
 
 bool windows_host() { return env("TRAMUTEX_E2E_HOST", "posix") == "windows"; }
 
-std::string host_lines(std::string_view text) {
-  if (!windows_host()) return std::string(text);
+std::string host_lines(std::string_view text, bool windows) {
+  if (!windows) return std::string(text);
   std::string s;
   for (char c : text) {
     if (c == '\n') s += '\r';
@@ -209,14 +209,14 @@ std::string shown(std::string_view bytes) {
   return s + "\"";
 }
 
-std::string match_console(std::string_view expected, std::string_view actual) {
-  const std::string eol = host_lines("\n");
+std::string match_console(std::string_view expected, std::string_view actual, bool windows) {
+  const std::string eol = host_lines("\n", windows);
   std::size_t at = 0;  // position in actual
   std::size_t from = 0;
   while (true) {
     std::size_t mark = expected.find(any_line, from);
-    std::string piece = host_lines(expected.substr(
-        from, mark == std::string_view::npos ? std::string_view::npos : mark - from));
+    std::size_t n = mark == std::string_view::npos ? std::string_view::npos : mark - from;
+    std::string piece = host_lines(expected.substr(from, n), windows);
     std::string_view rest = actual.substr(at);
     if (rest.substr(0, piece.size()) != piece) {
       std::size_t i = 0;
@@ -239,8 +239,15 @@ std::string match_console(std::string_view expected, std::string_view actual) {
   return {};
 }
 
-outcome run_program(const std::string& folder, const std::optional<std::string>& input,
-                    const std::vector<std::string>& args, int timeout_s) {
+std::vector<std::string> program_command(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = words(env("TRAMUTEX_E2E_RUNNER", ""));
+  argv.push_back(env("TRAMUTEX_E2E_PROGRAM", TRAMUTEX_E2E_DEFAULT_PROGRAM));
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+outcome run_command(const std::string& folder, const std::optional<std::string>& input,
+                    std::vector<std::string> argv, int timeout_s) {
   outcome o;
   // The captured streams live beside the run's folder, not in it.
   temp_folder io;
@@ -255,10 +262,10 @@ outcome run_program(const std::string& folder, const std::optional<std::string>&
     o.failure = "cannot write the input";
     return o;
   }
-
-  std::vector<std::string> argv = words(env("TRAMUTEX_E2E_RUNNER", ""));
-  argv.push_back(env("TRAMUTEX_E2E_PROGRAM", TRAMUTEX_E2E_DEFAULT_PROGRAM));
-  argv.insert(argv.end(), args.begin(), args.end());
+  if (argv.empty()) {
+    o.failure = "no command";
+    return o;
+  }
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -360,7 +367,7 @@ TEST_P(row_test, Run) {
   }
 
   const int timeout_seconds = std::atoi(env("TRAMUTEX_E2E_TIMEOUT", "20").c_str());
-  outcome o = run_program(dir.path().string(), r.input, r.args, timeout_seconds);
+  outcome o = run_command(dir.path().string(), r.input, program_command(r.args), timeout_seconds);
   ASSERT_TRUE(o.failure.empty()) << o.failure;
 
   bool ok = true;
@@ -373,16 +380,17 @@ TEST_P(row_test, Run) {
       ok = false;
       ADD_FAILURE() << "exit status " << o.status << ", expected " << r.status;
     }
-    std::string d = match_console(r.out, o.out);
+    const bool windows = windows_host();
+    std::string d = match_console(r.out, o.out, windows);
     if (!d.empty()) {
       ok = false;
-      ADD_FAILURE() << "stdout " << d << "\n  expected " << shown(host_lines(r.out))
+      ADD_FAILURE() << "stdout " << d << "\n  expected " << shown(host_lines(r.out, windows))
                     << "\n  actual   " << shown(o.out);
     }
-    d = match_console(r.err, o.err);
+    d = match_console(r.err, o.err, windows);
     if (!d.empty()) {
       ok = false;
-      ADD_FAILURE() << "stderr " << d << "\n  expected " << shown(host_lines(r.err))
+      ADD_FAILURE() << "stderr " << d << "\n  expected " << shown(host_lines(r.err, windows))
                     << "\n  actual   " << shown(o.err);
     }
   }

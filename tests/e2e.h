@@ -74,22 +74,27 @@ struct outcome {
   std::string failure;  // why the program could not be run at all
 };
 
-// Runs the program in folder with stdin from input (no input at all when
-// absent). Gives up after timeout_s seconds and kills the run.
-outcome run_program(const std::string& folder, const std::optional<std::string>& input,
-                    const std::vector<std::string>& args, int timeout_s);
+// The command line that starts the program under test: the runner's words,
+// the program, then args.
+std::vector<std::string> program_command(const std::vector<std::string>& args);
+
+// Runs command (searched in PATH when it holds no '/') in folder, with stdin
+// from input (no input at all when absent). Gives up after timeout_s seconds
+// and kills the run.
+outcome run_command(const std::string& folder, const std::optional<std::string>& input,
+                    std::vector<std::string> command, int timeout_s);
 
 // True when the host is Windows (TRAMUTEX_E2E_HOST=windows).
 bool windows_host();
 
-// Expected console bytes as this host writes them: "\n" becomes "\r\n" on
+// Expected console bytes as a host writes them: "\n" becomes "\r\n" on
 // Windows.
-std::string host_lines(std::string_view text);
+std::string host_lines(std::string_view text, bool windows);
 
-// Compares actual console bytes with expected ones (any_line allowed).
-// Returns an empty string when they match, else a description of the first
-// difference.
-std::string match_console(std::string_view expected, std::string_view actual);
+// Compares actual console bytes with expected ones (any_line allowed), line
+// ends as the host writes them. Returns an empty string when they match,
+// else a description of the first difference.
+std::string match_console(std::string_view expected, std::string_view actual, bool windows);
 
 // A byte string shown with C escapes, for failure messages.
 std::string shown(std::string_view bytes);
