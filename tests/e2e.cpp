@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -239,6 +240,44 @@ std::string match_console(std::string_view expected, std::string_view actual, bo
   return {};
 }
 
+namespace {
+
+// Wine writes messages of its own ("wine: ...") to the program's standard
+// error; they are not the program's.
+bool under_wine() {
+  std::vector<std::string> runner = words(env("TRAMUTEX_E2E_RUNNER", ""));
+  return !runner.empty() && fs::path(runner[0]).filename().string().rfind("wine", 0) == 0;
+}
+
+std::string without_runner_lines(const std::string& err) {
+  if (!under_wine()) return err;
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 6, "wine: ") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// On Windows the listing command runs in the command interpreter, which says
+// on standard error that it found no file when the folder holds no code
+// table ("File Not Found"; Wine's: "File not found." and an empty line).
+std::string without_listing_message(const std::string& err, const row& r) {
+  for (const file& f : r.files) {
+    std::string n = f.name;
+    if (n.find('/') != std::string::npos || n.size() < 4) continue;
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n.compare(n.size() - 4, 4, ".cod") == 0) return err;
+  }
+  for (const char* m : {"File not found.\r\n\r\n", "File Not Found\r\n"})
+    if (err.rfind(m, 0) == 0) return err.substr(std::strlen(m));
+  return err;
+}
+
+}  // namespace
+
 std::vector<std::string> program_command(const std::vector<std::string>& args) {
   std::vector<std::string> argv = words(env("TRAMUTEX_E2E_RUNNER", ""));
   argv.push_back(env("TRAMUTEX_E2E_PROGRAM", TRAMUTEX_E2E_DEFAULT_PROGRAM));
@@ -387,6 +426,8 @@ TEST_P(row_test, Run) {
       ADD_FAILURE() << "stdout " << d << "\n  expected " << shown(host_lines(r.out, windows))
                     << "\n  actual   " << shown(o.out);
     }
+    o.err = without_runner_lines(o.err);
+    if (windows) o.err = without_listing_message(o.err, r);
     d = match_console(r.err, o.err, windows);
     if (!d.empty()) {
       ok = false;

@@ -6,7 +6,8 @@
 //
 // The environment chooses the program and the host:
 //   TRAMUTEX_E2E_PROGRAM  the program to run (default: the built tramutex)
-//   TRAMUTEX_E2E_RUNNER   words put before it, e.g. "wine"
+//   TRAMUTEX_E2E_RUNNER   words put before it, e.g. "wine" (whose own
+//                         "wine: " lines on standard error are then dropped)
 //   TRAMUTEX_E2E_HOST     "posix" (default) or "windows": console line ends
 //                         are then CR LF, and posix-only rows are skipped
 //   TRAMUTEX_E2E_TIMEOUT  seconds a run may take (default 20)
