@@ -184,6 +184,17 @@ const std::vector<e2e::row> choice_rows = {
             entry(3, "Zeta.cod", "Zeta") + ask_source + ask_target +
             pair_line("Brf.COD", "Zeta.cod") + finish("lettera-cnv.txt"),
      .files_after = {exact("tramutex.t12", " 2 3\r\n"), exact("lettera-cnv.txt", in_b)}},
+    // An old listing whose name differs in case is rewritten under its own
+    // name, and read back from it.
+    {.name = "OldListingRewrittenUnderItsOwnCase",
+     .files = ab_with(
+         {{"TABELLE.TXT", "\r\n\r\n\r\n\r\n\r\n" + std::string(36, '-') + "vecchia.cod\r\n"}}),
+     .input = "lettera.bra\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + list_ab() + ask_source,
+     .err = input_ended,
+     .files_after = {present("TABELLE.TXT"), absent("tabelle.txt")},
+     .status = 1,
+     .posix_only = true},
     // The listing that the program writes on a POSIX host.
     // Entry lines: date, two blanks, time, the size ending in column 35, a
     // blank and the name from column 37; only regular files named *.cod.

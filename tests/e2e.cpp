@@ -240,14 +240,14 @@ std::string match_console(std::string_view expected, std::string_view actual, bo
   return {};
 }
 
-namespace {
-
 // Wine writes messages of its own ("wine: ...") to the program's standard
 // error; they are not the program's.
 bool under_wine() {
   std::vector<std::string> runner = words(env("TRAMUTEX_E2E_RUNNER", ""));
   return !runner.empty() && fs::path(runner[0]).filename().string().rfind("wine", 0) == 0;
 }
+
+namespace {
 
 std::string without_runner_lines(const std::string& err) {
   if (!under_wine()) return err;
@@ -447,3 +447,32 @@ TEST_P(row_test, Run) {
 }
 
 }  // namespace e2e
+
+// Options after the test framework's own: --e2e-program=PATH, --e2e-runner=WORDS
+// and --e2e-host=NAME stand for the environment variables of the same names.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const struct {
+    const char* option;
+    const char* variable;
+  } options[] = {{"--e2e-program=", "TRAMUTEX_E2E_PROGRAM"},
+                 {"--e2e-runner=", "TRAMUTEX_E2E_RUNNER"},
+                 {"--e2e-host=", "TRAMUTEX_E2E_HOST"}};
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    bool known = false;
+    for (const auto& o : options) {
+      std::string_view prefix = o.option;
+      if (a.substr(0, prefix.size()) == prefix) {
+        setenv(o.variable, std::string(a.substr(prefix.size())).c_str(), 1);
+        known = true;
+      }
+    }
+    if (!known) {
+      std::cerr << "unknown option " << a << "\n";
+      return 2;
+    }
+  }
+  if (e2e::under_wine()) setenv("WINEDEBUG", "-all", 0);
+  return RUN_ALL_TESTS();
+}

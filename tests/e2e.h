@@ -12,6 +12,8 @@
 //                         are then CR LF, and posix-only rows are skipped
 //   TRAMUTEX_E2E_TIMEOUT  seconds a run may take (default 20)
 //   TRAMUTEX_E2E_KEEP     when set, failed rows keep their folder
+// The first three can also be given as options: --e2e-program=PATH,
+// --e2e-runner=WORDS, --e2e-host=NAME.
 #ifndef TRAMUTEX_TESTS_E2E_H_
 #define TRAMUTEX_TESTS_E2E_H_
 
@@ -84,6 +86,9 @@ std::vector<std::string> program_command(const std::vector<std::string>& args);
 // and kills the run.
 outcome run_command(const std::string& folder, const std::optional<std::string>& input,
                     std::vector<std::string> command, int timeout_s);
+
+// True when the runner is Wine.
+bool under_wine();
 
 // True when the host is Windows (TRAMUTEX_E2E_HOST=windows).
 bool windows_host();

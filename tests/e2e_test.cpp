@@ -38,8 +38,7 @@ TEST(MatchConsole, Cases) {
 
 TEST(RunCommand, CapturesStreamsAndStatus) {
   std::string dir = std::filesystem::temp_directory_path().string();
-  outcome o =
-      run_command(dir, "in\0put"s, {"sh", "-c", "cat; echo err >&2; exit 3"}, 20);
+  outcome o = run_command(dir, "in\0put"s, {"sh", "-c", "cat; echo err >&2; exit 3"}, 20);
   ASSERT_TRUE(o.failure.empty()) << o.failure;
   EXPECT_EQ(o.out, "in\0put"s);
   EXPECT_EQ(o.err, "err\n");

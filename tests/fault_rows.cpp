@@ -68,6 +68,17 @@ const std::vector<e2e::row> fault_rows = {
      .files_after = {absent(cut_cod), absent("lettera-cnv.txt")},
      .status = 1},
 
+    // The end of the input at the closing prompt keeps the status earned.
+    {.name = "InputEndsAtClosingPromptAfterFailure",
+     .files = {{"a.cod", a_cod}, {long_cod, a_cod}, {"lettera.bra", in_a}},
+     .input = "lettera.bra\n1\n2\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading +
+            entry(1, "a.cod", "Tabella A") + entry(2, cut_cod, "") + ask_source + ask_target +
+            pair_line("a.cod", cut_cod) + "  Errore: impossibile aprire il file " + cut_cod + "\n" +
+            closing,
+     .files_after = {absent(cut_cod), absent("lettera-cnv.txt")},
+     .status = 1},
+
     // The output name is taken by a folder: the write fails with the
     // system's reason, the folder is left as it was, no temporary file stays.
     {.name = "OutputCannotBeWritten",
