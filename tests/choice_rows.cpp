@@ -84,6 +84,12 @@ std::string ten_entries() {
   return s;
 }
 
+// t001.cod to t101.cod.
+std::string table_name(int k) {
+  std::string n = std::to_string(k);
+  return "t" + std::string(3 - n.size(), '0') + n + ".cod";
+}
+
 const std::string long_title = "Un titolo lungo, oltre trentadue caratteri";
 
 const std::vector<e2e::row> choice_rows = {
@@ -97,6 +103,18 @@ const std::vector<e2e::row> choice_rows = {
     declined("SiDeclines", "si"),
     declined("BlankThenLetterDeclines", " n"),
     declined("TabDeclines", "\t"),
+
+    // Declining and choosing the same pair again rewrites the file.
+    [] {
+      e2e::row r = declined("DeclinedThenSamePairRewritten", "n");
+      r.files[2].bytes = in_b;
+      r.input = "lettera.bra\nn\n2\n1\n\n";
+      r.out = banner + ask_name() + converted("lettera-cnv.txt") + pair_line("b.cod", "a.cod") +
+              confirm + list_ab() + ask_source + ask_target + pair_line("b.cod", "a.cod") +
+              finish("lettera-cnv.txt");
+      r.files_after = {exact("tramutex.t12", " 2 1\r\n"), exact("lettera-cnv.txt", in_a)};
+      return r;
+    }(),
 
     not_offered("PairAboveCatalogue", " 3 1\r\n"),
     not_offered("TargetAboveCatalogue", " 2 5\r\n"),
@@ -170,6 +188,53 @@ const std::vector<e2e::row> choice_rows = {
      .input = "lettera.bra\n11\n10\n",
      .out = banner + ask_name() + converted("lettera-cnv.txt") + ten_entries() + ask_source +
             invalid + ask_source + ask_target,
+     .err = input_ended,
+     .status = 1},
+    // Headers that give no whole number and title show a blank title, and
+    // the table stays selectable: an empty table converts every byte from
+    // 33 on to 0, without a message.
+    {.name = "UnreadableHeadersShowBlankTitles",
+     .files = {{"a.cod", a_cod},
+               {"e.cod", ""},
+               {"n.cod", "3\r\n"},
+               {"x.cod", "abc 'x'\r\n65 1\r\n"},
+               {"lettera.bra", in_a}},
+     .input = "lettera.bra\n2\n1\n\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading +
+            entry(1, "a.cod", "Tabella A") + entry(2, "e.cod", "") + entry(3, "n.cod", "") +
+            entry(4, "x.cod", "") + ask_source + ask_target + pair_line("e.cod", "a.cod") +
+            finish("lettera-cnv.txt"),
+     .files_after = {exact("lettera-cnv.txt", "\0\0\0\r\n\0\0\0\x0c"s),
+                     exact("tramutex.t12", " 2 1\r\n"), exact("e.cod", "")}},
+    // Into an empty table every cell of the source table is unmatched.
+    {.name = "EmptyTargetTable",
+     .files = {{"a.cod", a_cod}, {"e.cod", ""}, {"lettera.bra", in_a}},
+     .input = "lettera.bra\n1\n2\n\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading +
+            entry(1, "a.cod", "Tabella A") + entry(2, "e.cod", "") + ask_source + ask_target +
+            pair_line("a.cod", "e.cod") + blank_line +
+            "  Non trovata la corrispondenza del codice dei punti Braille  1\n"
+            "  Non trovata la corrispondenza del codice dei punti Braille  12\n"
+            "  Non trovata la corrispondenza del codice dei punti Braille  14\n" +
+            created("lettera-cnv.txt") + blank_line + closing,
+     .files_after = {exact("lettera-cnv.txt", "\0\0\0\r\n\0\0\0\x0c"s)}},
+    // The catalogue keeps 100 tables: 100 is a valid number, 101 is not.
+    {.name = "HundredTablesKept",
+     .files =
+         [] {
+           std::vector<e2e::file> f = {{"lettera.bra", in_a}};
+           for (int k = 1; k <= 101; ++k)
+             f.push_back({table_name(k), std::to_string(k) + " T\r\n"});
+           return f;
+         }(),
+     .input = "lettera.bra\n101\n100\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") +
+            [] {
+              std::string s = heading;
+              for (int k = 1; k <= 100; ++k) s += entry(k, table_name(k), "T");
+              return s;
+            }() +
+            ask_source + invalid + ask_source + ask_target,
      .err = input_ended,
      .status = 1},
     // Tables are numbered by name without regard to case, on every host.

@@ -72,6 +72,8 @@ const std::vector<e2e::row> driver_rows = {
     first_conversion("InputEndsAtClosingPrompt", "lettera.bra\n1\n2\n", {}),
     first_conversion("TextTypedAtClosingPromptIsIgnored", "lettera.bra\n1\n2\nn\n", {}),
     first_conversion("UnendedLineAtClosingPrompt", "lettera.bra\n1\n2\nfine", {}),
+    // A carriage return before the line feed is not part of a reply.
+    first_conversion("RepliesEndedByCrLf", "lettera.bra\r\n1\r\n2\r\n\r\n", {}),
 };
 
 }  // namespace

@@ -53,6 +53,24 @@ const std::vector<e2e::row> name_rows = {
     // Without a remembered name an empty reply names ".bra".
     naming("EmptyReplyWithoutRememberedName", ".bra", "", "-cnv.txt"),
     naming("TwoBlanksAreAnEmptyReply", ".bra", "  lettera.bra", "-cnv.txt"),
+    naming("TabFirstIsAnEmptyReply", ".bra", "\tlettera.bra", "-cnv.txt"),
+    naming("BlankThenTabIsAnEmptyReply", ".bra", " \tlettera.bra", "-cnv.txt"),
+    // A reply of 122 characters without a dot: the names are cut to their
+    // fields, nothing more is asked of them.
+    {.name = "ReplyOf122CharactersWithoutDot",
+     .files = {{std::string(122, 'a') + ".bra", in_a}},
+     .input = std::string(122, 'a') + "\n",
+     .out = banner + ask_name() + "  File convertito \n" + e2e::any_line + heading + ask_source,
+     .err = input_ended,
+     .status = 1},
+    // A working folder and a bare reply longer than the name field together.
+    {.name = "FolderAndReplyBeyondTheField",
+     .files = {{"tramutex.pth", " 100 0\r\n " + std::string(99, 'c') + "\\\r\n \r\n"}},
+     .input = std::string(100, 'b') + "\n",
+     .out = banner + "  Cartella di lavoro: \n " + std::string(99, 'c') + "\\\n" + ask_name() +
+            not_found + ask_name(),
+     .err = input_ended,
+     .status = 1},
     // Only the first 122 characters of a reply count.
     {.name = "ReplyOf130CharactersIsCut",
      .files = {{long_stem + ".bra", in_a}},
@@ -129,6 +147,15 @@ const std::vector<e2e::row> name_rows = {
      .out = banner + ask_name() + confirmed("sub\\-cnv.txt"),
      .files_after = {exact("tramutex.pth", " 4 0\r\n sub\\\r\n \r\n"),
                      exact("sub/-cnv.txt", in_b)}},
+    // A folder file is rewritten whole: nothing of the longer old one stays.
+    {.name = "FolderFileRewrittenWhole",
+     .files = with_pair({{"tramutex.pth", " 30 20\r\n " + std::string(29, 'd') + "\\\r\n " +
+                                              std::string(20, 'e') + "\r\n"},
+                         {"sub/lettera.bra", in_a}}),
+     .input = "sub\\lettera.bra\n\n\n",
+     .out = banner + folder_line(std::string(29, 'd') + "\\") + ask_name(std::string(20, 'e')) +
+            confirmed("sub\\lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", pth_sub), exact("sub/lettera-cnv.txt", in_b)}},
     // An empty reply takes the remembered folder and name.
     {.name = "EmptyReplyTakesRememberedName",
      .files = with_pair({{"tramutex.pth", pth_sub}, {"sub/lettera.bra", in_a}}),
