@@ -218,8 +218,14 @@ got read_token(cursor& cur, std::string& tok, bool& quoted) {
     }
   }
   while (!cur.at_line_end() && !separator(cur.peek())) {
-    tok += cur.peek();
+    char d = cur.peek();
+    tok += d;
     cur.advance();
+    // A repeat count "r*" right before a quote mark counts a quoted value,
+    // which the caller reads next.
+    if (d == '*' && !cur.at_line_end() && (cur.peek() == '\'' || cur.peek() == '"') &&
+        tok.size() > 1 && tok.find_first_not_of("0123456789") == tok.size() - 1)
+      break;
   }
   return got::value;
 }
