@@ -35,6 +35,13 @@ std::string strip_blanks(std::string_view name) {
 
 void reset(unit& x) { x = unit{}; }
 
+// Gives the stream a buffer of its own: the C library's default one is a
+// single disk block, which would cost a system call per 4 KiB.
+void buffer_stream(unit& x) {
+  x.buffer = std::make_unique<char[]>(stream_buffer);
+  std::setvbuf(x.f, x.buffer.get(), _IOFBF, stream_buffer);
+}
+
 }  // namespace
 
 unit& unit_at(int u) {
@@ -54,10 +61,10 @@ io open_read(int u, std::string_view name, kind k) {
     x.reason = reason;
     return io::error;
   }
-  std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
   x.k = k;
   x.f = f;
   x.os = os;
+  buffer_stream(x);
   return io::ok;
 }
 
@@ -77,9 +84,9 @@ io open_write(int u, std::string_view name, kind k) {
     x.reason = reason;
     return io::error;
   }
-  std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
   x.k = k;
   x.f = f;
+  buffer_stream(x);
   x.writable = true;
   x.os = os;
   x.temp = temp;
