@@ -93,7 +93,7 @@ class console {
       ADD_FAILURE() << "cannot make " << path_;
       return;
     }
-    std::fwrite(input.data(), 1, input.size(), f_);
+    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), f_);
     std::fflush(f_);
     std::rewind(f_);
     connect_console(u_, f_);

@@ -99,11 +99,13 @@ TEST(OpenWriteTest, FailsWithAReasonAndLeavesNothing) {
 TEST(OpenWriteTest, AFolderCannotBeRewritten) {
   scratch_dir dir;
   fs::create_directory("cartella");
-  if (open_write(9, "cartella", kind::text) == io::ok) {
+  io r = open_write(9, "cartella", kind::text);
+  if (r == io::ok) {  // refused at the open or at the close
     write_line(9, {"x"});
-    EXPECT_EQ(close_unit(9), io::error);
-    EXPECT_FALSE(unit_reason(9).empty());
+    r = close_unit(9);
   }
+  EXPECT_EQ(r, io::error);
+  EXPECT_FALSE(unit_reason(9).empty());
   EXPECT_TRUE(fs::is_directory("cartella"));
   EXPECT_EQ(entries(dir.path()), "cartella") << "stray temporary file";
 }
