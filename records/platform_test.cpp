@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "records/test_util.h"
@@ -16,6 +17,12 @@ using testutil::scratch_dir;
 using testutil::slurp;
 
 namespace fs = std::filesystem;
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
 
 // The names of a POSIX host: on Windows every name passes unchanged and the
 // system itself ignores case, so these cases have nothing to show there.
@@ -102,8 +109,10 @@ TEST(HostNamesTest, RewritingANameThatDiffersInCaseRewritesThatFile) {
     ASSERT_EQ(close_unit(9), io::ok) << c.name;
     EXPECT_EQ(slurp(c.file), " 4 5\r\n") << c.name;
   }
-  EXPECT_EQ(entries(dir.path()), "Cartella Tramutex.T12") << "a second file appeared";
-  EXPECT_EQ(entries(dir.path() / "Cartella"), "Out.txt");
+  // A host that ignores case itself may give the entry the case of the name
+  // last written; what counts is that no second file appeared.
+  EXPECT_EQ(lower(entries(dir.path())), "cartella tramutex.t12");
+  EXPECT_EQ(lower(entries(dir.path() / "Cartella")), "out.txt");
 }
 
 TEST(HostNamesTest, DeleteFindsTheFileWhateverTheCase) {

@@ -297,9 +297,12 @@ io read_free(int u, std::initializer_list<free_target> targets) {
         fill_field(t[k].t, t[k].len, tok);
       }
     }
-    // A comma after the value, with blanks around it, is its separator.
-    cur.skip_blanks();
-    if (!cur.at_line_end() && cur.peek() == ',') cur.advance();
+    // A comma after the value, with blanks around it, is its separator. A
+    // line end counts as a blank there, but the line of the last value is
+    // never left: the next statement starts after it.
+    if (k < t.size() ? cur.skip_space() : (cur.skip_blanks(), !cur.at_line_end())) {
+      if (cur.peek() == ',') cur.advance();
+    }
   }
   return result;
 }

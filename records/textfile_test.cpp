@@ -340,6 +340,9 @@ TEST(ReadFreeTest, Values) {
       {"5\n7\n", "ii", "ok 5 7"},
       {"\n\n 5\n\n7\n", "ii", "ok 5 7"},
       {"5,\n7\n", "ii", "ok 5 7"},
+      {"5\n,7\n", "ii", "ok 5 7"},  // a line end counts as a blank before the comma
+      {"5\n\n  , 7\n", "ii", "ok 5 7"},
+      {"5,\n,7\n", "ii", "ok 5 99"},
       {"2147483647 -2147483648\n", "ii", "ok 2147483647 -2147483648"},
       // empty values and the slash
       {"5,,7\n", "ii", "ok 5 99"},
@@ -406,8 +409,12 @@ TEST(ReadFreeTest, TheRestOfTheLineIsSkipped) {
   struct {
     std::string in, want;  // two statements: two integers, then one
   } cases[] = {
-      {"1 2 3\n4\n", "1 2 4"}, {"1 2, 3\n4 5\n", "1 2 4"}, {"1\n2 3\n4\n", "1 2 4"},
-      {"1/ 2\n4\n", "1 99 4"}, {"1 2\n\n 4\n", "1 2 4"},
+      {"1 2 3\n4\n", "1 2 4"},
+      {"1 2, 3\n4 5\n", "1 2 4"},
+      {"1\n2 3\n4\n", "1 2 4"},
+      {"1/ 2\n4\n", "1 99 4"},
+      {"1 2\n\n 4\n", "1 2 4"},
+      {"1 2\n,4\n", "1 2 99"},  // the comma begins the next statement's line
   };
   scratch_dir dir;
   for (const auto& c : cases) {
