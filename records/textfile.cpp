@@ -22,7 +22,7 @@ std::size_t digits(std::int32_t v) {
 
 void line_out::room(std::size_t n) {
   if (col_ > 0 && col_ + n >= line_width) {
-    s_ += '\n';
+    s_ += line_end(u_);
     col_ = 0;
   }
 }
@@ -47,17 +47,8 @@ line_out& line_out::integer(std::int32_t v) {
 }
 
 void line_out::end() {
-  std::string_view eol = line_end(u_);
-  std::string out;
-  out.reserve(s_.size() + 4);
-  for (char c : s_) {
-    if (c == '\n')
-      out += eol;
-    else
-      out += c;
-  }
-  out += eol;
-  put_bytes(u_, out);
+  s_ += line_end(u_);
+  put_bytes(u_, s_);
   s_.clear();
   col_ = 0;
 }

@@ -46,6 +46,7 @@ TEST(FreeLineTest, WidthRuleAndItemLayout) {
     std::string want;  // line ends as "|"
   } cases[] = {
       {"one blank text", {T(" ")}, "  |"},
+      {"bytes as stored", {T("a\nb\r\xe8")}, " a\nb\r\xe8|"},
       {"text first gets a blank", {T("abc")}, " abc|"},
       {"trailing blanks kept, no separator", {T("ab  "), T("c")}, " ab  c|"},
       {"40 + 39 starts a new line",
