@@ -76,6 +76,23 @@ TEST(OsNameTest, AbsoluteNames) {
   EXPECT_EQ(platform::os_name(root + "/tab/alpha.cod"), root + "/Tab/Alpha.cod");
 }
 
+TEST(RewriteTest, ARewrittenFileKeepsItsPermissions) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  using fs::perms;
+  for (perms p : {perms::owner_read | perms::owner_write,
+                  perms::owner_read | perms::owner_write | perms::group_read,
+                  perms::owner_all | perms::group_read | perms::group_exec | perms::others_read}) {
+    lay("k.t12", " 1 2\r\n");
+    fs::permissions("k.t12", p);
+    ASSERT_EQ(open_write(9, "k.t12", kind::text), io::ok);
+    line_out(9).integer(3).end();
+    ASSERT_EQ(close_unit(9), io::ok);
+    EXPECT_EQ(slurp("k.t12"), " 3\r\n");
+    EXPECT_EQ(fs::status("k.t12").permissions(), p) << std::oct << static_cast<int>(p);
+  }
+}
+
 // These hold on every host: they go through the units layer, whose names
 // the platform layer turns into the host's.
 TEST(HostNamesTest, AFileIsFoundWhateverTheCaseAndSeparator) {
