@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "records/test_util.h"
@@ -66,49 +65,41 @@ std::vector<std::int32_t> codes_of(const std::string& s) {
 
 // ---- Reader -----------------------------------------------------------------
 
+struct span {
+  std::size_t from, to;  // positions counted from 1
+  char byte;
+};
+
 TEST(KarfileTest, ResultingData) {
   struct {
     const char* what;
     std::size_t len;
-    std::vector<std::pair<std::size_t, char>> set;  // position from 1, byte
-    std::size_t data;                               // bytes handed out before the 26s
+    std::vector<span> set;  // bytes laid over the pattern
+    std::size_t data;       // bytes handed out before the 26s
   } cases[] = {
       {"empty file", 0, {}, 0},
-      {"512 bytes, last byte 0", 512, {{512, 0}}, 512},
-      {"512 bytes, last bytes 26 and 0", 512, {{511, 26}, {512, 0}}, 512},
-      {"513 bytes, last byte 0", 513, {{513, 0}}, 512},
-      {"513 bytes, last byte 26", 513, {{513, 26}}, 512},
-      {"700 bytes, 690 to 700 zero",
-       700,
-       {{690, 0},
-        {691, 0},
-        {692, 0},
-        {693, 0},
-        {694, 0},
-        {695, 0},
-        {696, 0},
-        {697, 0},
-        {698, 0},
-        {699, 0},
-        {700, 0}},
-       689},
-      {"700 bytes, 0 at 600, letter at 700", 700, {{600, 0}, {700, 'A'}}, 700},
-      {"600 bytes, trailing 26, 0 and 26", 600, {{598, 26}, {599, 0}, {600, 26}}, 597},
-      {"600 bytes, 26 inside the short record", 600, {{550, 26}}, 600},
+      {"512 bytes, last byte 0", 512, {{512, 512, 0}}, 512},
+      {"512 bytes, last bytes 26 and 0", 512, {{511, 511, 26}, {512, 512, 0}}, 512},
+      {"513 bytes, last byte 0", 513, {{513, 513, 0}}, 512},
+      {"513 bytes, last byte 26", 513, {{513, 513, 26}}, 512},
+      {"700 bytes, 690 to 700 zero", 700, {{690, 700, 0}}, 689},
+      {"700 bytes, 0 at 600, letter at 700", 700, {{600, 600, 0}, {700, 700, 'A'}}, 700},
+      {"600 bytes, trailing 26, 0, 26", 600, {{598, 598, 26}, {599, 599, 0}, {600, 600, 26}}, 597},
+      {"600 bytes, trailing 26s", 600, {{580, 600, 26}}, 579},
+      {"600 bytes, 26 inside the short record", 600, {{550, 550, 26}}, 600},
       {"1 byte", 1, {}, 1},
-      {"1 byte 0", 1, {{1, 0}}, 0},
-      {"short record of zeros only",
-       520,
-       {{513, 0}, {514, 0}, {515, 0}, {516, 0}, {517, 0}, {518, 0}, {519, 0}, {520, 0}},
-       512},
-      {"1024 bytes", 1024, {{1024, 0}}, 1024},
-      {"1000 bytes, 26 at 100", 1000, {{100, 26}}, 1000},
-      {"1000 bytes, 0 at 1 and 513", 1000, {{1, 0}, {513, 0}}, 1000},
+      {"1 byte 0", 1, {{1, 1, 0}}, 0},
+      {"short record of zeros only", 520, {{513, 520, 0}}, 512},
+      {"1024 bytes", 1024, {{1024, 1024, 0}}, 1024},
+      {"1024 bytes, trailing 26s", 1024, {{1000, 1024, 26}}, 1024},
+      {"1000 bytes, 26 at 100", 1000, {{100, 100, 26}}, 1000},
+      {"1000 bytes, 0 at 1 and 513", 1000, {{1, 1, 0}, {513, 513, 0}}, 1000},
   };
   scratch_dir dir;
   for (const auto& c : cases) {
     std::string file = pattern(c.len);
-    for (const auto& [pos, byte] : c.set) file[pos - 1] = byte;
+    for (const span& x : c.set)
+      for (std::size_t pos = x.from; pos <= x.to; ++pos) file[pos - 1] = x.byte;
     lay("f.bin", file);
     open_block(1, "f.bin");
     std::vector<std::int32_t> got = calls(1, c.len + 1100);
