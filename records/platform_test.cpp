@@ -41,6 +41,7 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
   lay("both.cod", "1");
   lay("BOTH.cod", "2");
   lay("Upper.COD", "u");
+  lay("Citt\xc3\xa0.cod", "c");  // "Città" in UTF-8
   struct {
     std::string in, want;
   } cases[] = {
@@ -48,7 +49,9 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
       {"tab\\alpha.COD", "Tab/Alpha.cod"},
       {"TAB\\SUB\\f.TXT", "Tab/Sub/F.txt"},
       {"upper.cod", "Upper.COD"},
-      {"both.cod", "both.cod"},  // an exact match wins
+      {"CITT\xc3\xa0.COD", "Citt\xc3\xa0.cod"},
+      {"CITT\xc3\x80.COD", "CITT\xc3\x80.COD"},  // only ASCII letters match without case
+      {"both.cod", "both.cod"},                  // an exact match wins
       {"BOTH.cod", "BOTH.cod"},
       {"TAB\\missing.cod", "Tab/missing.cod"},
       {"nodir\\x.cod", "nodir/x.cod"},
