@@ -216,10 +216,19 @@ std::string os_name(std::string_view name) {
 }
 
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+  // A file that may only be read is not rewritten; one that may be written
+  // keeps its permissions through the rewrite.
+  struct stat st;
+  bool existing = stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existing && access(os.c_str(), W_OK) != 0) {
+    reason = reason_of(errno);
+    return nullptr;
+  }
   for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
     temp = temp_name(os, n);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      if (existing) (void)fchmod(fd, st.st_mode & 07777);
       std::FILE* f = fdopen(fd, "wb");
       if (f == nullptr) {
         reason = reason_of(errno);

@@ -22,7 +22,10 @@ std::string os_name(std::string_view name);
 std::FILE* open_read(const std::string& os, std::string& reason);
 
 // Creates a new, empty temporary file in the folder of os, for writing in
-// binary. Returns nullptr with the reason on failure; temp gets its name.
+// binary, with the permissions of the file os when there is one. Returns
+// nullptr with the reason on failure; temp gets its name. A file os that may
+// only be read is refused here, or by replace() where the host tells only
+// then.
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason);
 
 // Pushes a file's written bytes to the disk. Returns false with the reason.
