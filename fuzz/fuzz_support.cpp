@@ -1,0 +1,41 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fuzz {
+
+namespace {
+std::string folder;
+
+void remove_folder() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+}  // namespace
+
+std::string scratch_file(const char* name) {
+  if (folder.empty()) {
+    // The current folder stays as it is: libFuzzer writes its findings there.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tramutex-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("tramutex fuzz: scratch folder");
+      std::abort();
+    }
+    folder = pattern;
+    std::atexit(remove_folder);
+  }
+  return folder + "/" + name;
+}
+
+void lay_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+    std::perror("tramutex fuzz: laying the file");
+    std::abort();
+  }
+}
+
+}  // namespace fuzz
