@@ -18,7 +18,7 @@ constexpr char file_name[] = "fuzz.cod";
 struct expected {
   bool irregular = false;
   std::int32_t line = 0;
-  std::int64_t kod[257] = {};
+  std::int64_t kod[257] = {};  // values of at most nine digits
 };
 
 // The loader read as plainly as possible: header skip, then one code line
@@ -31,19 +31,24 @@ expected model(const std::vector<std::uint8_t>& data) {
     if (next() == '\n') break;
   for (std::int32_t line = 2;; ++line) {
     std::int64_t n = 0, d = 0, v = 0;
-    bool second = false;
+    bool second = false, too_long = false;
     int last = 0;
     for (int i = 0; i < max_code_line; ++i) {
       last = next();
       if (last == '\n' || last == end_marker) break;
       if (last >= '0' && last <= '9') {
         v = v * 10 + (last - '0');
+        if (v > 999999999) {
+          too_long = true;
+          v = 1000000000;  // more digits cannot overflow it, and it stays not 0
+        }
         (second ? d : n) = v;
       } else if (v != 0) {
         v = 0;
         second = true;
       }
     }
+    if (too_long) n = d = 0;  // a number of ten digits or more: the line is irregular
     if (last == end_marker) return e;
     if (!(n == 32 || (n != 0 && d != 0))) {
       e.irregular = true;
@@ -54,13 +59,19 @@ expected model(const std::vector<std::uint8_t>& data) {
   }
 }
 
-// Numbers of more than nine digits lie outside the format; where they occur,
-// only the loader's own bounds are checked.
-bool has_long_number(const std::vector<std::uint8_t>& data) {
+// Whether ten or more digits with leading zeros make a number of more than
+// nine digits is open; where such a run occurs, only the loader's own bounds
+// are checked.
+bool has_padded_long_number(const std::vector<std::uint8_t>& data) {
   int run = 0;
+  bool zero_first = false;
   for (std::uint8_t b : data) {
-    run = (b >= '0' && b <= '9') ? run + 1 : 0;
-    if (run > 9) return true;
+    if (b >= '0' && b <= '9') {
+      if (run++ == 0) zero_first = b == '0';
+      if (run > 9 && zero_first) return true;
+    } else {
+      run = 0;
+    }
   }
   return false;
 }
@@ -98,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::mismatch("irregular line " + std::to_string(r.line) + " is not a code line");
 
   std::vector<std::uint8_t> stream = fuzz::resulting_data(data, size);
-  if (has_long_number(stream)) return 0;
+  if (has_padded_long_number(stream)) return 0;
   expected e = model(stream);
   std::string want = e.irregular ? "irregular at line " + std::to_string(e.line) : "ok";
   if (show(r) != want) fuzz::mismatch("load gives " + show(r) + ", want " + want);
