@@ -37,6 +37,13 @@ void reset(unit& x) {
   x = unit{};
 }
 
+// Gives the stream a buffer of its own: the C library's default one is a
+// single disk block, which would cost a system call per 4 KiB.
+void buffer_stream(unit& x) {
+  x.buffer = std::make_unique<char[]>(stream_buffer);
+  std::setvbuf(x.f, x.buffer.get(), _IOFBF, stream_buffer);
+}
+
 }  // namespace
 
 unit& unit_at(int u) {
@@ -56,10 +63,10 @@ io open_read(int u, std::string_view name, kind k) {
     x.reason = reason;
     return io::error;
   }
-  std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
   x.k = k;
   x.f = f;
   x.os = os;
+  buffer_stream(x);
   return io::ok;
 }
 
@@ -79,9 +86,9 @@ io open_write(int u, std::string_view name, kind k) {
     x.reason = reason;
     return io::error;
   }
-  std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
   x.k = k;
   x.f = f;
+  buffer_stream(x);
   x.writable = true;
   x.os = os;
   x.temp = temp;

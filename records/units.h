@@ -6,6 +6,7 @@
 #define TRAMUTEX_RECORDS_UNITS_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ struct unit {
   std::string temp;     // while writing: the file that takes the place of os at close
   std::string reason;   // the last failure, in the system's words
   long long pos = 0;    // block files: where the stream stands, to spare seeks
+  std::unique_ptr<char[]> buffer;  // the stream's buffer, freed with the unit
 };
 
 constexpr int min_unit = 0;

@@ -1,6 +1,7 @@
 #include "tables/convert.h"
 
 #include "records/blockfile.h"
+#include "records/blockpass.h"
 #include "records/textfile.h"
 #include "records/units.h"
 
@@ -35,13 +36,7 @@ pass_result convert_file(std::string_view source, std::string_view output, const
     return r;
   }
   filereset(output_unit);
-  long long bytes = 0;
-  for (;;) {
-    std::int32_t b = karfile(source_unit);
-    if (b == end_marker) break;
-    scrifile(output_unit, kod[b]);
-    ++bytes;
-  }
+  long long bytes = passfile(source_unit, output_unit, kod);
   scrifile(output_unit, kar26);
   (void)close_unit(source_unit);
   if (close_unit(output_unit) != io::ok) {

@@ -1,0 +1,72 @@
+#include "records/blockpass.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "records/blockfile.h"
+#include "records/scratch_test.h"
+#include "records/units.h"
+
+namespace {
+
+struct outcome {
+  std::string out;
+  long long bytes;
+  std::int32_t rnp, rnr, wnp, wnr, fine;
+};
+
+// Converts in through map with the pass, or with the byte loop it stands for.
+outcome run(const scratch& s, const std::string& in, const std::int32_t* map, bool fast) {
+  std::string src = s.put("in.bra", in);
+  std::string dst = s.path(fast ? "fast.txt" : "slow.txt");
+  EXPECT_EQ(open_read(1, src, kind::block), io::ok);
+  EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
+  filereset(1);
+  filereset(2);
+  writer::np[2] = writer::nr[2] = 0;  // what the previous file left is not part of the comparison
+  long long bytes = 0;
+  if (fast) {
+    bytes = passfile(1, 2, map);
+  } else {
+    for (std::int32_t b; (b = karfile(1)) != end_marker; ++bytes) scrifile(2, map[b]);
+  }
+  outcome o{"", bytes, reader::np[1], reader::nr[1], writer::np[2], writer::nr[2], ifine};
+  scrifile(2, kar26);
+  (void)close_unit(1);
+  EXPECT_EQ(close_unit(2), io::ok);
+  o.out = slurp(dst);
+  return o;
+}
+
+TEST(passfile, same_as_the_byte_loop) {
+  std::int32_t map[257];
+  for (int i = 0; i < 257; ++i) map[i] = (i * 7 + 3) % 256;
+  for (std::int32_t& m : map)
+    if (m == 26) m = 0;  // a conversion map never writes the end marker
+  std::mt19937 gen(12345);
+  const std::size_t sizes[] = {0, 1, 100, 511, 512, 513, 1023, 1024, 1025, 5000, 70000};
+  for (std::size_t size : sizes) {
+    for (int variant = 0; variant < 4; ++variant) {
+      std::string in(size, '\0');
+      for (char& c : in) c = static_cast<char>('!' + gen() % 200);
+      if (variant == 1 && size > 0) in[gen() % size] = 26;  // a 26 somewhere
+      if (variant == 2 && size > 3) in.replace(size - 3, 3, std::string("\0\x1a\0", 3));
+      if (variant == 3 && size > 700) in[600] = 26;  // inside a complete record
+      scratch s;
+      outcome slow = run(s, in, map, false);
+      outcome fast = run(s, in, map, true);
+      SCOPED_TRACE("size " + std::to_string(size) + " variant " + std::to_string(variant));
+      EXPECT_EQ(fast.out, slow.out);
+      EXPECT_EQ(fast.bytes, slow.bytes);
+      EXPECT_EQ(fast.rnp, slow.rnp);
+      EXPECT_EQ(fast.rnr, slow.rnr);
+      EXPECT_EQ(fast.wnp, slow.wnp);
+      EXPECT_EQ(fast.wnr, slow.wnr);
+      EXPECT_EQ(fast.fine, slow.fine);
+    }
+  }
+}
+
+}  // namespace
