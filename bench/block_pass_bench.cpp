@@ -1,6 +1,6 @@
-// The conversion pass (karfile -> kod -> scrifile, as convert_file runs it)
-// and the block reader alone, each against a plain stdio loop over the same
-// file in the same iteration. The counter "ratio" is the program's time over
+// The conversion pass as convert_file runs it, the same pass a byte at a time
+// (karfile -> kod -> scrifile), and the block reader alone, each against a
+// plain stdio loop over the same file in the same iteration. The counter "ratio" is the program's time over
 // the plain loop's: 1.0 means no cost for the block layer.
 //
 //   build/bench/tramutex_bench [--benchmark_filter=...]
@@ -101,6 +101,18 @@ void program_pass(fixture& f) {
   if (r.status != pass_status::ok || r.bytes != static_cast<long long>(file_size)) std::abort();
 }
 
+void bytewise_pass(fixture& f) {
+  if (open_read(1, f.source.string(), kind::block) != io::ok ||
+      open_write(2, f.output.string(), kind::block) != io::ok)
+    std::abort();
+  filereset(1);
+  filereset(2);
+  for (std::int32_t b; (b = karfile(1)) != end_marker;) scrifile(2, f.kod[b]);
+  scrifile(2, kar26);
+  (void)close_unit(1);
+  if (close_unit(2) != io::ok) std::abort();
+}
+
 std::uint64_t stdio_sum;
 void stdio_read(fixture& f) {
   std::FILE* in = std::fopen(f.source.c_str(), "rb");
@@ -155,6 +167,11 @@ void BM_pass_vs_stdio(benchmark::State& state) {
   against_baseline(state, program_pass, stdio_pass);
 }
 BENCHMARK(BM_pass_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_bytewise_pass_vs_stdio(benchmark::State& state) {
+  against_baseline(state, bytewise_pass, stdio_pass);
+}
+BENCHMARK(BM_bytewise_pass_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_read_vs_stdio(benchmark::State& state) {
   against_baseline(state, block_read, stdio_read);
