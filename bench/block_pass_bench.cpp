@@ -1,7 +1,8 @@
 // The conversion pass as convert_file runs it, the same pass a byte at a time
 // (karfile -> kod -> scrifile), and the block reader alone, each against a
-// plain stdio loop over the same file in the same iteration. The counter "ratio" is the program's time over
-// the plain loop's: 1.0 means no cost for the block layer.
+// plain stdio loop over the same file in the same iteration. The counter
+// "ratio" is the program's time over the plain loop's: 1.0 means no cost for
+// the block layer.
 //
 //   build/bench/tramutex_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>

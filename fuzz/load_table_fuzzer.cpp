@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (r.status == load_status::ok)
     for (int i = 0; i <= 256; ++i)
       if (kod[i] != e.kod[i])
-        fuzz::mismatch("entry " + std::to_string(i) + " is " + std::to_string(kod[i]) +
-                       ", want " + std::to_string(e.kod[i]));
+        fuzz::mismatch("entry " + std::to_string(i) + " is " + std::to_string(kod[i]) + ", want " +
+                       std::to_string(e.kod[i]));
   return 0;
 }

@@ -6,8 +6,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" --target tramutex -j "$(nproc)"
+echo "Building build/tramutex ..."
+mkdir -p "$root/build"
+log=$root/build/demo-build.log
+if ! { cmake -S "$root" -B "$root/build" && cmake --build "$root/build" --target tramutex -j "$(nproc)"; } \
+  >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 
 cd "$root/examples"
 exec "$root/build/tramutex"
