@@ -15,9 +15,8 @@ void remove_folder() {
 }
 }  // namespace
 
-std::string scratch_file(const char* name) {
+const std::string& scratch_folder() {
   if (folder.empty()) {
-    // The current folder stays as it is: libFuzzer writes its findings there.
     std::string pattern =
         (std::filesystem::temp_directory_path() / "tramutex-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -27,8 +26,10 @@ std::string scratch_file(const char* name) {
     folder = pattern;
     std::atexit(remove_folder);
   }
-  return folder + "/" + name;
+  return folder;
 }
+
+std::string scratch_file(const char* name) { return scratch_folder() + "/" + name; }
 
 void lay_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

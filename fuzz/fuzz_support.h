@@ -14,8 +14,9 @@
 
 namespace fuzz {
 
-// The full name of a file in a fresh folder made once per process and
-// removed, with all it holds, when the process ends normally.
+// A fresh folder made once per process and removed, with all it holds, when
+// the process ends normally; and the full name of a file in it.
+const std::string& scratch_folder();
 std::string scratch_file(const char* name);
 
 // Writes bytes as the whole content of the file at path.

@@ -11,7 +11,7 @@ build=$root/build-fuzz
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(block_reader_fuzzer load_table_fuzzer)
+[[ ${#targets[@]} -gt 0 ]] || targets=(block_reader_fuzzer load_table_fuzzer settings_fuzzer)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DTRAMUTEX_FUZZ=ON \
   -DTRAMUTEX_SANITIZE=address,undefined -DTRAMUTEX_TESTS=OFF -DTRAMUTEX_BENCH=OFF >/dev/null
@@ -43,7 +43,8 @@ for t in "${targets[@]}"; do
   fi
 
   echo "fuzz: $t for ${seconds}s"
-  if "$bin" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$findings/" \
+  # -close_fd_mask=1: what a target writes to the console is of no interest.
+  if "$bin" -max_total_time="$seconds" -timeout=10 -close_fd_mask=1 -artifact_prefix="$findings/" \
     "$work" "$seeds" "$kept" >"$log" 2>&1; then
     grep -E '^(Done|#[0-9]+ +DONE)' "$log" | tail -n 1 || true
   else
