@@ -111,7 +111,7 @@ void bytewise_pass(fixture& f) {
   for (std::int32_t b; (b = karfile(1)) != end_marker;) scrifile(2, f.kod[b]);
   scrifile(2, kar26);
   (void)close_unit(1);
-  if (close_unit(2) != io::ok) std::abort();
+  if (close_unit(2) != io::ok || fs::file_size(f.output) != file_size) std::abort();
 }
 
 std::uint64_t stdio_sum;
@@ -167,18 +167,18 @@ void against_baseline(benchmark::State& state, void (*program)(fixture&),
 void BM_pass_vs_stdio(benchmark::State& state) {
   against_baseline(state, program_pass, stdio_pass);
 }
-BENCHMARK(BM_pass_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_pass_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_bytewise_pass_vs_stdio(benchmark::State& state) {
   against_baseline(state, bytewise_pass, stdio_pass);
 }
-BENCHMARK(BM_bytewise_pass_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_bytewise_pass_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_read_vs_stdio(benchmark::State& state) {
   against_baseline(state, block_read, stdio_read);
   if (block_sum != stdio_sum) state.SkipWithError("the block reader and fread disagree");
 }
-BENCHMARK(BM_read_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_read_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

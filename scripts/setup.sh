@@ -3,9 +3,9 @@
 # those that are missing: on a ready machine it changes nothing.
 set -euo pipefail
 
-required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux)
-# Nice to have: a faster generator, and the timers the whole-program benchmark uses.
-optional=(ninja-build hyperfine time)
+required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time)
+# Nice to have: a faster generator, and a command-line benchmarking tool.
+optional=(ninja-build hyperfine)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
