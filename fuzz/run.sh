@@ -17,6 +17,10 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DTRAMUTEX_FUZZ=ON \
   -DTRAMUTEX_SANITIZE=address,undefined -DTRAMUTEX_TESTS=OFF -DTRAMUTEX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
+# The targets lay their files in scratch folders under TMPDIR; one that
+# crashes leaves its folder behind, here rather than in /tmp.
+export TMPDIR=$build/tmp
+mkdir -p "$TMPDIR"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
