@@ -49,6 +49,10 @@ class scratch_dir {
   scratch_dir& operator=(const scratch_dir&) = delete;
 
   const fs::path& path() const { return path_; }
+  // The full name of a file in the folder.
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // Writes a file in the folder and returns its full name.
+  std::string put(const std::string& name, std::string_view bytes) const;
 
  private:
   fs::path old_;
@@ -67,6 +71,12 @@ inline std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   if (!f) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline std::string scratch_dir::put(const std::string& name, std::string_view bytes) const {
+  std::string p = file(name);
+  lay(p, bytes);
+  return p;
 }
 
 // The names in a folder, sorted by bytes, joined with blanks.
