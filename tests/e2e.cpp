@@ -1,0 +1,478 @@
+#include "tests/e2e.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> w;
+  std::istringstream in(text);
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool write_all(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A fresh folder under the system's temporary folder, removed at the end
+// unless kept.
+class temp_folder {
+ public:
+  temp_folder() {
+    std::string tmpl = (fs::temp_directory_path() / "tramutex-e2e-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
+  }
+  ~temp_folder() {
+    if (path_.empty() || keep_) return;
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
+  const fs::path& path() const { return path_; }
+  void keep() { keep_ = true; }
+
+ private:
+  fs::path path_;
+  bool keep_ = false;
+};
+
+bool lay_down(const fs::path& root, const file& f, std::string& why) {
+  std::error_code ec;
+  fs::path p = root / f.name;
+  if (!f.name.empty() && f.name.back() == '/') {
+    fs::create_directories(p, ec);
+    if (ec) why = "cannot make folder " + f.name + ": " + ec.message();
+    return !ec;
+  }
+  fs::create_directories(p.parent_path(), ec);
+  if (ec || !write_all(p, f.bytes)) {
+    why = "cannot write " + f.name;
+    return false;
+  }
+  if (f.mtime != 0) {
+    struct timespec times[2] = {{f.mtime, 0}, {f.mtime, 0}};
+    if (utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) {
+      why = "cannot set the time of " + f.name;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every regular file below root, as '/'-separated relative names.
+std::set<std::string> files_below(const fs::path& root) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2)) names.insert(it->path().lexically_relative(root).generic_string());
+  }
+  return names;
+}
+
+// What is wrong with the files after the run; empty when all is as expected.
+std::string check_files(const fs::path& root, const row& r) {
+  std::string problems;
+  std::set<std::string> listed;
+  for (const after& a : r.files_after) {
+    fs::path p = root / a.name;
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(p, ec);
+    bool exists = !ec && fs::exists(st);
+    bool regular = exists && fs::is_regular_file(st);
+    switch (a.what) {
+      case after::absent:
+        if (exists) problems += "  " + a.name + ": should be absent but exists\n";
+        break;
+      case after::present:
+        listed.insert(a.name);
+        if (!regular) problems += "  " + a.name + ": should be a file but is missing\n";
+        break;
+      case after::exact: {
+        listed.insert(a.name);
+        if (!regular) {
+          problems += "  " + a.name + ": should hold " + shown(a.bytes) + " but is missing\n";
+          break;
+        }
+        std::string want = a.bytes;
+        if (a.in_folder) {
+          const std::string mark = "{folder}";
+          for (std::size_t at; (at = want.find(mark)) != std::string::npos;)
+            want.replace(at, mark.size(), root.string());
+        }
+        std::string got = read_all(p);
+        if (got != want)
+          problems += "  " + a.name + ":\n    expected " + shown(want) + "\n    actual   " +
+                      shown(got) + "\n";
+        break;
+      }
+    }
+  }
+  if (r.no_other_files) {
+    for (const std::string& n : files_below(root))
+      if (listed.count(n) == 0) problems += "  " + n + ": a file that should not be there\n";
+  }
+  return problems;
+}
+
+}  // namespace
+
+after exact(std::string name, std::string bytes) {
+  return {std::move(name), after::exact, std::move(bytes)};
+}
+after exact_in_folder(std::string name, std::string bytes) {
+  return {std::move(name), after::exact, std::move(bytes), true};
+}
+after present(std::string name) { return {std::move(name), after::present, {}}; }
+after absent(std::string name) { return {std::move(name), after::absent, {}}; }
+
+bool windows_host() { return env("TRAMUTEX_E2E_HOST", "posix") == "windows"; }
+
+std::string host_lines(std::string_view text, bool windows) {
+  if (!windows) return std::string(text);
+  std::string s;
+  for (char c : text) {
+    if (c == '\n') s += '\r';
+    s += c;
+  }
+  return s;
+}
+
+std::string shown(std::string_view bytes) {
+  std::string s = "\"";
+  for (char ch : bytes) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\n':
+        s += "\\n";
+        break;
+      case '\r':
+        s += "\\r";
+        break;
+      case '\t':
+        s += "\\t";
+        break;
+      case '"':
+        s += "\\\"";
+        break;
+      case '\\':
+        s += "\\\\";
+        break;
+      default:
+        if (c < 32 || c > 126) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          s += buf;
+        } else {
+          s += static_cast<char>(c);
+        }
+    }
+  }
+  return s + "\"";
+}
+
+std::string match_console(std::string_view expected, std::string_view actual, bool windows) {
+  const std::string eol = host_lines("\n", windows);
+  std::size_t at = 0;  // position in actual
+  std::size_t from = 0;
+  while (true) {
+    std::size_t mark = expected.find(any_line, from);
+    std::size_t n = mark == std::string_view::npos ? std::string_view::npos : mark - from;
+    std::string piece = host_lines(expected.substr(from, n), windows);
+    std::string_view rest = actual.substr(at);
+    if (rest.substr(0, piece.size()) != piece) {
+      std::size_t i = 0;
+      while (i < piece.size() && i < rest.size() && piece[i] == rest[i]) ++i;
+      return "differ at byte " + std::to_string(at + i) + ": expected " +
+             shown(piece.substr(i, 60)) + ", actual " + shown(rest.substr(i, 60));
+    }
+    at += piece.size();
+    if (mark == std::string_view::npos) break;
+    std::size_t end = actual.find(eol, at);
+    if (end == std::string_view::npos || end == at)
+      return "expected any one line at byte " + std::to_string(at) + ", actual " +
+             shown(actual.substr(at, 60));
+    at = end + eol.size();
+    from = mark + any_line.size();
+  }
+  if (at != actual.size())
+    return "unexpected bytes after the end, at byte " + std::to_string(at) + ": " +
+           shown(actual.substr(at, 120));
+  return {};
+}
+
+// Wine writes messages of its own ("wine: ...") to the program's standard
+// error; they are not the program's.
+bool under_wine() {
+  std::vector<std::string> runner = words(env("TRAMUTEX_E2E_RUNNER", ""));
+  return !runner.empty() && fs::path(runner[0]).filename().string().rfind("wine", 0) == 0;
+}
+
+namespace {
+
+std::string without_runner_lines(const std::string& err) {
+  if (!under_wine()) return err;
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 6, "wine: ") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// On Windows the listing command runs in the command interpreter, which says
+// on standard error that it found no file when the folder holds no code
+// table ("File Not Found"; Wine's: "File not found." and an empty line).
+std::string without_listing_message(const std::string& err, const row& r) {
+  for (const file& f : r.files) {
+    std::string n = f.name;
+    if (n.find('/') != std::string::npos || n.size() < 4) continue;
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n.compare(n.size() - 4, 4, ".cod") == 0) return err;
+  }
+  for (const char* m : {"File not found.\r\n\r\n", "File Not Found\r\n"})
+    if (err.rfind(m, 0) == 0) return err.substr(std::strlen(m));
+  return err;
+}
+
+}  // namespace
+
+std::vector<std::string> program_command(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = words(env("TRAMUTEX_E2E_RUNNER", ""));
+  argv.push_back(env("TRAMUTEX_E2E_PROGRAM", TRAMUTEX_E2E_DEFAULT_PROGRAM));
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+outcome run_command(const std::string& folder, const std::optional<std::string>& input,
+                    std::vector<std::string> argv, int timeout_s) {
+  outcome o;
+  // The captured streams live beside the run's folder, not in it.
+  temp_folder io;
+  if (io.path().empty()) {
+    o.failure = "cannot make a temporary folder";
+    return o;
+  }
+  fs::path in_path = io.path() / "stdin";
+  fs::path out_path = io.path() / "stdout";
+  fs::path err_path = io.path() / "stderr";
+  if (input && !write_all(in_path, *input)) {
+    o.failure = "cannot write the input";
+    return o;
+  }
+  if (argv.empty()) {
+    o.failure = "no command";
+    return o;
+  }
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  std::string in_name = input ? in_path.string() : std::string("/dev/null");
+  std::string out_name = out_path.string();
+  std::string err_name = err_path.string();
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    o.failure = std::string("fork: ") + std::strerror(errno);
+    return o;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    setpgid(0, 0);
+    int in = open(in_name.c_str(), O_RDONLY);
+    int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.c_str()) != 0)
+      _exit(126);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  int wstatus = 0;
+  while (true) {
+    pid_t w = waitpid(pid, &wstatus, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) {
+      o.failure = std::string("waitpid: ") + std::strerror(errno);
+      return o;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      o.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!o.timed_out && WIFEXITED(wstatus)) {
+    o.status = WEXITSTATUS(wstatus);
+    if (o.status == 126 || o.status == 127)
+      o.failure = "the program could not be started: " + shown(argv[0]);
+  }
+  o.out = read_all(out_path);
+  o.err = read_all(err_path);
+  return o;
+}
+
+std::string source_file(const std::string& path) {
+  fs::path p = fs::path(TRAMUTEX_SOURCE_DIR) / path;
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) {
+    ADD_FAILURE() << "missing source file " << p;
+    return {};
+  }
+  return read_all(p);
+}
+
+std::time_t local_time(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+std::string pad(std::string_view text, std::size_t width) {
+  std::string s(text.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string rjust(std::string_view text, std::size_t width) {
+  if (text.size() >= width) return std::string(text.substr(0, width));
+  return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
+
+std::string row_name(const testing::TestParamInfo<row>& info) { return info.param.name; }
+
+TEST_P(row_test, Run) {
+  const row& r = GetParam();
+  if (r.posix_only && windows_host()) GTEST_SKIP() << "a POSIX host's own behaviour";
+
+  temp_folder dir;
+  ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
+  for (const file& f : r.files) {
+    std::string why;
+    ASSERT_TRUE(lay_down(dir.path(), f, why)) << why;
+  }
+
+  const int timeout_seconds = std::atoi(env("TRAMUTEX_E2E_TIMEOUT", "20").c_str());
+  outcome o = run_command(dir.path().string(), r.input, program_command(r.args), timeout_seconds);
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+
+  bool ok = true;
+  if (o.timed_out) {
+    ok = false;
+    ADD_FAILURE() << "no end after " << timeout_seconds << " s (a prompt looping?)\n"
+                  << "stdout so far: " << shown(o.out.substr(0, 2000));
+  } else {
+    if (o.status != r.status) {
+      ok = false;
+      ADD_FAILURE() << "exit status " << o.status << ", expected " << r.status;
+    }
+    const bool windows = windows_host();
+    std::string d = match_console(r.out, o.out, windows);
+    if (!d.empty()) {
+      ok = false;
+      ADD_FAILURE() << "stdout " << d << "\n  expected " << shown(host_lines(r.out, windows))
+                    << "\n  actual   " << shown(o.out);
+    }
+    o.err = without_runner_lines(o.err);
+    if (windows) o.err = without_listing_message(o.err, r);
+    d = match_console(r.err, o.err, windows);
+    if (!d.empty()) {
+      ok = false;
+      ADD_FAILURE() << "stderr " << d << "\n  expected " << shown(host_lines(r.err, windows))
+                    << "\n  actual   " << shown(o.err);
+    }
+  }
+  std::string files = check_files(dir.path(), r);
+  if (!files.empty()) {
+    ok = false;
+    ADD_FAILURE() << "files after the run:\n" << files;
+  }
+  if (!ok && std::getenv("TRAMUTEX_E2E_KEEP") != nullptr) {
+    dir.keep();
+    std::cerr << "kept " << dir.path() << "\n";
+  }
+}
+
+}  // namespace e2e
+
+// Options after the test framework's own: --e2e-program=PATH, --e2e-runner=WORDS
+// and --e2e-host=NAME stand for the environment variables of the same names.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const struct {
+    const char* option;
+    const char* variable;
+  } options[] = {{"--e2e-program=", "TRAMUTEX_E2E_PROGRAM"},
+                 {"--e2e-runner=", "TRAMUTEX_E2E_RUNNER"},
+                 {"--e2e-host=", "TRAMUTEX_E2E_HOST"}};
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    bool known = false;
+    for (const auto& o : options) {
+      std::string_view prefix = o.option;
+      if (a.substr(0, prefix.size()) == prefix) {
+        setenv(o.variable, std::string(a.substr(prefix.size())).c_str(), 1);
+        known = true;
+      }
+    }
+    if (!known) {
+      std::cerr << "unknown option " << a << "\n";
+      return 2;
+    }
+  }
+  if (e2e::under_wine()) setenv("WINEDEBUG", "-all", 0);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,128 @@
+// End-to-end runs of the built program. One row lays down files in a fresh
+// temporary folder, runs the program there with scripted standard input, and
+// checks standard output, standard error, the files afterwards and the exit
+// status. Rows are written for a POSIX host with "\n" line ends; what differs
+// on another host is handled here and in e2e.cpp only.
+//
+// The environment chooses the program and the host:
+//   TRAMUTEX_E2E_PROGRAM  the program to run (default: the built tramutex)
+//   TRAMUTEX_E2E_RUNNER   words put before it, e.g. "wine" (whose own
+//                         "wine: " lines on standard error are then dropped)
+//   TRAMUTEX_E2E_HOST     "posix" (default) or "windows": console line ends
+//                         are then CR LF, and posix-only rows are skipped
+//   TRAMUTEX_E2E_TIMEOUT  seconds a run may take (default 20)
+//   TRAMUTEX_E2E_KEEP     when set, failed rows keep their folder
+// The first three can also be given as options: --e2e-program=PATH,
+// --e2e-runner=WORDS, --e2e-host=NAME.
+#ifndef TRAMUTEX_TESTS_E2E_H_
+#define TRAMUTEX_TESTS_E2E_H_
+
+#include <ctime>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace e2e {
+
+// A file to lay down before the run. The name is relative, with '/' between
+// folders; a name that ends in '/' makes an (empty) folder. A non-zero mtime
+// (local time, whole seconds) is set as the file's modification time.
+struct file {
+  std::string name = {};
+  std::string bytes = {};
+  std::time_t mtime = 0;
+};
+
+// What a file must be after the run.
+struct after {
+  enum kind { exact, present, absent };
+  std::string name;
+  kind what = exact;
+  std::string bytes;
+  bool in_folder = false;  // "{folder}" in bytes stands for the run's folder
+};
+after exact(std::string name, std::string bytes);
+// Like exact, with "{folder}" standing for the run's folder (absolute path).
+after exact_in_folder(std::string name, std::string bytes);
+after present(std::string name);  // a regular file, any content
+after absent(std::string name);   // neither file nor folder
+
+struct row {
+  std::string name = {};  // the test's name: letters, digits and '_'
+  std::vector<file> files = {};
+  std::optional<std::string> input = {};  // std::nullopt: no input at all
+  std::string out = {};                   // may hold any_line
+  std::string err = {};                   // may hold any_line
+  std::vector<after> files_after = {};
+  bool no_other_files = false;  // every regular file left is listed in files_after
+  int status = 0;
+  bool posix_only = false;
+  std::vector<std::string> args = {};
+};
+
+// In expected console bytes: any one line, of at least one byte, up to and
+// including its line end (for messages that carry the system's own words).
+inline const std::string any_line = "\x01<any line>\x01";
+
+// The result of one run.
+struct outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or -1 when it did not exit normally
+  bool timed_out = false;
+  std::string failure;  // why the program could not be run at all
+};
+
+// The command line that starts the program under test: the runner's words,
+// the program, then args.
+std::vector<std::string> program_command(const std::vector<std::string>& args);
+
+// Runs command (searched in PATH when it holds no '/') in folder, with stdin
+// from input (no input at all when absent). Gives up after timeout_s seconds
+// and kills the run.
+outcome run_command(const std::string& folder, const std::optional<std::string>& input,
+                    std::vector<std::string> command, int timeout_s);
+
+// True when the runner is Wine.
+bool under_wine();
+
+// True when the host is Windows (TRAMUTEX_E2E_HOST=windows).
+bool windows_host();
+
+// Expected console bytes as a host writes them: "\n" becomes "\r\n" on
+// Windows.
+std::string host_lines(std::string_view text, bool windows);
+
+// Compares actual console bytes with expected ones (any_line allowed), line
+// ends as the host writes them. Returns an empty string when they match,
+// else a description of the first difference.
+std::string match_console(std::string_view expected, std::string_view actual, bool windows);
+
+// A byte string shown with C escapes, for failure messages.
+std::string shown(std::string_view bytes);
+
+// The bytes of a file of the source tree (path relative to its root).
+std::string source_file(const std::string& path);
+
+// A local date and time as a file time.
+std::time_t local_time(int year, int month, int day, int hour, int minute);
+
+// Text helpers for writing rows.
+std::string pad(std::string_view text, std::size_t width);    // blank-fill on the right
+std::string rjust(std::string_view text, std::size_t width);  // the 32-column prompt field
+
+void PrintTo(const row& r, std::ostream* os);
+
+// The test that runs one row. Each table instantiates it with its rows:
+//   using e2e::row_test;
+//   INSTANTIATE_TEST_SUITE_P(subject, row_test, testing::ValuesIn(rows), e2e::row_name);
+class row_test : public testing::TestWithParam<row> {};
+std::string row_name(const testing::TestParamInfo<row>& info);
+
+}  // namespace e2e
+
+#endif  // TRAMUTEX_TESTS_E2E_H_
