@@ -1,15 +1,19 @@
 // The code-table loader over arbitrary file bytes. The input is the whole
 // .cod file. A straightforward model of the loader, over the bytes the block
 // reader hands out, gives the expected table or the irregular line; the
-// loader must agree with it.
+// loader must agree with it. tramuta verifica checks the same file: it must
+// report the loader's irregular line and no other, stay within its exit
+// statuses, and begin each line with the table's name.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "records/units.h"
 #include "tables/leggicod.h"
+#include "tramuta/tramuta.h"
 
 namespace {
 
@@ -88,6 +92,47 @@ std::string show(const load_result& r) {
   return "?";
 }
 
+// Runs verifica on the table, with and without --severo, and holds its
+// report to the loader's verdict r.
+void check_verifica(const std::string& path, const load_result& r) {
+  const std::string prefix = path + ": ";
+  const std::string irregular =
+      prefix + "errore: riga " + std::to_string(r.line) + ": formato irregolare";
+  for (bool severo : {false, true}) {
+    std::ostringstream out, err;
+    tramuta::verifica_opts o;
+    o.tables = {path};
+    o.severo = severo;
+    int rc = tramuta::verifica(o, out, err);
+    const std::string report = out.str();
+    auto fail = [&](const std::string& what) {
+      fuzz::mismatch("verifica: " + what + "\n" + report);
+    };
+    if (!err.str().empty()) fail("writes to the error stream: " + err.str());
+    if (rc != 0 && rc != 1) fail("exit status " + std::to_string(rc));
+    bool any_error = false, any_warning = false, says_irregular = false, any_irregular = false;
+    std::istringstream lines(report);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+      if (line.compare(0, prefix.size(), prefix) != 0) fail("a line without the table's name");
+      any_error |= line.compare(prefix.size(), 7, "errore:") == 0;
+      any_warning |= line.compare(prefix.size(), 7, "avviso:") == 0;
+      says_irregular |= line.compare(0, irregular.size(), irregular) == 0;
+      any_irregular |= line.compare(prefix.size(), 13, "errore: riga ") == 0 &&
+                       line.find(": formato irregolare", prefix.size() + 13) != std::string::npos;
+      last = line;
+    }
+    if (last.empty()) fail("no summary line");
+    if (severo && any_warning) fail("a warning under --severo");
+    if (rc != (any_error ? 1 : 0)) fail("the exit status and the errors disagree");
+    if (r.status == load_status::irregular && !says_irregular)
+      fail("misses the loader's irregular line " + std::to_string(r.line));
+    if (r.status == load_status::ok && any_irregular)
+      fail("an irregular line in a table that loads");
+    if (r.status == load_status::ok && !severo && any_error) fail("an error in a table that loads");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (r.status == load_status::irregular && r.line < 2)
     fuzz::mismatch("irregular line " + std::to_string(r.line) + " is not a code line");
+  check_verifica(path, r);
 
   std::vector<std::uint8_t> stream = fuzz::resulting_data(data, size);
   if (has_padded_long_number(stream)) return 0;
