@@ -1,0 +1,100 @@
+// End-to-end rows for the built tramuta: its command line, standard output
+// and error, exit status and the files it leaves, run in a fresh folder.
+#include <string>
+#include <vector>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using e2e::absent;
+using e2e::exact;
+
+const std::string table_a = "1 'alfa'\r\n65 1\r\n66 12\r\n68 145\r\n";
+const std::string table_b = "2 beta\n33 1\n34 12\n35 145\n";
+
+const std::vector<e2e::row> tramuta_rows = {
+    {
+        .name = "version",
+        .out = "tramuta 1.0\n",
+        .args = {"--version"},
+    },
+    {
+        .name = "converti_two_files_one_missing",
+        .files = {{"a.cod", table_a}, {"b.cod", table_b}, {"x.bra", "AB\r\nD"}, {"y", "DDA"}},
+        .input = std::nullopt,
+        .out = "x.bra -> x-cnv.txt: 5 byte\ny.bra: errore: file non trovato\n",
+        .files_after = {exact("x-cnv.txt", "!\"\r\n#"), exact("a.cod", table_a),
+                        exact("b.cod", table_b), exact("x.bra", "AB\r\nD"), exact("y", "DDA")},
+        .no_other_files = true,
+        .status = 1,
+        .args = {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra", "y"},
+    },
+    {
+        .name = "converti_into_a_folder",
+        .files = {{"a.cod", table_a}, {"b.cod", table_b}, {"x.bra", "BAD"}, {"uscita/", ""}},
+        .out = "x.bra -> uscita/x-cnv.txt: 3 byte\n",
+        .files_after = {exact("uscita/x-cnv.txt", "\"!#"), absent("x-cnv.txt")},
+        .args = {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "uscita", "x.bra"},
+    },
+    {
+        .name = "converti_irregular_table",
+        .files = {{"a.cod", table_a}, {"c.cod", "1 c\n33\n"}, {"x.bra", "A"}},
+        .err = "tramuta converti: tabella c.cod: formato irregolare alla riga 2\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 2,
+        .args = {"converti", "--da", "a.cod", "--a", "c.cod", "x.bra"},
+    },
+    {
+        .name = "verifica_duplicate_under_severo",
+        .files = {{"t.cod", "1 t\n65 1\n65 2\n"}},
+        .out = "t.cod: intestazione: numero 1, titolo \"t\"\n"
+               "t.cod: errore: riga 3: il byte 65 è già alla riga 2: vale l'ultima (punti 2 "
+               "invece di 1)\n"
+               "t.cod: 1 byte con il loro codice dei punti\n"
+               "t.cod: 1 errore\n",
+        .status = 1,
+        .args = {"verifica", "--severo", "t.cod"},
+    },
+    {
+        .name = "analizza_lossy",
+        .files = {{"a.cod", table_a}, {"b.cod", table_b}, {"x.bra", "AxA"}},
+        .out = "file: x.bra (3 byte)\n"
+               "tabelle: a.cod -> b.cod\n"
+               "invariati (da 0 a 32): 0\n"
+               "convertiti: 2\n"
+               "resi 0, senza punti in a.cod: 1\n"
+               "  byte 120: 1 volta, alla posizione 2\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: alla fine del file\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile: no: alla posizione 2 il byte 120 torna come 0\n"
+               "esito: conversione con perdite (1 byte)\n",
+        .files_after = {absent("x-cnv.txt")},
+        .no_other_files = false,
+        .status = 1,
+        .args = {"analizza", "--da", "a.cod", "--a", "b.cod", "x.bra"},
+    },
+    {
+        .name = "mostra_utf8",
+        .files = {{"a.cod", table_a}, {"x.bra", "AB D\n"}},
+        .out = "\u2801\u2803\u2800\u2819\n"
+               "\n"
+               "legenda:\n"
+               "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un "
+               "bit per punto)\n"
+               "  \u25a1 byte senza cella in a.cod: nessuno\n",
+        .args = {"mostra", "--tabella", "a.cod", "x.bra"},
+    },
+    {
+        .name = "usage_error",
+        .err = "tramuta: sottocomando sconosciuto: cambia\nper l'aiuto: tramuta --help\n",
+        .status = 2,
+        .args = {"cambia"},
+    },
+};
+
+}  // namespace
+
+using e2e::row_test;
+INSTANTIATE_TEST_SUITE_P(tramuta, row_test, testing::ValuesIn(tramuta_rows), e2e::row_name);
