@@ -84,6 +84,26 @@ names name_conversion(std::string_view given, std::string_view folder) {
   return r;
 }
 
+std::string italian_reason(const std::string& reason) {
+  static const struct {
+    std::errc code;
+    const char* text;
+  } known[] = {
+      {std::errc::permission_denied, "permesso negato"},
+      {std::errc::operation_not_permitted, "operazione non permessa"},
+      {std::errc::no_such_file_or_directory, "file o cartella inesistente"},
+      {std::errc::is_a_directory, "è una cartella"},
+      {std::errc::not_a_directory, "un componente del nome non è una cartella"},
+      {std::errc::no_space_on_device, "spazio esaurito sul disco"},
+      {std::errc::read_only_file_system, "disco di sola lettura"},
+      {std::errc::filename_too_long, "nome troppo lungo"},
+      {std::errc::io_error, "errore di lettura o scrittura"},
+  };
+  for (const auto& k : known)
+    if (reason == platform::reason_of(static_cast<int>(k.code))) return k.text;
+  return reason;
+}
+
 long long file_size(std::string_view name) {
   std::error_code ec;
   std::uintmax_t n = std::filesystem::file_size(host_name(name), ec);

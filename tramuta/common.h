@@ -45,6 +45,10 @@ struct names {
 };
 names name_conversion(std::string_view given, std::string_view folder);
 
+// The system's reason for a failure, in Italian where it is a common one;
+// otherwise as the system gives it.
+std::string italian_reason(const std::string& reason);
+
 // The size of a file, -1 when it cannot be read.
 long long file_size(std::string_view name);
 

@@ -63,10 +63,11 @@ void convert_one(job& j, const codes& kod) {
       j.bytes = r.bytes;
       break;
     case pass_status::no_source:
-      j.error = "impossibile leggere il file (" + r.reason + ")";
+      j.error = "impossibile leggere il file (" + italian_reason(r.reason) + ")";
       break;
     case pass_status::no_output:
-      j.error = "impossibile scrivere il file " + j.n.output + " (" + r.reason + ")";
+      j.error =
+          "impossibile scrivere il file " + j.n.output + " (" + italian_reason(r.reason) + ")";
       break;
   }
 }

@@ -177,7 +177,8 @@ TEST_F(Tramuta, ConvertiCases) {
       {"an output that cannot be written leaves nothing behind",
        {table_a, table_b, {"q.bra", "B"}, {"q-cnv.txt/", ""}},
        {"converti", "--da", "a.cod", "--a", "b.cod", "q.bra"},
-       std::string(unmatched_ab) + "q.bra: errore: impossibile scrivere il file q-cnv.txt (*",
+       std::string(unmatched_ab) +
+           "q.bra: errore: impossibile scrivere il file q-cnv.txt (è una cartella)\n",
        "",
        1,
        {table_a, table_b, {"q-cnv.txt/", ""}, {"q.bra", "B"}}},
