@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -39,13 +41,20 @@ void prepare(std::vector<job>& jobs, const converti_opts& o) {
       j.error = why_not(p);
     }
   }
-  // The host's names, each found once: two spellings of one file count as one.
+  // Each name reduced once to the host's full name, so that two spellings of
+  // one file (a/x.bra, ./a/x.bra) count as one.
+  auto key = [](const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(host_name(name), ec);
+    if (!ec) p = std::filesystem::weakly_canonical(p, ec);
+    return ec ? host_name(name) : p.generic_string();
+  };
   std::unordered_map<std::string, std::size_t> outputs;
   std::vector<std::string> sources(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
-    sources[i] = host_name(jobs[i].n.source);
-    auto [it, fresh] = outputs.emplace(host_name(jobs[i].n.output), i);
+    sources[i] = key(jobs[i].n.source);
+    auto [it, fresh] = outputs.emplace(key(jobs[i].n.output), i);
     if (!fresh) jobs[i].error = "ha lo stesso file di uscita di " + jobs[it->second].n.source;
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {

@@ -190,6 +190,23 @@ TEST_F(Tramuta, ConvertiCases) {
        "",
        1,
        {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}, {"r.txt", "A"}}},
+      {"two spellings of one output name, and a source that another file writes",
+       {table_a, table_b, {"r.bra", "B"}, {"r-cnv.txt", "A"}, {"sub/", ""}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "r.bra", "./r.txt", "sub/../r-cnv.txt"},
+       std::string(unmatched_ab) + "r.bra -> r-cnv.txt: 1 byte\n"
+                                   "./r.txt: errore: file non trovato\n"
+                                   "sub/../r-cnv.txt: errore: è il file di uscita di r.bra\n",
+       "",
+       1,
+       {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}, {"sub/", ""}}},
+      {"the same file twice under two spellings",
+       {table_a, table_b, {"r.bra", "B"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "r.bra", "./r.bra"},
+       std::string(unmatched_ab) + "r.bra -> r-cnv.txt: 1 byte\n"
+                                   "./r.bra: errore: ha lo stesso file di uscita di r.bra\n",
+       "",
+       1,
+       {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}}},
       {"an existing output is replaced whole",
        {table_a, table_b, {"s.bra", "B"}, {"s-cnv.txt", "a much longer former content"}},
        {"converti", "--da", "a.cod", "--a", "b.cod", "s.bra"},
