@@ -84,8 +84,8 @@ void convert_one(job& j, const codes& kod) {
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
   char mib[32];
   std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return "\r convertiti " + std::to_string(done) + " file su " + std::to_string(total) + ", " +
-         mib + " MiB ";
+  return "\r file " + std::to_string(done) + " su " + std::to_string(total) + ", " + mib +
+         " MiB convertiti ";
 }
 
 }  // namespace

@@ -788,3 +788,22 @@ TEST_F(Tramuta, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tramuta, ProgressLineCountsFilesAndBytes) {
+  lay({table_a, table_b, {"x.bra", std::string(1024 * 1024, 'A')}, {"y.bra", "B"}});
+  tramuta::converti_opts o;
+  o.da = "a.cod";
+  o.a = "b.cod";
+  o.files = {"x.bra", "manca.bra", "y.bra"};
+  o.progress = true;
+  std::ostringstream out, err;
+  EXPECT_EQ(tramuta::converti(o, out, err), 1);
+  EXPECT_EQ(err.str(),
+            "\r file 1 su 3, 1.0 MiB convertiti "
+            "\r file 2 su 3, 1.0 MiB convertiti "
+            "\r file 3 su 3, 1.0 MiB convertiti \n");
+}
+
+}  // namespace
