@@ -7,26 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "records/scratch_test.h"
+#include "records/test_util.h"
 
 namespace {
 
 // Runs the catalogue reader in a scratch folder holding the listing file.
 class in_folder : public testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.dir());
-  }
-  void TearDown() override { std::filesystem::current_path(old_); }
   catalogue read(const std::string& listing) {
     dir_.put("tabelle.txt", listing);
     catalogue cat;
     read_catalogue(cat);
     return cat;
   }
-  scratch dir_;
-  std::filesystem::path old_;
+  testutil::scratch_dir dir_;
 };
 
 const std::string header = " Volume\r\n Serial\r\n\r\n Directory\r\n";

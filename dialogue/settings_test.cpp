@@ -5,20 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "records/scratch_test.h"
+#include "records/test_util.h"
 
 namespace {
 
 class settings : public testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.dir());
-  }
-  void TearDown() override { std::filesystem::current_path(old_); }
-  bool exists(const char* name) { return std::filesystem::exists(dir_.path(name)); }
-  scratch dir_;
-  std::filesystem::path old_;
+  bool exists(const char* name) { return std::filesystem::exists(dir_.file(name)); }
+  testutil::scratch_dir dir_;
   run_state s;
 };
 
@@ -88,26 +82,26 @@ TEST_F(settings, rewritten_whole) {
   s.name.set("lettera.bra");
   s.name_len = 11;
   write_folder(s);
-  EXPECT_EQ(slurp(dir_.path("tramutex.pth")), " 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n");
+  EXPECT_EQ(testutil::slurp(dir_.file("tramutex.pth")), " 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n");
   s.name_len = 0;
   write_folder(s);
-  EXPECT_EQ(slurp(dir_.path("tramutex.pth")), " 8 0\r\n D:\\dati\\\r\n \r\n");
+  EXPECT_EQ(testutil::slurp(dir_.file("tramutex.pth")), " 8 0\r\n D:\\dati\\\r\n \r\n");
 
   dir_.put("tramutex.t12", " 1 2\r\n 3 4\r\n");
   s.pair[0] = 3;
   s.pair[1] = 5;
   write_pair(s);
-  EXPECT_EQ(slurp(dir_.path("tramutex.t12")), " 3 5\r\n");
+  EXPECT_EQ(testutil::slurp(dir_.file("tramutex.t12")), " 3 5\r\n");
 }
 
 TEST_F(settings, unwritable_file_warns_and_leaves_nothing_behind) {
-  std::filesystem::create_directory(dir_.path("tramutex.t12"));
+  std::filesystem::create_directory(dir_.file("tramutex.t12"));
   testing::internal::CaptureStdout();
   write_pair(s);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "  Attenzione: impossibile salvare il file tramutex.t12\n");
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.path("tramutex.t12")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.dir()), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("tramutex.t12")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/blockfile.h"
-#include "records/scratch_test.h"
+#include "records/test_util.h"
 #include "records/units.h"
 
 namespace {
@@ -18,9 +18,9 @@ struct outcome {
 };
 
 // Converts in through map with the pass, or with the byte loop it stands for.
-outcome run(const scratch& s, const std::string& in, const std::int32_t* map, bool fast) {
+outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map, bool fast) {
   std::string src = s.put("in.bra", in);
-  std::string dst = s.path(fast ? "fast.txt" : "slow.txt");
+  std::string dst = s.file(fast ? "fast.txt" : "slow.txt");
   EXPECT_EQ(open_read(1, src, kind::block), io::ok);
   EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
   filereset(1);
@@ -36,7 +36,7 @@ outcome run(const scratch& s, const std::string& in, const std::int32_t* map, bo
   scrifile(2, kar26);
   (void)close_unit(1);
   EXPECT_EQ(close_unit(2), io::ok);
-  o.out = slurp(dst);
+  o.out = testutil::slurp(dst);
   return o;
 }
 
@@ -54,7 +54,7 @@ TEST(passfile, same_as_the_byte_loop) {
       if (variant == 1 && size > 0) in[gen() % size] = 26;  // a 26 somewhere
       if (variant == 2 && size > 3) in.replace(size - 3, 3, std::string("\0\x1a\0", 3));
       if (variant == 3 && size > 700) in[600] = 26;  // inside a complete record
-      scratch s;
+      testutil::scratch_dir s;
       outcome slow = run(s, in, map, false);
       outcome fast = run(s, in, map, true);
       SCOPED_TRACE("size " + std::to_string(size) + " variant " + std::to_string(variant));

@@ -40,9 +40,11 @@ bool code_table_name(const std::string& n) {
   return e == ".cod";
 }
 
+// The file clock's own conversion, not a difference of two now() readings,
+// which would shift a time by the moment between them (08:05:00 showing as
+// 08:04).
 std::time_t to_time_t(fs::file_time_type t) {
-  auto s = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-      t - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+  auto s = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(t));
   return std::chrono::system_clock::to_time_t(s);
 }
 

@@ -94,19 +94,62 @@ bool sync(std::FILE* f, std::string& reason) {
   return true;
 }
 
+namespace {
+
+// The system's words for a Windows error code, without the line end that
+// FormatMessage puts after them.
+std::string win_reason(DWORD err) {
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
+                           0, buf, sizeof buf, nullptr);
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
+  if (n == 0) return "Windows error " + std::to_string(err);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
-  if (is_folder(target)) {
+  DWORD attr = GetFileAttributesA(target.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     reason = reason_of(EISDIR);
     return false;
   }
-  if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  reason = std::system_category().message(static_cast<int>(GetLastError()));
+  // Windows refuses to replace a read-only file; Wine does not, so ask first
+  // and keep such a file on both.
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) {
+    reason = win_reason(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // Write-through: the call returns once the new name is on the disk, so a
+  // crash right after a close never leaves the file without its new content.
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExA(temp.c_str(), target.c_str(), flags)) return true;
+  reason = win_reason(GetLastError());
   return false;
 }
 
+void console_text_mode() {
+  // The C runtime starts the console streams in text mode already; setting it
+  // here keeps them so even when a start-up object has made binary the default.
+  _setmode(_fileno(stdin), _O_TEXT);
+  _setmode(_fileno(stdout), _O_TEXT);
+  _setmode(_fileno(stderr), _O_TEXT);
+}
+
 void run_listing(std::string_view command) {
+  // The whole field goes to the command interpreter, its trailing blanks
+  // included; cmd writes the listing itself and its result is not looked at.
+  // Its own messages ("File not found" when no table is there) would land in
+  // the middle of the dialogue, so its standard error is NUL while it runs.
   std::string line(command);
-  std::system(line.c_str());
+  int saved = _dup(_fileno(stderr));
+  int nul = saved >= 0 ? _open("NUL", _O_WRONLY) : -1;
+  bool hidden = nul >= 0 && _dup2(nul, _fileno(stderr)) == 0;
+  (void)std::system(line.c_str());
+  if (hidden) _dup2(saved, _fileno(stderr));
+  if (nul >= 0) _close(nul);
+  if (saved >= 0) _close(saved);
 }
 
 #else  // POSIX
@@ -173,10 +216,19 @@ std::string os_name(std::string_view name) {
 }
 
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+  // A file that may only be read is not rewritten; one that may be written
+  // keeps its permissions through the rewrite.
+  struct stat st;
+  bool existing = stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existing && access(os.c_str(), W_OK) != 0) {
+    reason = reason_of(errno);
+    return nullptr;
+  }
   for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
     temp = temp_name(os, n);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      if (existing) (void)fchmod(fd, st.st_mode & 07777);
       std::FILE* f = fdopen(fd, "wb");
       if (f == nullptr) {
         reason = reason_of(errno);
@@ -205,6 +257,8 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
   reason = reason_of(errno);
   return false;
 }
+
+void console_text_mode() {}  // line ends pass unchanged on POSIX
 
 void run_listing(std::string_view command) {
   (void)command;  // no command interpreter here: write what it would write

@@ -22,7 +22,10 @@ std::string os_name(std::string_view name);
 std::FILE* open_read(const std::string& os, std::string& reason);
 
 // Creates a new, empty temporary file in the folder of os, for writing in
-// binary. Returns nullptr with the reason on failure; temp gets its name.
+// binary, with the permissions of the file os when there is one. Returns
+// nullptr with the reason on failure; temp gets its name. A file os that may
+// only be read is refused here, or by replace() where the host tells only
+// then.
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason);
 
 // Pushes a file's written bytes to the disk. Returns false with the reason.
@@ -41,10 +44,18 @@ bool remove_file(const std::string& os);
 // The system's words for an error number.
 std::string reason_of(int err);
 
+// Puts the console streams (standard input, output and error) in the host's
+// text mode. On Windows a line feed written to standard output or standard
+// error goes out as CR LF, and a CR LF read from standard input reads as a
+// line feed; a Ctrl-Z (byte 26) read there ends the input, as the console
+// does. On POSIX the bytes pass unchanged.
+void console_text_mode();
+
 // Writes the listing of the code tables of the current folder to the file
 // named by the command "dir *.cod>tabelle.txt". On Windows the command line
-// (all of it, trailing blanks included) goes to the command interpreter; on
-// POSIX, where there is none, the listing is written in the same layout.
+// (all of it, trailing blanks included) goes to the command interpreter, and
+// what the interpreter says on standard error is dropped; on POSIX, where
+// there is none, the listing is written in the same layout.
 void run_listing(std::string_view command);
 
 }  // namespace platform

@@ -1,1 +1,168 @@
+#include "records/platform.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "records/test_util.h"
+#include "records/textfile.h"
+#include "records/units.h"
+
+namespace {
+
+using testutil::entries;
+using testutil::lay;
+using testutil::scratch_dir;
+using testutil::slurp;
+
+namespace fs = std::filesystem;
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The names of a POSIX host: on Windows every name passes unchanged and the
+// system itself ignores case, so these cases have nothing to show there.
+#ifdef _WIN32
+#define SKIP_UNLESS_POSIX() GTEST_SKIP() << "names pass unchanged on Windows"
+#else
+#define SKIP_UNLESS_POSIX() (void)0
+#endif
+
+TEST(OsNameTest, BackslashesCaseAndMissingNames) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  fs::create_directories("Tab/Sub");
+  lay("Tab/Alpha.cod", "a");
+  lay("Tab/Sub/F.txt", "f");
+  lay("both.cod", "1");
+  lay("BOTH.cod", "2");
+  lay("Upper.COD", "u");
+  lay("Citt\xc3\xa0.cod", "c");  // "Città" in UTF-8
+  struct {
+    std::string in, want;
+  } cases[] = {
+      {"Tab\\Alpha.cod", "Tab/Alpha.cod"},
+      {"tab\\alpha.COD", "Tab/Alpha.cod"},
+      {"TAB\\SUB\\f.TXT", "Tab/Sub/F.txt"},
+      {"upper.cod", "Upper.COD"},
+      {"CITT\xc3\xa0.COD", "Citt\xc3\xa0.cod"},
+      {"CITT\xc3\x80.COD", "CITT\xc3\x80.COD"},  // only ASCII letters match without case
+      {"both.cod", "both.cod"},                  // an exact match wins
+      {"BOTH.cod", "BOTH.cod"},
+      {"TAB\\missing.cod", "Tab/missing.cod"},
+      {"nodir\\x.cod", "nodir/x.cod"},
+      {"nodir\\ALPHA.cod", "nodir/ALPHA.cod"},
+      {"manca.cod", "manca.cod"},
+      {"D:\\dati\\x.bra", "D:/dati/x.bra"},
+      {".\\tab\\alpha.cod", "./Tab/Alpha.cod"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::os_name(c.in), c.want) << "\"" << c.in << "\"";
+  // Several entries that match but for case and none exactly: one of them,
+  // the same every time.
+  std::string both = platform::os_name("Both.COD");
+  EXPECT_TRUE(both == "both.cod" || both == "BOTH.cod") << both;
+  EXPECT_EQ(platform::os_name("Both.COD"), both);
+}
+
+TEST(OsNameTest, AbsoluteNames) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  fs::create_directories("Tab");
+  lay("Tab/Alpha.cod", "a");
+  std::string root = dir.path().string();
+  EXPECT_EQ(platform::os_name(root + "\\TAB\\ALPHA.COD"), root + "/Tab/Alpha.cod");
+  EXPECT_EQ(platform::os_name(root + "/tab/alpha.cod"), root + "/Tab/Alpha.cod");
+}
+
+TEST(RewriteTest, ARewrittenFileKeepsItsPermissions) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  using fs::perms;
+  for (perms p : {perms::owner_read | perms::owner_write,
+                  perms::owner_read | perms::owner_write | perms::group_read,
+                  perms::owner_all | perms::group_read | perms::group_exec | perms::others_read}) {
+    lay("k.t12", " 1 2\r\n");
+    fs::permissions("k.t12", p);
+    ASSERT_EQ(open_write(9, "k.t12", kind::text), io::ok);
+    line_out(9).integer(3).end();
+    ASSERT_EQ(close_unit(9), io::ok);
+    EXPECT_EQ(slurp("k.t12"), " 3\r\n");
+    EXPECT_EQ(fs::status("k.t12").permissions(), p) << std::oct << static_cast<int>(p);
+  }
+}
+
+// These hold on every host: they go through the units layer, whose names
+// the platform layer turns into the host's.
+TEST(HostNamesTest, AFileIsFoundWhateverTheCaseAndSeparator) {
+  scratch_dir dir;
+  fs::create_directories("Lavoro");
+  lay("Lavoro/Testo.BRA", "abc\r\n");
+  ASSERT_EQ(open_read(9, "lavoro\\testo.bra", kind::text), io::ok);
+  field<8> f;
+  ASSERT_EQ(read_text(9, f, 8), io::ok);
+  EXPECT_EQ(std::string(f.trimmed()), "abc");
+  ASSERT_EQ(close_unit(9), io::ok);
+  ASSERT_EQ(open_read(9, "LAVORO\\TESTO.BRA", kind::block), io::ok);
+  ASSERT_EQ(close_unit(9), io::ok);
+}
+
+TEST(HostNamesTest, RewritingANameThatDiffersInCaseRewritesThatFile) {
+  scratch_dir dir;
+  fs::create_directories("Cartella");
+  lay("Tramutex.T12", " 1 2\r\n 3\r\n");
+  lay("Cartella/Out.txt", "old");
+  struct {
+    std::string name, file;
+  } cases[] = {
+      {"tramutex.t12", "Tramutex.T12"},
+      {"TRAMUTEX.T12", "Tramutex.T12"},
+      {"cartella\\out.TXT", "Cartella/Out.txt"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(open_write(9, c.name, kind::text), io::ok) << c.name;
+    line_out(9).integer(4).integer(5).end();
+    ASSERT_EQ(close_unit(9), io::ok) << c.name;
+    EXPECT_EQ(slurp(c.file), " 4 5\r\n") << c.name;
+  }
+  // A host that ignores case itself may give the entry the case of the name
+  // last written; what counts is that no second file appeared.
+  EXPECT_EQ(lower(entries(dir.path())), "cartella tramutex.t12");
+  EXPECT_EQ(lower(entries(dir.path() / "Cartella")), "out.txt");
+}
+
+TEST(HostNamesTest, DeleteFindsTheFileWhateverTheCase) {
+  scratch_dir dir;
+  lay("Tramutex.PTH", "x\r\n");
+  ASSERT_EQ(open_read(9, "tramutex.pth", kind::text), io::ok);
+  close_delete(9);
+  EXPECT_EQ(entries(dir.path()), "");
+}
+
+TEST(PlatformTest, ReasonsAreWords) {
+  EXPECT_FALSE(platform::reason_of(ENOENT).empty());
+  EXPECT_NE(platform::reason_of(ENOENT), platform::reason_of(EACCES));
+}
+
+TEST(PlatformTest, SeekBeyondTheStartAndBack) {
+  scratch_dir dir;
+  lay("s.bin", "0123456789");
+  std::FILE* f = std::fopen("s.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  struct {
+    long long at;
+    int want;
+  } cases[] = {{7, '7'}, {0, '0'}, {9, '9'}, {10, EOF}, {3, '3'}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(platform::seek(f, c.at)) << c.at;
+    EXPECT_EQ(std::fgetc(f), c.want) << "at " << c.at;
+    std::clearerr(f);
+  }
+  std::fclose(f);
+}
+
+}  // namespace

@@ -22,7 +22,7 @@ std::size_t digits(std::int32_t v) {
 
 void line_out::room(std::size_t n) {
   if (col_ > 0 && col_ + n >= line_width) {
-    s_ += '\n';
+    s_ += line_end(u_);
     col_ = 0;
   }
 }
@@ -40,24 +40,16 @@ line_out& line_out::text(std::string_view s) {
 
 line_out& line_out::integer(std::int32_t v) {
   room(digits(v));
-  std::string t = " " + std::to_string(v);
-  s_ += t;
-  col_ += t.size();
+  std::string number = std::to_string(v);
+  s_ += ' ';
+  s_ += number;
+  col_ += 1 + number.size();
   return *this;
 }
 
 void line_out::end() {
-  std::string_view eol = line_end(u_);
-  std::string out;
-  out.reserve(s_.size() + 4);
-  for (char c : s_) {
-    if (c == '\n')
-      out += eol;
-    else
-      out += c;
-  }
-  out += eol;
-  put_bytes(u_, out);
+  s_ += line_end(u_);
+  put_bytes(u_, s_);
   s_.clear();
   col_ = 0;
 }
@@ -218,8 +210,14 @@ got read_token(cursor& cur, std::string& tok, bool& quoted) {
     }
   }
   while (!cur.at_line_end() && !separator(cur.peek())) {
-    tok += cur.peek();
+    char d = cur.peek();
+    tok += d;
     cur.advance();
+    // A repeat count "r*" right before a quote mark counts a quoted value,
+    // which the caller reads next.
+    if (d == '*' && !cur.at_line_end() && (cur.peek() == '\'' || cur.peek() == '"') &&
+        tok.size() > 1 && tok.find_first_not_of("0123456789") == tok.size() - 1)
+      break;
   }
   return got::value;
 }
@@ -291,9 +289,12 @@ io read_free(int u, std::initializer_list<free_target> targets) {
         fill_field(t[k].t, t[k].len, tok);
       }
     }
-    // A comma after the value, with blanks around it, is its separator.
-    cur.skip_blanks();
-    if (!cur.at_line_end() && cur.peek() == ',') cur.advance();
+    // A comma after the value, with blanks around it, is its separator. A
+    // line end counts as a blank there, but the line of the last value is
+    // never left: the next statement starts after it.
+    if (k < t.size() ? cur.skip_space() : (cur.skip_blanks(), !cur.at_line_end())) {
+      if (cur.peek() == ',') cur.advance();
+    }
   }
   return result;
 }

@@ -26,7 +26,7 @@ class line_out {
   line_out& text(std::string_view s);
   line_out& integer(std::int32_t v);
   void end();
-  // What end() would write, line ends as "\n".
+  // What end() would write, but for the last line end.
   const std::string& built() const { return s_; }
 
  private:

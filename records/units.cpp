@@ -20,6 +20,7 @@ std::array<unit, max_unit + 1>& table() {
     a[unit_stderr].k = kind::console_out;
     a[unit_stderr].f = stderr;
     a[unit_stderr].writable = true;
+    platform::console_text_mode();
     return a;
   }();
   return t;
@@ -33,9 +34,7 @@ std::string strip_blanks(std::string_view name) {
   return std::string(name.substr(0, n));
 }
 
-void reset(unit& x) {
-  x = unit{};
-}
+void reset(unit& x) { x = unit{}; }
 
 // Gives the stream a buffer of its own: the C library's default one is a
 // single disk block, which would cost a system call per 4 KiB.
@@ -54,7 +53,7 @@ unit& unit_at(int u) {
 io open_read(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
   if (is_console(x)) return io::error;
-  discard_unit(u);
+  (void)close_unit(u);
   std::string n = strip_blanks(name);
   std::string os = n.empty() ? std::string() : platform::os_name(n);
   std::string reason;
@@ -73,7 +72,7 @@ io open_read(int u, std::string_view name, kind k) {
 io open_write(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
   if (is_console(x)) return io::error;
-  discard_unit(u);
+  (void)close_unit(u);
   std::string n = strip_blanks(name);
   if (n.empty()) {
     x.reason = platform::reason_of(ENOENT);
@@ -121,9 +120,8 @@ void close_delete(int u) {
   unit& x = unit_at(u);
   if (is_console(x) || x.k == kind::none) return;
   std::string os = x.os;
-  bool writing = x.writable;
-  discard_unit(u);
-  if (!writing) platform::remove_file(os);
+  discard_unit(u);  // a file being written goes with its temporary file
+  platform::remove_file(os);
 }
 
 void discard_unit(int u) {
@@ -136,8 +134,8 @@ void discard_unit(int u) {
 
 void close_all() {
   for (int u = min_unit; u <= max_unit; ++u) (void)close_unit(u);
-  std::fflush(stdout);
-  std::fflush(stderr);
+  std::fflush(unit_at(unit_stdout).f);
+  std::fflush(unit_at(unit_stderr).f);
 }
 
 const std::string& unit_reason(int u) { return unit_at(u).reason; }
@@ -151,8 +149,14 @@ void put_bytes(int u, std::string_view s) {
   }
 }
 
-void flush_console() {
-  std::fflush(stdout);
+void flush_console() { std::fflush(unit_at(unit_stdout).f); }
+
+void connect_console(int u, std::FILE* f) {
+  unit& x = unit_at(u);
+  if (!is_console(x)) return;
+  if (f == nullptr) f = u == unit_stdin ? stdin : u == unit_stdout ? stdout : stderr;
+  x.f = f;
+  x.at_end = false;
 }
 
 std::string_view line_end(int u) { return is_console(unit_at(u)) ? "\n" : "\r\n"; }

@@ -46,7 +46,8 @@ unit& unit_at(int u);
 
 // Connects a new, empty file that takes the place of the named file when the
 // unit is closed: until then the named file keeps its former content.
-// Returns io::error with the reason when the file cannot be created.
+// Returns io::error with the reason when the file cannot be created. A unit
+// still connected is closed first.
 [[nodiscard]] io open_write(int u, std::string_view name, kind k);
 
 // Releases the unit. A file being written is flushed to the disk and put in
@@ -55,7 +56,8 @@ unit& unit_at(int u);
 // was. Closing a unit that is not connected does nothing.
 [[nodiscard]] io close_unit(int u);
 
-// Releases the unit and removes its file.
+// Releases the unit and removes the named file; on a unit being written,
+// what was written goes too.
 void close_delete(int u);
 
 // Releases the unit without finishing a write: the named file is untouched.
@@ -72,6 +74,12 @@ void put_bytes(int u, std::string_view s);
 
 // Pushes the console output to the screen.
 void flush_console();
+
+// Connects a console unit (5, 6 or 0) to the stream f instead of the
+// process's own standard stream, or back to it when f is nullptr; the unit's
+// end-of-file flag is cleared. A hook for tests that feed the keyboard side
+// or capture the screen side; the program itself never calls it.
+void connect_console(int u, std::FILE* f);
 
 // The line end of the unit: CR LF in text files, the host's own on the
 // console (the Windows console's text mode turns a line feed into CR LF).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/scratch_test.h"
+#include "records/test_util.h"
 
 namespace {
 
@@ -100,49 +100,49 @@ TEST(convert_file, output_holds_one_byte_per_byte_before_the_end) {
        shifted(letters(600))},
   };
   for (const pass_case& c : cases) {
-    scratch s;
+    testutil::scratch_dir s;
     std::string src = s.put("in.bra", c.source);
-    std::string out = s.path("in-cnv.txt");
+    std::string out = s.file("in-cnv.txt");
     pass_result r = convert_file(src, out, kod);
     ASSERT_EQ(r.status, pass_status::ok) << c.what << ": " << r.reason;
-    EXPECT_EQ(slurp(out), c.expected) << c.what;
+    EXPECT_EQ(testutil::slurp(out), c.expected) << c.what;
     EXPECT_EQ(r.bytes, static_cast<long long>(c.expected.size())) << c.what;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir()), {}), 2) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.path()), {}), 2) << c.what;
   }
 }
 
 TEST(convert_file, shorter_output_replaces_a_longer_one) {
   codes kod;
   shift_map(kod);
-  scratch s;
+  testutil::scratch_dir s;
   std::string src = s.put("a.bra", "ABC");
   std::string out = s.put("a-cnv.txt", letters(1000));
   ASSERT_EQ(convert_file(src, out, kod).status, pass_status::ok);
-  EXPECT_EQ(slurp(out), "BCD");
+  EXPECT_EQ(testutil::slurp(out), "BCD");
 }
 
 TEST(convert_file, missing_source_creates_nothing) {
   codes kod;
   shift_map(kod);
-  scratch s;
-  pass_result r = convert_file(s.path("manca.bra"), s.path("manca-cnv.txt"), kod);
+  testutil::scratch_dir s;
+  pass_result r = convert_file(s.file("manca.bra"), s.file("manca-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_source);
-  EXPECT_TRUE(std::filesystem::is_empty(s.dir()));
+  EXPECT_TRUE(std::filesystem::is_empty(s.path()));
 }
 
 TEST(convert_file, output_that_cannot_be_written_leaves_nothing_behind) {
   codes kod;
   shift_map(kod);
-  scratch s;
+  testutil::scratch_dir s;
   std::string src = s.put("a.bra", "ABC");
-  std::filesystem::create_directory(s.path("a-cnv.txt"));
-  pass_result r = convert_file(src, s.path("a-cnv.txt"), kod);
+  std::filesystem::create_directory(s.file("a-cnv.txt"));
+  pass_result r = convert_file(src, s.file("a-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_FALSE(r.reason.empty());
-  EXPECT_TRUE(std::filesystem::is_directory(s.path("a-cnv.txt")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir()), {}), 2);
+  EXPECT_TRUE(std::filesystem::is_directory(s.file("a-cnv.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.path()), {}), 2);
 
-  r = convert_file(src, s.path("manca/a-cnv.txt"), kod);
+  r = convert_file(src, s.file("manca/a-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_FALSE(r.reason.empty());
 }
@@ -150,9 +150,9 @@ TEST(convert_file, output_that_cannot_be_written_leaves_nothing_behind) {
 TEST(convert_file, full_file_system_keeps_the_former_output) {
   codes kod;
   shift_map(kod);
-  scratch s;
+  testutil::scratch_dir s;
   std::string src = s.put("big.bra", letters(1 << 20));
-  std::string small = s.path("small");
+  std::string small = s.file("small");
   std::filesystem::create_directory(small);
   if (mount("tramutex-test", small.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "a small file system cannot be mounted here";
@@ -161,7 +161,7 @@ TEST(convert_file, full_file_system_keeps_the_former_output) {
   pass_result r = convert_file(src, out, kod);
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_FALSE(r.reason.empty());
-  EXPECT_EQ(slurp(out), "former");
+  EXPECT_EQ(testutil::slurp(out), "former");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   umount(small.c_str());
 }
@@ -172,11 +172,11 @@ TEST(convert_file, sample_print_file_between_real_tables) {
   ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/italiano.cod", kod2).status,
             load_status::ok);
   build_kod(kod1, kod2, kod, [](std::int32_t d) { ADD_FAILURE() << "unmatched " << d; });
-  scratch s;
-  std::string out = s.path("dante-cnv.txt");
+  testutil::scratch_dir s;
+  std::string out = s.file("dante-cnv.txt");
   ASSERT_EQ(convert_file(TRAMUTEX_SOURCE_DIR "/examples/dante.brf", out, kod).status,
             pass_status::ok);
-  EXPECT_EQ(slurp(out), slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
+  EXPECT_EQ(testutil::slurp(out), testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "records/blockfile.h"
-#include "records/scratch_test.h"
+#include "records/test_util.h"
 #include "records/units.h"
 
 namespace {
@@ -73,7 +74,7 @@ class load : public testing::TestWithParam<load_case> {};
 
 TEST_P(load, gives_table_or_report) {
   const load_case& c = GetParam();
-  scratch s;
+  testutil::scratch_dir s;
   std::string name = s.put("t.cod", c.file);
   codes kod;
   for (auto& k : kod) k = -1;
@@ -89,28 +90,36 @@ TEST_P(load, gives_table_or_report) {
   for (auto [i, d] : c.kod) EXPECT_EQ(kod[i], d) << c.what << " entry " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, load, testing::ValuesIn(load_cases()));
+// Test names from the case's words: letters and digits, the rest as '_'.
+std::string case_name(const testing::TestParamInfo<load_case>& info) {
+  std::string n;
+  for (const char* p = info.param.what; *p != '\0'; ++p)
+    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, load, testing::ValuesIn(load_cases()), case_name);
 
 TEST(load, missing_table_is_reported_and_not_created) {
-  scratch s;
+  testutil::scratch_dir s;
   codes kod;
-  load_result r = load_table(s.path("manca.cod") + "          ", kod);
+  load_result r = load_table(s.file("manca.cod") + "          ", kod);
   EXPECT_EQ(r.status, load_status::cannot_open);
-  EXPECT_FALSE(std::filesystem::exists(s.path("manca.cod")));
+  EXPECT_FALSE(std::filesystem::exists(s.file("manca.cod")));
 }
 
 TEST(load, real_table_from_examples) {
   codes kod;
   load_result r = load_table(TRAMUTEX_SOURCE_DIR "/examples/brf.cod", kod);
   ASSERT_EQ(r.status, load_status::ok);
-  EXPECT_EQ(kod['A'], 1);
-  EXPECT_EQ(kod['a'], 1);
-  EXPECT_EQ(kod['!'], 2346);
-  EXPECT_EQ(kod['L'], 123);
+  EXPECT_EQ(kod[65], 1);
+  EXPECT_EQ(kod[97], 1);
+  EXPECT_EQ(kod[33], 2346);
+  EXPECT_EQ(kod[76], 123);
 }
 
 TEST(leggicod, last_byte_tells_how_the_line_ended) {
-  scratch s;
+  testutil::scratch_dir s;
   struct {
     std::string file;
     std::int32_t n, d, last;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, the tools that build and test Tramutex, and only
+# those that are missing: on a ready machine it changes nothing.
+set -euo pipefail
+
+required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time)
+# Nice to have: a faster generator, and a command-line benchmarking tool.
+optional=(ninja-build hyperfine)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: need root (or sudo) to run: $*" >&2
+    return 1
+  fi
+}
+
+updated=0
+apt_install() {
+  if [[ $updated -eq 0 ]]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q
+    updated=1
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "$@"
+}
+
+missing=()
+for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "setup: installing ${missing[*]}"
+  apt_install "${missing[@]}"
+fi
+
+for p in "${optional[@]}"; do
+  if ! installed "$p"; then
+    echo "setup: installing $p (optional)"
+    apt_install "$p" || echo "setup: $p not installed; going on without it" >&2
+  fi
+done
+
+# libFuzzer's runtime ships apart from clang on some releases.
+fuzzer_links() {
+  local dir
+  dir=$(mktemp -d)
+  printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    >"$dir/probe.cpp"
+  clang++ -fsanitize=fuzzer "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1
+  local rc=$?
+  rm -rf "$dir"
+  return $rc
+}
+if ! fuzzer_links; then
+  echo "setup: installing libclang-rt-dev (libFuzzer runtime)"
+  apt_install libclang-rt-dev
+  fuzzer_links || { echo "setup: clang++ -fsanitize=fuzzer still does not link" >&2; exit 1; }
+fi

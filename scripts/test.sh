@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Tramutex with its tests in build/ and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${TRAMUTEX_BUILD_DIR:-$root/build}
+
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -DTRAMUTEX_TESTS=ON "$@"
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
