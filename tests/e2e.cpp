@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -260,21 +259,6 @@ std::string without_runner_lines(const std::string& err) {
     at = end;
   }
   return kept;
-}
-
-// On Windows the listing command runs in the command interpreter, which says
-// on standard error that it found no file when the folder holds no code
-// table ("File Not Found"; Wine's: "File not found." and an empty line).
-std::string without_listing_message(const std::string& err, const row& r) {
-  for (const file& f : r.files) {
-    std::string n = f.name;
-    if (n.find('/') != std::string::npos || n.size() < 4) continue;
-    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (n.compare(n.size() - 4, 4, ".cod") == 0) return err;
-  }
-  for (const char* m : {"File not found.\r\n\r\n", "File Not Found\r\n"})
-    if (err.rfind(m, 0) == 0) return err.substr(std::strlen(m));
-  return err;
 }
 
 }  // namespace
@@ -537,7 +521,6 @@ void check_row(const row& r, bool paced) {
                     << "\n  actual   " << shown(o.out);
     }
     o.err = without_runner_lines(o.err);
-    if (windows) o.err = without_listing_message(o.err, r);
     d = match_console(r.err, o.err, windows);
     if (!d.empty()) {
       ok = false;
