@@ -1,6 +1,7 @@
 #include "records/blockpass.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "records/blockfile.h"
 
@@ -15,18 +16,20 @@ long long passfile(int from, int to, const std::int32_t* map) {
     if (b == end_marker) break;
     scrifile(to, m[b]);
     ++bytes;
-    if (ifine != 0) continue;  // a short last record: byte by byte
+    // A short last record goes byte by byte; so does everything for an
+    // output unit without block state, which the writer ignores.
+    if (ifine != 0 || to < first_block_unit || to > last_block_unit) continue;
     // The rest of a complete record, as far as the writer's buffer has room.
     std::int32_t rp = reader::np[from];
     std::int32_t wp = writer::np[to];
     std::int32_t k = std::min(record_length - rp, record_length - wp);
     const unsigned char* s = reader::cht[from] + rp;
     unsigned char* d = writer::cht[to] + wp;
-    std::int32_t i = 0;
-    while (i < k && s[i] != end_marker) {
-      d[i] = m[s[i]];
-      ++i;
-    }
+    const void* stop = std::memchr(s, end_marker, static_cast<std::size_t>(k));
+    std::int32_t i = stop == nullptr
+                         ? k
+                         : static_cast<std::int32_t>(static_cast<const unsigned char*>(stop) - s);
+    for (std::int32_t j = 0; j < i; ++j) d[j] = m[s[j]];
     reader::np[from] = rp + i;
     writer::np[to] = wp + i;
     bytes += i;

@@ -40,9 +40,10 @@ line_out& line_out::text(std::string_view s) {
 
 line_out& line_out::integer(std::int32_t v) {
   room(digits(v));
-  std::string t = " " + std::to_string(v);
-  s_ += t;
-  col_ += t.size();
+  std::string number = std::to_string(v);
+  s_ += ' ';
+  s_ += number;
+  col_ += 1 + number.size();
   return *this;
 }
 

@@ -237,6 +237,17 @@ const std::vector<e2e::row> choice_rows = {
             ask_source + invalid + ask_source + ask_target,
      .err = input_ended,
      .status = 1},
+    // A name of exactly 32 characters is whole; inner blanks are kept.
+    {.name = "TableNamesWithBlanksAnd32Characters",
+     .files = {{"tabella b.cod", b_cod},
+               {std::string(28, 't') + ".cod", a_cod},
+               {"lettera.bra", in_a}},
+     .input = "lettera.bra\n2\n1\n\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading +
+            entry(1, "tabella b.cod", "Tabella B") +
+            entry(2, std::string(28, 't') + ".cod", "Tabella A") + ask_source + ask_target +
+            pair_line(std::string(28, 't') + ".cod", "tabella b.cod") + finish("lettera-cnv.txt"),
+     .files_after = {exact("lettera-cnv.txt", in_b)}},
     // Tables are numbered by name without regard to case, on every host.
     {.name = "MixedCaseNamesNumberedAlike",
      .files = {{"Zeta.cod", "3 'Zeta'\r\n97 1\r\n98 12\r\n99 14\r\n"},

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,21 +261,6 @@ std::string without_runner_lines(const std::string& err) {
   return kept;
 }
 
-// On Windows the listing command runs in the command interpreter, which says
-// on standard error that it found no file when the folder holds no code
-// table ("File Not Found"; Wine's: "File not found." and an empty line).
-std::string without_listing_message(const std::string& err, const row& r) {
-  for (const file& f : r.files) {
-    std::string n = f.name;
-    if (n.find('/') != std::string::npos || n.size() < 4) continue;
-    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (n.compare(n.size() - 4, 4, ".cod") == 0) return err;
-  }
-  for (const char* m : {"File not found.\r\n\r\n", "File Not Found\r\n"})
-    if (err.rfind(m, 0) == 0) return err.substr(std::strlen(m));
-  return err;
-}
-
 }  // namespace
 
 std::vector<std::string> program_command(const std::vector<std::string>& args) {
@@ -358,6 +343,107 @@ outcome run_command(const std::string& folder, const std::optional<std::string>&
   return o;
 }
 
+outcome run_paced(const std::string& folder, const std::string& input,
+                  std::vector<std::string> argv, int timeout_s) {
+  outcome o;
+  temp_folder io;
+  if (io.path().empty() || argv.empty()) {
+    o.failure = "cannot make a temporary folder";
+    return o;
+  }
+  fs::path err_path = io.path() / "stderr";
+  std::string err_name = err_path.string();
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  // The replies, each with its line end (the last may have none).
+  std::vector<std::string> replies;
+  for (std::size_t at = 0; at < input.size();) {
+    std::size_t end = input.find('\n', at);
+    end = end == std::string::npos ? input.size() : end + 1;
+    replies.push_back(input.substr(at, end - at));
+    at = end;
+  }
+
+  int in_pipe[2];
+  int out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
+    o.failure = std::string("pipe: ") + std::strerror(errno);
+    return o;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    o.failure = std::string("fork: ") + std::strerror(errno);
+    return o;
+  }
+  if (pid == 0) {
+    setpgid(0, 0);
+    int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(in_pipe[0], 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.c_str()) != 0)
+      _exit(126);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  int to_child = in_pipe[1];
+  int from_child = out_pipe[0];
+  fcntl(from_child, F_SETFL, fcntl(from_child, F_GETFL) | O_NONBLOCK);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  std::size_t next = 0;     // the next reply to send
+  std::size_t seen_at = 0;  // output length when the last reply was sent
+  bool exited = false;
+  int wstatus = 0;
+  auto drain = [&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(from_child, buf, sizeof buf)) > 0;) o.out.append(buf, n);
+  };
+  while (true) {
+    drain();
+    if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
+    if (exited) {
+      drain();
+      break;
+    }
+    // Something new on the screen that ends without a line end: a prompt.
+    if (next < replies.size() && o.out.size() > seen_at && o.out.back() != '\n') {
+      const std::string& reply = replies[next++];
+      if (write(to_child, reply.data(), reply.size()) < 0) {
+        // The program no longer reads; it is about to end.
+      }
+      seen_at = o.out.size();
+      if (next == replies.size()) {
+        close(to_child);
+        to_child = -1;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      o.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (to_child >= 0) close(to_child);
+  close(from_child);
+  if (!o.timed_out && WIFEXITED(wstatus)) {
+    o.status = WEXITSTATUS(wstatus);
+    if (o.status == 126 || o.status == 127)
+      o.failure = "the program could not be started: " + shown(argv[0]);
+  }
+  o.err = read_all(err_path);
+  return o;
+}
+
 std::string source_file(const std::string& path) {
   fs::path p = fs::path(TRAMUTEX_SOURCE_DIR) / path;
   std::error_code ec;
@@ -394,8 +480,11 @@ void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
 
 std::string row_name(const testing::TestParamInfo<row>& info) { return info.param.name; }
 
-TEST_P(row_test, Run) {
-  const row& r = GetParam();
+namespace {
+
+// Runs one row; paced, each reply is sent only once a prompt is on the
+// screen.
+void check_row(const row& r, bool paced) {
   if (r.posix_only && windows_host()) GTEST_SKIP() << "a POSIX host's own behaviour";
 
   temp_folder dir;
@@ -406,13 +495,18 @@ TEST_P(row_test, Run) {
   }
 
   const int timeout_seconds = std::atoi(env("TRAMUTEX_E2E_TIMEOUT", "20").c_str());
-  outcome o = run_command(dir.path().string(), r.input, program_command(r.args), timeout_seconds);
+  outcome o =
+      paced ? run_paced(dir.path().string(), r.input.value_or(""), program_command(r.args),
+                        timeout_seconds)
+            : run_command(dir.path().string(), r.input, program_command(r.args), timeout_seconds);
   ASSERT_TRUE(o.failure.empty()) << o.failure;
 
   bool ok = true;
   if (o.timed_out) {
     ok = false;
-    ADD_FAILURE() << "no end after " << timeout_seconds << " s (a prompt looping?)\n"
+    ADD_FAILURE() << "no end after " << timeout_seconds << " s"
+                  << (paced ? " (a reply waiting for its prompt, or a prompt looping?)\n"
+                            : " (a prompt looping?)\n")
                   << "stdout so far: " << shown(o.out.substr(0, 2000));
   } else {
     if (o.status != r.status) {
@@ -427,7 +521,6 @@ TEST_P(row_test, Run) {
                     << "\n  actual   " << shown(o.out);
     }
     o.err = without_runner_lines(o.err);
-    if (windows) o.err = without_listing_message(o.err, r);
     d = match_console(r.err, o.err, windows);
     if (!d.empty()) {
       ok = false;
@@ -444,6 +537,20 @@ TEST_P(row_test, Run) {
     dir.keep();
     std::cerr << "kept " << dir.path() << "\n";
   }
+}
+
+}  // namespace
+
+TEST_P(row_test, Run) { check_row(GetParam(), false); }
+
+// The same row with each reply typed only after the program has shown
+// something that ends without a line end, as a prompt does: a prompt that
+// is not pushed to the screen before the reply is read makes the run wait
+// until it is stopped.
+TEST_P(row_test, RepliesAfterPrompts) {
+  const row& r = GetParam();
+  if (!r.input || r.input->empty()) GTEST_SKIP() << "no replies";
+  check_row(r, true);
 }
 
 }  // namespace e2e
@@ -474,5 +581,6 @@ int main(int argc, char** argv) {
     }
   }
   if (e2e::under_wine()) setenv("WINEDEBUG", "-all", 0);
+  std::signal(SIGPIPE, SIG_IGN);  // a program that ends before its replies are sent
   return RUN_ALL_TESTS();
 }

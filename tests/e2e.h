@@ -87,6 +87,12 @@ std::vector<std::string> program_command(const std::vector<std::string>& args);
 outcome run_command(const std::string& folder, const std::optional<std::string>& input,
                     std::vector<std::string> command, int timeout_s);
 
+// Like run_command, with stdin and stdout through pipes: each line of input
+// is sent only when the program has written something new that does not end
+// with a line end (a prompt); stdin is closed after the last line.
+outcome run_paced(const std::string& folder, const std::string& input,
+                  std::vector<std::string> command, int timeout_s);
+
 // True when the runner is Wine.
 bool under_wine();
 

@@ -65,6 +65,30 @@ TEST(RunCommand, StopsARunThatDoesNotEnd) {
   EXPECT_TRUE(o.timed_out);
 }
 
+TEST(RunPaced, SendsEachReplyAfterAPrompt) {
+  std::string dir = std::filesystem::temp_directory_path().string();
+  outcome o = run_paced(dir, "1\n2\n",
+                        {"sh", "-c", "printf 'a? '; read x; printf 'b? '; read y; echo $x$y"}, 20);
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  EXPECT_FALSE(o.timed_out);
+  EXPECT_EQ(o.out, "a? b? 12\n");
+  EXPECT_EQ(o.status, 0);
+}
+
+TEST(RunPaced, AReadWithoutPromptWaits) {
+  std::string dir = std::filesystem::temp_directory_path().string();
+  outcome o = run_paced(dir, "1\n", {"sh", "-c", "echo line; read x; echo $x"}, 1);
+  EXPECT_TRUE(o.timed_out);
+  EXPECT_EQ(o.out, "line\n");
+}
+
+TEST(RunPaced, InputEndsAfterTheLastReply) {
+  std::string dir = std::filesystem::temp_directory_path().string();
+  outcome o = run_paced(dir, "1\n", {"sh", "-c", "printf '? '; cat; echo end"}, 20);
+  EXPECT_FALSE(o.timed_out);
+  EXPECT_EQ(o.out, "? 1\nend\n");
+}
+
 TEST(RunCommand, MissingProgramIsAFailure) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_command(dir, std::string(), {"/nonexistent/tramutex"}, 20);

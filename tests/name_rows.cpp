@@ -156,6 +156,21 @@ const std::vector<e2e::row> name_rows = {
      .out = banner + folder_line(std::string(29, 'd') + "\\") + ask_name(std::string(20, 'e')) +
             confirmed("sub\\lettera-cnv.txt"),
      .files_after = {exact("tramutex.pth", pth_sub), exact("sub/lettera-cnv.txt", in_b)}},
+    // A reply of a folder alone leaves no name to propose.
+    {.name = "FolderOnlyReplyThenNoNameProposed",
+     .files = with_pair({{"sub/lettera.bra", in_a}}),
+     .input = "sub\\\nlettera.bra\n\n\n",
+     .out = banner + ask_name() + not_found + ask_name() + confirmed("sub\\lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", " 4 0\r\n sub\\\r\n \r\n"),
+                     exact("sub/lettera-cnv.txt", in_b), absent("sub/.bra")}},
+    // On a POSIX host a drive prefix is part of a relative name.
+    {.name = "DriveFolderOnPosix",
+     .files = with_pair({{"D:/dati/lettera.bra", in_a}}),
+     .input = "D:\\dati\\lettera.bra\n\n\n",
+     .out = banner + ask_name() + confirmed("D:\\dati\\lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", " 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n"),
+                     exact("D:/dati/lettera-cnv.txt", in_b)},
+     .posix_only = true},
     // An empty reply takes the remembered folder and name.
     {.name = "EmptyReplyTakesRememberedName",
      .files = with_pair({{"tramutex.pth", pth_sub}, {"sub/lettera.bra", in_a}}),
