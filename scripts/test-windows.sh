@@ -49,6 +49,11 @@ if [[ -z "$e2e" ]] && grep -q tramutex_e2e tests/CMakeLists.txt 2>/dev/null; the
   cmake --build build -j"$(nproc)" --target tramutex_e2e >/dev/null
   e2e="$root/build/tests/tramutex_e2e"
 fi
+tramuta_e2e=""
+if [[ -f "$root/build-windows/tramuta.exe" ]] && grep -q tramuta_e2e tramuta/CMakeLists.txt 2>/dev/null; then
+  cmake --build build -j"$(nproc)" --target tramuta_e2e >/dev/null
+  tramuta_e2e="$root/build/tramuta_build/tramuta_e2e"
+fi
 echo "test-windows: builds $(took "$t")"
 
 # --- 3. a fresh prefix -------------------------------------------------------
@@ -165,6 +170,17 @@ if [[ -n "$e2e" ]]; then
   echo "test-windows: end-to-end table $(took "$t")"
 else
   echo "test-windows: no end-to-end runner in tests/; end-to-end table not run"
+fi
+
+# --- 4d. the companion command's rows ------------------------------------------
+if [[ -n "$tramuta_e2e" ]]; then
+  t=$(now)
+  if ! TMPDIR="$work" TRAMUTEX_E2E_PROGRAM="$root/build-windows/tramuta.exe" \
+    TRAMUTEX_E2E_RUNNER="$wine_bin" TRAMUTEX_E2E_HOST=windows "$tramuta_e2e" --gtest_brief=1; then
+    echo "test-windows: tramuta rows FAILED" >&2
+    failed=1
+  fi
+  echo "test-windows: tramuta rows $(took "$t")"
 fi
 
 echo "test-windows: total $(took "$t_all")"
