@@ -270,6 +270,55 @@ std::vector<std::string> program_command(const std::vector<std::string>& args) {
   return argv;
 }
 
+// The argument vector for exec: pointers into argv, ended by a null.
+std::vector<char*> c_argv(std::vector<std::string>& argv) {
+  std::vector<char*> v;
+  for (std::string& a : argv) v.push_back(a.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+// Starts the program in a process group of its own, in folder, reading in,
+// writing out, its standard error into err_name; the child closes close_too
+// before exec. Returns the pid, or -1 with o.failure set.
+pid_t spawn(outcome& o, const std::string& folder, int in, int out, const std::string& err_name,
+            std::vector<char*>& cargv, std::initializer_list<int> close_too) {
+  pid_t pid = fork();
+  if (pid < 0) {
+    o.failure = std::string("fork: ") + std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    setpgid(0, 0);
+    int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.c_str()) != 0)
+      _exit(126);
+    for (int fd : close_too) close(fd);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Ends a run that went past its time: its whole process group goes.
+void kill_run(outcome& o, pid_t pid, int& wstatus) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  waitpid(pid, &wstatus, 0);
+  o.timed_out = true;
+}
+
+// The exit status of a run that ended by itself.
+void take_status(outcome& o, int wstatus, const std::string& program) {
+  if (!o.timed_out && WIFEXITED(wstatus)) {
+    o.status = WEXITSTATUS(wstatus);
+    if (o.status == 126 || o.status == 127)
+      o.failure = "the program could not be started: " + shown(program);
+  }
+}
+
 outcome run_command(const std::string& folder, const std::optional<std::string>& input,
                     std::vector<std::string> argv, int timeout_s) {
   outcome o;
@@ -290,30 +339,14 @@ outcome run_command(const std::string& folder, const std::optional<std::string>&
     o.failure = "no command";
     return o;
   }
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
+  std::vector<char*> cargv = c_argv(argv);
   std::string in_name = input ? in_path.string() : std::string("/dev/null");
-  std::string out_name = out_path.string();
-  std::string err_name = err_path.string();
-
-  pid_t pid = fork();
-  if (pid < 0) {
-    o.failure = std::string("fork: ") + std::strerror(errno);
-    return o;
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
-    setpgid(0, 0);
-    int in = open(in_name.c_str(), O_RDONLY);
-    int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(folder.c_str()) != 0)
-      _exit(126);
-    execvp(cargv[0], cargv.data());
-    _exit(127);
-  }
+  int in = open(in_name.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = open(out_path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_t pid = spawn(o, folder, in, out, err_path.string(), cargv, {});
+  if (in >= 0) close(in);
+  if (out >= 0) close(out);
+  if (pid < 0) return o;
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   int wstatus = 0;
@@ -325,19 +358,12 @@ outcome run_command(const std::string& folder, const std::optional<std::string>&
       return o;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      o.timed_out = true;
+      kill_run(o, pid, wstatus);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!o.timed_out && WIFEXITED(wstatus)) {
-    o.status = WEXITSTATUS(wstatus);
-    if (o.status == 126 || o.status == 127)
-      o.failure = "the program could not be started: " + shown(argv[0]);
-  }
+  take_status(o, wstatus, argv[0]);
   o.out = read_all(out_path);
   o.err = read_all(err_path);
   return o;
@@ -352,10 +378,7 @@ outcome run_paced(const std::string& folder, const std::string& input,
     return o;
   }
   fs::path err_path = io.path() / "stderr";
-  std::string err_name = err_path.string();
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
+  std::vector<char*> cargv = c_argv(argv);
 
   // The replies, each with its line end (the last may have none).
   std::vector<std::string> replies;
@@ -372,23 +395,11 @@ outcome run_paced(const std::string& folder, const std::string& input,
     o.failure = std::string("pipe: ") + std::strerror(errno);
     return o;
   }
-  pid_t pid = fork();
+  pid_t pid = spawn(o, folder, in_pipe[0], out_pipe[1], err_path.string(), cargv,
+                    {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]});
   if (pid < 0) {
-    o.failure = std::string("fork: ") + std::strerror(errno);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     return o;
-  }
-  if (pid == 0) {
-    setpgid(0, 0);
-    int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err < 0 || dup2(in_pipe[0], 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(folder.c_str()) != 0)
-      _exit(126);
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    execvp(cargv[0], cargv.data());
-    _exit(127);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -425,21 +436,14 @@ outcome run_paced(const std::string& folder, const std::string& input,
       }
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      o.timed_out = true;
+      kill_run(o, pid, wstatus);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (to_child >= 0) close(to_child);
   close(from_child);
-  if (!o.timed_out && WIFEXITED(wstatus)) {
-    o.status = WEXITSTATUS(wstatus);
-    if (o.status == 126 || o.status == 127)
-      o.failure = "the program could not be started: " + shown(argv[0]);
-  }
+  take_status(o, wstatus, argv[0]);
   o.err = read_all(err_path);
   return o;
 }
