@@ -40,7 +40,7 @@ outcome run(const testutil::scratch_dir& s, const std::string& in, const std::in
   return o;
 }
 
-TEST(passfile, same_as_the_byte_loop) {
+TEST(PassfileTest, SameAsTheByteLoop) {
   std::int32_t map[257];
   for (int i = 0; i < 257; ++i) map[i] = (i * 7 + 3) % 256;
   for (std::int32_t& m : map)
