@@ -105,7 +105,8 @@ TEST_F(CatalogueTest, ListingStepThenReadingNumbersTheTablesCaseBlind) {
   list_tables();
   catalogue cat;
   read_catalogue(cat);
-  EXPECT_EQ(names(cat), (std::vector<std::string>{f32("alfa.COD"), f32("Brf.cod"), f32("Zeta.cod")}));
+  EXPECT_EQ(names(cat),
+            (std::vector<std::string>{f32("alfa.COD"), f32("Brf.cod"), f32("Zeta.cod")}));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct outcome {
 };
 
 // Converts in through map with the pass, or with the byte loop it stands for.
-outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map, bool fast) {
+outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map,
+            bool fast) {
   std::string src = s.put("in.bra", in);
   std::string dst = s.file(fast ? "fast.txt" : "slow.txt");
   EXPECT_EQ(open_read(1, src, kind::block), io::ok);

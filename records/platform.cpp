@@ -31,9 +31,7 @@ bool is_folder(const std::string& os) {
   return std::filesystem::is_directory(os, ec);
 }
 
-std::string temp_name(const std::string& os, unsigned n) {
-  return os + ".tmp" + std::to_string(n);
-}
+std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
 
 }  // namespace
 

@@ -153,5 +153,5 @@ std::vector<e2e::row> conversion_rows() {
 using e2e::PacedRowTest;
 using e2e::RowTest;
 INSTANTIATE_TEST_SUITE_P(Conversion, RowTest, testing::ValuesIn(conversion_rows()), e2e::row_name);
-INSTANTIATE_TEST_SUITE_P(Conversion, PacedRowTest, testing::ValuesIn(e2e::with_replies(conversion_rows())),
-                         e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Conversion, PacedRowTest,
+                         testing::ValuesIn(e2e::with_replies(conversion_rows())), e2e::row_name);
