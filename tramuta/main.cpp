@@ -6,5 +6,7 @@
 #include "tramuta/tramuta.h"
 
 int main(int argc, char** argv) {
+  // Messages and mostra's braille are UTF-8.
+  platform::console_output_utf8();
   return tramuta::run(argc, argv, std::cout, std::cerr, platform::is_terminal(stderr));
 }
