@@ -24,9 +24,10 @@ struct pair_case {
 
 TEST_F(settings, pair_file) {
   pair_case cases[] = {
-      {" 3 5\r\n", 3, 5, true},      {"3\r\n5\r\n", 3, 5, true}, {"3,5", 3, 5, true},
-      {" 3\r\n", 0, 0, false},       {"", 0, 0, false},          {" 3 x\r\n", 0, 0, false},
-      {" 3 5.0\r\n", 0, 0, false},   {" 99999999999 1\r\n", 0, 0, false},
+      {" 3 5\r\n", 3, 5, true},    {"3\r\n5\r\n", 3, 5, true},
+      {"3,5", 3, 5, true},         {" 3\r\n", 0, 0, false},
+      {"", 0, 0, false},           {" 3 x\r\n", 0, 0, false},
+      {" 3 5.0\r\n", 0, 0, false}, {" 99999999999 1\r\n", 0, 0, false},
   };
   for (const pair_case& c : cases) {
     dir_.put("tramutex.t12", c.file);
@@ -52,14 +53,16 @@ TEST_F(settings, folder_file) {
   folder_case cases[] = {
       {" 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n", true, 8, 11, "D:\\dati\\", "lettera.bra"},
       {" 8 11\n D:\\dati\\\n lettera.bra", true, 8, 11, "D:\\dati\\", "lettera.bra"},
-      {" 22 7\r\n D:\\Documenti Braille\\\r\n a, b/c\r\n", true, 22, 7,
-       "D:\\Documenti Braille\\", "a, b/c"},
+      {" 22 7\r\n D:\\Documenti Braille\\\r\n a, b/c\r\n", true, 22, 7, "D:\\Documenti Braille\\",
+       "a, b/c"},
       {" 8 0\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
       {" 4 3\r\n D:\\dati\\\r\n abcdef\r\n", true, 4, 3, "D:\\d", "abc"},
-      // an empty folder line fails the test; what was read still applies
-      {" 8 11\r\n\r\n lettera.bra\r\n", false, 8, 11, "", "lettera.bra"},
-      {" 8 11\r\n D:\\dati\\\r\n", false, 8, 11, "D:\\dati\\", ""},
-      {" 8\r\n", false, 8, 0, "", ""},
+      // a file deleted at start leaves the defaults, whatever it held
+      {" 8 11\r\n\r\n lettera.bra\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n   D:\\dati\\\r\n lettera.bra\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n D:\\dati\\\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n", false, 0, 0, "", ""},
+      {" 8\r\n", false, 0, 0, "", ""},
       {" 8 x\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" 200 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" -1 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
