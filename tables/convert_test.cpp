@@ -93,7 +93,10 @@ TEST(convert_file, output_holds_one_byte_per_byte_before_the_end) {
       {"512 bytes", letters(512), shifted(letters(512))},
       {"513 bytes", letters(513), shifted(letters(513))},
       {"1024 bytes", letters(1024), shifted(letters(1024))},
-      {"a 26 ends the data", "ABC\x1a" "DEF", "BCD"},
+      {"a 26 ends the data",
+       "ABC\x1a"
+       "DEF",
+       "BCD"},
       {"a full last record keeps its trailing zeros", letters(511) + '\0',
        shifted(letters(511)) + '\0'},
       {"a short last record drops its trailing zeros", letters(600) + std::string(3, '\0'),
@@ -169,14 +172,14 @@ TEST(convert_file, full_file_system_keeps_the_former_output) {
 TEST(convert_file, sample_print_file_between_real_tables) {
   codes kod1, kod2, kod;
   ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/brf.cod", kod1).status, load_status::ok);
-  ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/italiano.cod", kod2).status,
-            load_status::ok);
+  ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/italiano.cod", kod2).status, load_status::ok);
   build_kod(kod1, kod2, kod, [](std::int32_t d) { ADD_FAILURE() << "unmatched " << d; });
   testutil::scratch_dir s;
   std::string out = s.file("dante-cnv.txt");
   ASSERT_EQ(convert_file(TRAMUTEX_SOURCE_DIR "/examples/dante.brf", out, kod).status,
             pass_status::ok);
-  EXPECT_EQ(testutil::slurp(out), testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
+  EXPECT_EQ(testutil::slurp(out),
+            testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
 }
 
 }  // namespace
