@@ -101,9 +101,9 @@ const std::vector<load_case>& load_cases() {
   return cases;
 }
 
-class load : public testing::TestWithParam<load_case> {};
+class LoadTest : public testing::TestWithParam<load_case> {};
 
-TEST_P(load, gives_table_or_report) {
+TEST_P(LoadTest, GivesTableOrReport) {
   const load_case& c = GetParam();
   testutil::scratch_dir s;
   std::string name = s.put("t.cod", c.file);
@@ -123,15 +123,24 @@ TEST_P(load, gives_table_or_report) {
 
 // Test names from the case's words: letters and digits, the rest as '_'.
 std::string case_name(const testing::TestParamInfo<load_case>& info) {
+  // "ten digit dot code" gives TenDigitDotCode.
   std::string n;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  bool word_start = true;
+  for (const char* p = info.param.what; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c)) {
+      word_start = true;
+      continue;
+    }
+    n += word_start ? static_cast<char>(std::toupper(c)) : *p;
+    word_start = false;
+  }
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, load, testing::ValuesIn(load_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTest, testing::ValuesIn(load_cases()), case_name);
 
-TEST(load, missing_table_is_reported_and_not_created) {
+TEST(LoadTest, MissingTableIsReportedAndNotCreated) {
   testutil::scratch_dir s;
   codes kod;
   load_result r = load_table(s.file("manca.cod") + "          ", kod);
@@ -139,7 +148,7 @@ TEST(load, missing_table_is_reported_and_not_created) {
   EXPECT_FALSE(std::filesystem::exists(s.file("manca.cod")));
 }
 
-TEST(load, real_table_from_examples) {
+TEST(LoadTest, RealTableFromExamples) {
   codes kod;
   load_result r = load_table(TRAMUTEX_SOURCE_DIR "/examples/brf.cod", kod);
   ASSERT_EQ(r.status, load_status::ok);
@@ -149,7 +158,7 @@ TEST(load, real_table_from_examples) {
   EXPECT_EQ(kod[76], 123);
 }
 
-TEST(leggicod, last_byte_tells_how_the_line_ended) {
+TEST(LeggicodTest, LastByteTellsHowTheLineEnded) {
   testutil::scratch_dir s;
   struct {
     std::string file;
