@@ -9,7 +9,7 @@
 
 namespace {
 
-class settings : public testing::Test {
+class SettingsTest : public testing::Test {
  protected:
   bool exists(const char* name) { return std::filesystem::exists(dir_.file(name)); }
   testutil::scratch_dir dir_;
@@ -22,7 +22,7 @@ struct pair_case {
   bool kept;
 };
 
-TEST_F(settings, pair_file) {
+TEST_F(SettingsTest, PairFile) {
   pair_case cases[] = {
       {" 3 5\r\n", 3, 5, true},    {"3\r\n5\r\n", 3, 5, true},
       {"3,5", 3, 5, true},         {" 3\r\n", 0, 0, false},
@@ -49,7 +49,7 @@ struct folder_case {
   std::string folder, name;
 };
 
-TEST_F(settings, folder_file) {
+TEST_F(SettingsTest, FolderFile) {
   folder_case cases[] = {
       {" 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n", true, 8, 11, "D:\\dati\\", "lettera.bra"},
       {" 8 11\n D:\\dati\\\n lettera.bra", true, 8, 11, "D:\\dati\\", "lettera.bra"},
@@ -78,7 +78,7 @@ TEST_F(settings, folder_file) {
   }
 }
 
-TEST_F(settings, rewritten_whole) {
+TEST_F(SettingsTest, RewrittenWhole) {
   dir_.put("tramutex.pth", " 1 1\r\n a\r\n b\r\n and a longer former content\r\n");
   s.folder.set("D:\\dati\\");
   s.folder_len = 8;
@@ -97,7 +97,7 @@ TEST_F(settings, rewritten_whole) {
   EXPECT_EQ(testutil::slurp(dir_.file("tramutex.t12")), " 3 5\r\n");
 }
 
-TEST_F(settings, unwritable_file_warns_and_leaves_nothing_behind) {
+TEST_F(SettingsTest, UnwritableFileWarnsAndLeavesNothingBehind) {
   std::filesystem::create_directory(dir_.file("tramutex.t12"));
   testing::internal::CaptureStdout();
   write_pair(s);
