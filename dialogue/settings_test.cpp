@@ -62,11 +62,12 @@ TEST_F(SettingsTest, FolderFile) {
       // a repeat count stands for that many empty values, 1 as 2
       {" 8 1*\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
       {" 8 2*\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
-      {" 1* 3\r\n\r\n abc\r\n", false, 0, 3, "", "abc"},
-      // an empty folder line fails the test; what was read still applies
-      {" 8 11\r\n\r\n lettera.bra\r\n", false, 8, 11, "", "lettera.bra"},
-      {" 8 11\r\n D:\\dati\\\r\n", false, 8, 11, "D:\\dati\\", ""},
-      {" 8\r\n", false, 8, 0, "", ""},
+      // a file deleted at start leaves the defaults, whatever it held
+      {" 8 11\r\n\r\n lettera.bra\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n   D:\\dati\\\r\n lettera.bra\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n D:\\dati\\\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n", false, 0, 0, "", ""},
+      {" 8\r\n", false, 0, 0, "", ""},
       {" 8 x\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" 200 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" 129 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
