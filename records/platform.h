@@ -23,8 +23,9 @@ constexpr char ascii_lower(char c) {
 
 // The host's name for a program name. On POSIX every backslash becomes '/',
 // and when that names nothing, each component is matched against its
-// folder's entries without regard to ASCII case (an exact match wins; the
-// first unmatched component and what follows stay as given). On Windows the
+// folder's entries without regard to ASCII case (an exact match wins, else
+// the smallest matching entry by bytes; the first unmatched component and
+// what follows stay as given). On Windows the
 // name passes unchanged.
 std::string os_name(std::string_view name);
 
