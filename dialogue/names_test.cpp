@@ -12,7 +12,7 @@ struct naming_case {
   std::string output;
 };
 
-TEST(name_output, output_is_the_name_without_extension_and_cnv_txt) {
+TEST(NameOutputTest, OutputIsTheNameWithoutExtensionAndCnvTxt) {
   naming_case cases[] = {
       {"lettera.bra", "lettera.bra", "lettera-cnv.txt"},
       {"lettera", "lettera.bra", "lettera-cnv.txt"},
@@ -35,7 +35,7 @@ TEST(name_output, output_is_the_name_without_extension_and_cnv_txt) {
   }
 }
 
-TEST(name_output, names_at_the_end_of_the_field_are_cut_not_overrun) {
+TEST(NameOutputTest, NamesAtTheEndOfTheFieldAreCutNotOverrun) {
   // 122 visible characters and no dot: ".bra" lands at 123..126, "-cnv.txt"
   // from 123 on is cut at 128.
   field<128> source(std::string(122, 'x')), output;

@@ -1,14 +1,22 @@
-// What differs between Windows and POSIX hosts. The program's own names use the
+// What differs between Windows and POSIX hosts (platform_posix.cpp and
+// platform_win.cpp, one of which the build takes). The program's own names use the
 // backslash as their only folder separator and are not case-sensitive; this
 // layer turns them into the host's names and does the few host-specific calls.
 #ifndef TRAMUTEX_RECORDS_PLATFORM_H_
 #define TRAMUTEX_RECORDS_PLATFORM_H_
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// A letter A to Z as its lower-case form, every other byte unchanged: the one
+// fold by which names are compared without regard to case.
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The host's name for a program name. On POSIX every backslash becomes '/',
 // and when that names nothing, each component is matched against its
@@ -60,6 +68,9 @@ void run_listing(std::string_view command);
 
 // True when the stream is connected to a terminal (a console window).
 bool is_terminal(std::FILE* f);
+
+// The local calendar time of t.
+std::tm local_time(std::time_t t);
 
 }  // namespace platform
 

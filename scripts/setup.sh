@@ -3,7 +3,8 @@
 # those that are missing: on a ready machine it changes nothing.
 set -euo pipefail
 
-required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time)
+required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time
+  clang-format)
 # Nice to have: a faster generator, and a command-line benchmarking tool.
 optional=(ninja-build hyperfine)
 

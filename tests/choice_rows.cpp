@@ -299,5 +299,8 @@ const std::vector<e2e::row> choice_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(choice, row_test, testing::ValuesIn(choice_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Choice, RowTest, testing::ValuesIn(choice_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Choice, PacedRowTest, testing::ValuesIn(e2e::with_replies(choice_rows)),
+                         e2e::row_name);

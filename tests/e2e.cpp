@@ -484,6 +484,13 @@ void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
 
 std::string row_name(const testing::TestParamInfo<row>& info) { return info.param.name; }
 
+std::vector<row> with_replies(const std::vector<row>& rows) {
+  std::vector<row> kept;
+  for (const row& r : rows)
+    if (r.input && !r.input->empty()) kept.push_back(r);
+  return kept;
+}
+
 namespace {
 
 // Runs one row; paced, each reply is sent only once a prompt is on the
@@ -545,17 +552,15 @@ void check_row(const row& r, bool paced) {
 
 }  // namespace
 
-TEST_P(row_test, Run) { check_row(GetParam(), false); }
+TEST_P(RowTest, Run) { check_row(GetParam(), false); }
 
 // The same row with each reply typed only after the program has shown
 // something that ends without a line end, as a prompt does: a prompt that
 // is not pushed to the screen before the reply is read makes the run wait
 // until it is stopped.
-TEST_P(row_test, RepliesAfterPrompts) {
-  const row& r = GetParam();
-  if (!r.input || r.input->empty()) GTEST_SKIP() << "no replies";
-  check_row(r, true);
-}
+TEST_P(PacedRowTest, RepliesAfterPrompts) { check_row(GetParam(), true); }
+// A program whose rows type nothing has no paced run.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PacedRowTest);
 
 }  // namespace e2e
 

@@ -123,11 +123,17 @@ std::string rjust(std::string_view text, std::size_t width);  // the 32-column p
 
 void PrintTo(const row& r, std::ostream* os);
 
-// The test that runs one row. Each table instantiates it with its rows:
-//   using e2e::row_test;
-//   INSTANTIATE_TEST_SUITE_P(subject, row_test, testing::ValuesIn(rows), e2e::row_name);
-class row_test : public testing::TestWithParam<row> {};
+// The tests that run one row: RowTest with the replies given at once,
+// PacedRowTest with each reply typed after its prompt (rows with replies
+// only). Each table instantiates them with its rows:
+//   INSTANTIATE_TEST_SUITE_P(Subject, RowTest, testing::ValuesIn(rows), e2e::row_name);
+//   INSTANTIATE_TEST_SUITE_P(Subject, PacedRowTest, testing::ValuesIn(e2e::with_replies(rows)),
+//                            e2e::row_name);
+class RowTest : public testing::TestWithParam<row> {};
+class PacedRowTest : public testing::TestWithParam<row> {};
 std::string row_name(const testing::TestParamInfo<row>& info);
+// The rows that type at least one reply.
+std::vector<row> with_replies(const std::vector<row>& rows);
 
 }  // namespace e2e
 

@@ -99,5 +99,8 @@ const std::vector<e2e::row> fault_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(faults, row_test, testing::ValuesIn(fault_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Faults, RowTest, testing::ValuesIn(fault_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Faults, PacedRowTest, testing::ValuesIn(e2e::with_replies(fault_rows)),
+                         e2e::row_name);

@@ -223,5 +223,8 @@ const std::vector<e2e::row> name_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(names, row_test, testing::ValuesIn(name_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Names, RowTest, testing::ValuesIn(name_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Names, PacedRowTest, testing::ValuesIn(e2e::with_replies(name_rows)),
+                         e2e::row_name);

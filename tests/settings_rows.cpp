@@ -175,5 +175,8 @@ const std::vector<e2e::row> settings_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(settings, row_test, testing::ValuesIn(settings_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Settings, RowTest, testing::ValuesIn(settings_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Settings, PacedRowTest,
+                         testing::ValuesIn(e2e::with_replies(settings_rows)), e2e::row_name);
