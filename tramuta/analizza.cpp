@@ -1,8 +1,8 @@
 // tramuta analizza: what a conversion keeps and loses, before it is made.
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>

@@ -2,6 +2,7 @@
 // subcommands are listed once, in subcommands(); subcommand.h tells how one
 // joins.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +19,7 @@ const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
       {"converti", "converte i file da una tabella dei codici a un'altra, come Tramutex",
        converti_help, setup_converti},
-      {"verifica", "controlla tabelle dei codici senza convertire", verifica_help,
-       setup_verifica},
+      {"verifica", "controlla tabelle dei codici senza convertire", verifica_help, setup_verifica},
       {"analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi",
        analizza_help, setup_analizza},
       {"mostra", "mostra le celle dei file in Braille Unicode", mostra_help, setup_mostra},
@@ -93,7 +93,7 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
     }
     if (!options.empty())
       return (options.find(' ') == std::string::npos ? "opzione sconosciuta: "
-                                                      : "opzioni sconosciute: ") +
+                                                     : "opzioni sconosciute: ") +
              options;
     if (top) return "sottocomando sconosciuto: " + extras.front();
     return "argomenti non previsti: " + others;
@@ -120,10 +120,8 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
   return "uso errato: " + what;
 }
 
-}  // namespace
-
-int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
-        std::ostream& err, bool progress) {
+int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
+                  std::ostream& err, bool progress, std::string& cmd) {
   CLI::App app{"tramuta: converte, verifica e mostra file Braille e tabelle dei codici", "tramuta"};
   italian(app);
   common(app);
@@ -168,7 +166,7 @@ int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    std::string cmd = "tramuta";
+    cmd = "tramuta";
     for (const CLI::App* s : app.get_subcommands()) cmd += " " + s->get_name();
     std::string why = usage_error(e, cmd == "tramuta");
     // A word where the subcommand goes that names none.
@@ -202,18 +200,28 @@ int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
   }
   for (const entry& x : entries) {
     if (!x.app->parsed()) continue;
+    cmd = "tramuta " + x.app->get_name();
     messages m(x.app->get_name(), in, out, err, level, progress);
     int status = x.run(m);
     m.clear_progress();
-    // What could not reach the user is a failure, said where it still can be.
-    if (!out.flush()) {
-      m.error("", "impossibile scrivere lo standard output");
-      status = 1;
-    }
-    if (!err.flush()) status = 1;
     return status;
   }
   return 2;
+}
+
+}  // namespace
+
+int run(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+        bool progress) {
+  std::string cmd = "tramuta";
+  int status = parse_and_run(argc, argv, in, out, err, progress, cmd);
+  // What could not reach the user is a failure, said where it still can be.
+  if (!out.flush()) {
+    err << cmd << ": impossibile scrivere lo standard output\n";
+    status = 1;
+  }
+  if (!err.flush()) status = 1;
+  return status;
 }
 
 }  // namespace tramuta

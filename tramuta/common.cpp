@@ -227,6 +227,23 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   return ok;
 }
 
+input_file::input_file(messages& m, const std::string& name) : path_(name) {
+  if (name == stdio_name) {
+    std::string reason;
+    temporary_ = ok_ = spool_input(m.in(), path_, reason);
+    if (!ok_)
+      m.error(name, "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+    return;
+  }
+  presence p = look_at(name);
+  ok_ = p == presence::file;
+  if (!ok_) m.error(name, why_not(p));
+}
+
+input_file::~input_file() {
+  if (temporary_) platform::remove_file(path_);
+}
+
 bool copy_to(const std::string& name, std::ostream& out) {
   std::string reason;
   std::FILE* f = platform::open_read(name, reason);

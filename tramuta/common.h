@@ -137,6 +137,26 @@ constexpr std::string_view stdio_name = "-";
 // False, with the reason, when it cannot be written.
 bool spool_input(std::istream& in, std::string& name, std::string& reason);
 
+// A file named on the command line, ready to be read: "-" is standard input,
+// copied whole into a temporary file that goes away with the object.
+class input_file {
+ public:
+  // Says why, through m, when the file cannot be read.
+  input_file(messages& m, const std::string& name);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  bool ok() const { return ok_; }
+  // The name to read; the temporary file for "-".
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool temporary_ = false;
+  bool ok_ = false;
+};
+
 // Copies a file to the stream; false when it cannot be read or written.
 bool copy_to(const std::string& name, std::ostream& out);
 

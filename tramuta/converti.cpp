@@ -42,9 +42,9 @@ runner setup_converti(CLI::App& app) {
   app.add_option("-a,--a", o->a, "tabella dei codici dei file convertiti")
       ->type_name("TABELLA.cod")
       ->required();
-  CLI::Option* cartella =
-      app.add_option("-c,--cartella", o->cartella, "cartella dei file convertiti (invece che accanto)")
-          ->type_name("CARTELLA");
+  CLI::Option* cartella = app.add_option("-c,--cartella", o->cartella,
+                                         "cartella dei file convertiti (invece che accanto)")
+                              ->type_name("CARTELLA");
   app.add_option("-o,--uscita", o->uscita,
                  "il file convertito, per un solo file dato (- lo standard output)")
       ->type_name("FILE")
@@ -268,7 +268,8 @@ int converti(const converti_opts& o, messages& m) {
       }
       std::string line = bytes_text(j.bytes);
       if (no_cell + no_target > 0) {
-        line += ", " + std::to_string(no_cell + no_target) + " resi 0 (";
+        long long zeros = no_cell + no_target;
+        line += ", " + std::to_string(zeros) + (zeros == 1 ? " reso 0 (" : " resi 0 (");
         if (no_cell > 0) line += std::to_string(no_cell) + " senza punti in " + o.da;
         if (no_cell > 0 && no_target > 0) line += ", ";
         if (no_target > 0) line += std::to_string(no_target) + " con punti assenti in " + o.a;
@@ -283,7 +284,8 @@ int converti(const converti_opts& o, messages& m) {
         if (kod[b] != 0 || times == 0) continue;
         std::string made = (times == 1 ? "1 byte diventa 0" : bytes_text(times) + " diventano 0");
         if (kod1[b] == 0)
-          m.note(j.shown, "il byte " + std::to_string(b) + " non ha punti in " + o.da + ": " + made);
+          m.note(j.shown,
+                 "il byte " + std::to_string(b) + " non ha punti in " + o.da + ": " + made);
         else
           m.warning(j.shown, "punti " + std::to_string(kod1[b]) + " del byte " + std::to_string(b) +
                                  " di " + o.da + " senza corrispondenza in " + o.a + ": " + made);

@@ -113,9 +113,10 @@ int mostra(const mostra_opts& o, messages& m) {
   codes kod = {};
   if (!load_or_say(m, o.tabella, kod)) return 2;
   const std::string file = o.files.front();
-  presence p = look_at(file);
-  if (p != presence::file || open_read(source_unit, file, kind::block) != io::ok) {
-    m.error(file, why_not(p));
+  input_file in(m, file);
+  if (!in.ok()) return 2;
+  if (open_read(source_unit, in.path(), kind::block) != io::ok) {
+    m.error(file, "impossibile leggere il file");
     return 2;
   }
   std::ostream& out = m.out();

@@ -79,8 +79,8 @@ extern const char* const mostra_help;
 // progress line on err (a terminal). Returns the exit status: 2 for a usage
 // error, 0 after --help or --version, 1 when out or err could not be
 // written.
-int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
-        std::ostream& err, bool progress);
+int run(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+        bool progress);
 
 }  // namespace tramuta
 

@@ -227,8 +227,13 @@ int verifica(const verifica_opts& o, messages& m) {
     return 2;
   }
   std::ostream& out = m.out();
-  bool bad = false;
+  bool bad = false, unreadable = false;
   for (const std::string& t : o.tables) {
+    if (presence p = look_at(t); p != presence::file) {
+      m.error(t, why_not(p));
+      unreadable = true;
+      continue;
+    }
     int e = 0, w = 0;
     check(t, o.severo, m, e, w);
     out << t << ": ";
@@ -241,7 +246,7 @@ int verifica(const verifica_opts& o, messages& m) {
     out << "\n";
     if (e > 0) bad = true;
   }
-  return bad ? 1 : 0;
+  return unreadable ? 2 : bad ? 1 : 0;
 }
 
 }  // namespace tramuta
