@@ -23,7 +23,12 @@ TEST(NameOutputTest, OutputIsTheNameWithoutExtensionAndCnvTxt) {
       {"D:\\dati\\lettera", "D:\\dati\\lettera.bra", "D:\\dati\\lettera-cnv.txt"},
       {"", ".bra", "-cnv.txt"},
       {" x y", " x y.bra", " x y-cnv.txt"},
-      {"..\\lettera", "..\\lettera", ".-cnv.txt"},  // a dot of the folder is taken as the extension
+      // The extension dot is looked for after the last backslash only.
+      {"..\\lettera", "..\\lettera.bra", "..\\lettera-cnv.txt"},
+      {"dati.2024\\lettera", "dati.2024\\lettera.bra", "dati.2024\\lettera-cnv.txt"},
+      {"dati.2024\\lettera.txt", "dati.2024\\lettera.txt", "dati.2024\\lettera-cnv.txt"},
+      {"D:\\dati.old\\a.b.c", "D:\\dati.old\\a.b.c", "D:\\dati.old\\a.b-cnv.txt"},
+      {"D:\\dati.old\\", "D:\\dati.old\\.bra", "D:\\dati.old\\-cnv.txt"},
   };
   for (const naming_case& c : cases) {
     field<128> source(c.source), output;

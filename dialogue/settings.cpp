@@ -85,6 +85,7 @@ void read_folder(run_state& s) {
     write_line(unit_stdout, {" Cartella di lavoro: ", s.folder.head(s.folder_len)});
     return;
   }
+  clear_folder(s);  // a file deleted at start leaves nothing of itself in force
   close_delete(settings_unit);
 }
 

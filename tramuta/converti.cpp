@@ -144,6 +144,9 @@ void convert_one(job& j, const codes& kod, const std::string& output) {
       j.error = "impossibile scrivere il file " + (j.n.output == stdio_name ? output : j.n.output) +
                 " (" + italian_reason(r.reason) + ")";
       break;
+    case pass_status::refused:
+      j.error = "conversione rifiutata al byte " + std::to_string(r.where);
+      break;
   }
 }
 
