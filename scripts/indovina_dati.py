@@ -27,13 +27,41 @@ CORPUS_OUT = ROOT / "tests" / "data" / "indovina"
 HEADER = ROOT / "tramuta" / "modello.h"
 
 # The braille codes of each language: uncontracted 6 dots, contracted, and
-# the 8-dot computer braille of the language where liblouis has one.
+# the 8-dot computer braille of the language. Computer braille is the text's
+# ISO 8859-1 bytes through a code table; for Italian and German it comes from
+# the tables of examples/ (BRLTTY's), whose accented letters differ from
+# liblouis's it-it-comp8 and de-de-comp8; for French the two agree.
 STYLES = {
-    "it": [("6", "it-it-comp6.utb"), ("8", "it-it-comp8.utb")],
+    "it": [("6", "it-it-comp6.utb"), ("8", "examples/italiano.cod")],
     "en": [("1", "en-ueb-g1.ctb"), ("2", "en-ueb-g2.ctb")],
     "fr": [("6", "fr-bfu-comp6.utb"), ("2", "fr-bfu-g2.ctb"), ("8", "fr-bfu-comp8.utb")],
-    "de": [("0", "de-g0.utb"), ("2", "de-g2.ctb"), ("8", "de-de-comp8.ctb")],
+    "de": [("0", "de-g0.utb"), ("2", "de-g2.ctb"), ("8", "examples/tedesco.cod")],
 }
+
+
+def cod_cells(path):
+    """The cells of a .cod table: byte code to a Unicode braille character."""
+    cells = {}
+    lines = (ROOT / path).read_bytes().split(b"\n")[1:]
+    for line in lines:
+        fields = line.split()
+        if len(fields) >= 2 and fields[0].isdigit() and fields[1].isdigit():
+            mask = 0
+            for d in fields[1].decode():
+                mask |= 1 << (int(d) - 1)
+            cells[int(fields[0])] = chr(0x2800 + mask)
+    return cells
+
+
+def translate(text, table):
+    if table.endswith(".cod"):
+        cells = cod_cells(table)
+        out = ""
+        for ch in text:
+            b = ch.encode("latin-1")[0]
+            out += "\u2800" if b == 32 else cells[b]
+        return out
+    return louis.translateString(["unicode.dis", table], text)
 
 # Characters that some of the tables above do not define, as plain text.
 PLAIN = {"€": "EUR", "„": '"', "“": '"', "”": '"', "’": "'", "–": "-", "…": "...", "œ": "oe"}
@@ -56,7 +84,7 @@ def braille_lines(text, table):
     for para in text.split("\n"):
         if not para.strip():
             continue
-        cells = louis.translateString(["unicode.dis", table], para)
+        cells = translate(para, table)
         bad = [c for c in cells if not 0x2800 <= ord(c) <= 0x28FF]
         if bad:
             raise SystemExit(f"{table}: no braille for {bad!r}")
@@ -159,7 +187,8 @@ def header(models):
         "",
     ]
     for name, table, uni, pairs in models:
-        out.append(f"// {name}: liblouis {table}")
+        source = table if table.endswith(".cod") else "liblouis " + table
+        out.append(f"// {name}: {source}")
         out.append(f"constexpr std::uint32_t {name}_symbols[symbols] = {{")
         row = []
         for v in uni:

@@ -104,6 +104,27 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
   mos->add_flag("--affianca", mo.affianca, "mostra accanto a ogni riga i byte come caratteri");
   mos->add_option("FILE", mo.file, "file da mostrare")->type_name("")->required();
 
+  indovina_opts io;
+  CLI::App* ind = app.add_subcommand(
+      "indovina",
+      "dice in quale tabella dei codici è stato scritto un file, e come sta sulla carta");
+  common(*ind);
+  ind->group("Sottocomandi");
+  ind->add_option("--tabelle", io.tabelle,
+                  "cartella delle tabelle candidate (invece di quella corrente)")
+      ->type_name("CARTELLA")
+      ->allow_extra_args(false);
+  ind->add_option("--larghezza", io.carta.larghezza, "celle per riga della carta (40)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  ind->add_option("--righe", io.carta.righe, "righe per pagina della carta (25)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  ind->add_flag("--severo", io.severo, "esce con 1 quando il file non sta sulla carta");
+  ind->add_option("FILE", io.files, "file da riconoscere, e le tabelle candidate (TABELLA.cod)")
+      ->type_name("")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -126,6 +147,7 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
   if (conv->parsed()) return converti(co, out, err);
   if (ver->parsed()) return verifica(vo, out, err);
   if (ana->parsed()) return analizza(ao, out, err);
+  if (ind->parsed()) return indovina(io, out, err);
   return mostra(mo, out, err);
 }
 

@@ -27,6 +27,12 @@ static_assert(modello::symbols == sym_nocell);
 // against one that gives them cells, unless those cells are unlike braille.
 constexpr double nocell_bits = -14.0;
 
+// What a byte costs, in bits, that shares its cell with another byte the
+// file uses more often. A program that writes braille for a table gives each
+// cell one byte, so a file that spells one cell with two bytes (both cases
+// of a letter, say) was likely written in a table that tells them apart.
+constexpr double shared_cell_bits = -12.0;
+
 // How strongly the pair counts of a model lean on its single counts where
 // they have seen little.
 constexpr double smoothing = 4.0;
@@ -123,7 +129,7 @@ int score_of(double bits) {
 // The least score of a table that fits a file, and the least lead, in bits,
 // of the best table over the first one that decodes the file to other cells.
 constexpr int least_score = 40;
-constexpr double least_margin = 12.0;
+constexpr double least_margin = 30.0;
 
 struct pair_count {
   std::uint16_t a, b;
@@ -178,6 +184,15 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
                m.pair[static_cast<std::size_t>(sym[p.a]) * symbols + sym[p.b]];
       best = std::max(best, fit);
     }
+    // Per cell, the byte the file uses most and the count of the others.
+    std::vector<long long> most(symbols, 0), all(symbols, 0);
+    for (int b = 33; b < 256; ++b) {
+      if (sym[b] == sym_nocell) continue;
+      most[sym[b]] = std::max(most[sym[b]], c.bytes[b]);
+      all[sym[b]] += c.bytes[b];
+    }
+    for (int s = 0; s < symbols; ++s)
+      best += shared_cell_bits * static_cast<double>(all[s] - most[s]);
     g.fit = c.n == 0 ? 0.0 : best;
     g.bits = c.n == 0 ? noise_bits : -best / static_cast<double>(c.n);
     g.score = c.n == 0 ? 0 : score_of(g.bits);
@@ -205,6 +220,7 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
   for (std::size_t i = 1; i < r.rows.size(); ++i) {
     if (agreement(c, tables[r.rows[0].table].kod, tables[r.rows[i].table].kod) >= same_cells)
       continue;
+    r.rival = static_cast<int>(i);
     r.margin = r.rows[0].fit - r.rows[i].fit;
     r.clear = r.fits && r.margin >= least_margin;
     break;

@@ -71,8 +71,8 @@ struct ranking {
   std::vector<guess> rows;  // best first
   bool fits = false;        // the best is braille text at all
   bool clear = false;       // fits, and beats every table with other cells
-  double margin = 0;        // bits by which the best beats the first table with other
-                            // cells (0 when every table agrees with it)
+  int rival = -1;           // the first row with other cells than the best, -1 none
+  double margin = 0;        // bits by which the best beats the rival (0 without one)
 };
 
 // Share of the file's bytes to which both tables give the same cell (the same

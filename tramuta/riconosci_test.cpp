@@ -244,6 +244,8 @@ TEST(RiconosciTest, AgreementCountsBytesWithTheSameDotCode) {
 TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
   std::vector<candidate> tables = example_tables();
   for (candidate& c : tables_of(fs::path(TRAMUTEX_SOURCE_DIR) / "tabelle")) tables.push_back(c);
+  // Another set of tables can be tried in their place.
+  if (const char* other = std::getenv("TRAMUTEX_INDOVINA_TABELLE")) tables = tables_of(other);
   ASSERT_GE(tables.size(), 4u);
   std::vector<fs::path> texts;
   for (const auto& e :
@@ -272,6 +274,10 @@ TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
       right += ok;
       right_clear += ok && r.clear;
       wrong_clear += !ok && r.clear;
+      if (std::getenv("TRAMUTEX_INDOVINA_MARGINI") != nullptr)
+        std::printf("margine %s %s %s %.1f %.4f\n", ok ? "giusto" : "sbagliato",
+                    texts[k].filename().string().c_str(), tables[t].name.c_str(), r.margin,
+                    r.margin / static_cast<double>(c.n));
       if (!ok || !r.clear)
         misses << texts[k].filename().string() << " in " << tables[t].name << ": "
                << (ok ? "right" : "WRONG") << (r.clear ? " clear" : " unsure") << ", top "

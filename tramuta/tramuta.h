@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tramuta/impagina.h"
+
 namespace tramuta {
 
 constexpr const char* version = "1.0";
@@ -58,6 +60,21 @@ struct mostra_opts {
 // Writes the file's cells as Unicode braille in UTF-8, line by line, with a
 // legend. Returns 0, or 2 when the table or the file cannot be read.
 int mostra(const mostra_opts& o, std::ostream& out, std::ostream& err);
+
+struct indovina_opts {
+  std::vector<std::string> files;    // print files; names ending in .cod are candidates
+  std::vector<std::string> tabelle;  // folders whose .cod files are candidates
+  foglio carta;                      // the paper of the layout report
+  bool severo = false;               // a layout that does not fit the paper is a finding
+};
+
+// Ranks the candidate tables (those named, those of the folders, else those
+// of the current folder) for each file, best first, then the layout of the
+// file on paper. Returns 0 when one table stands clearly first for every
+// file, 1 when the best cannot be told apart from a table that gives other
+// cells, when no table fits, or (severo) when the layout does not fit the
+// paper; 2 when a file cannot be read or no table loads.
+int indovina(const indovina_opts& o, std::ostream& out, std::ostream& err);
 
 // Parses the command line and runs the subcommand. progress allows the
 // progress line of converti (err is a terminal). Returns the exit status; 2
