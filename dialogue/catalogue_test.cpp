@@ -12,7 +12,7 @@
 namespace {
 
 // Runs the catalogue reader in a scratch folder holding the listing file.
-class in_folder : public testing::Test {
+class CatalogueTest : public testing::Test {
  protected:
   catalogue read(const std::string& listing) {
     dir_.put("tabelle.txt", listing);
@@ -42,36 +42,36 @@ std::string f32(const std::string& s) {
   return r;
 }
 
-TEST_F(in_folder, names_from_column_37_until_a_line_that_begins_with_a_blank) {
+TEST_F(CatalogueTest, NamesFromColumn37UntilALineThatBeginsWithABlank) {
   catalogue cat = read(header + "\r\n" + entry("brf.cod") + entry("a b.cod") +
                        "               2 File(s)\r\n" + entry("dopo.cod"));
   EXPECT_EQ(names(cat), (std::vector<std::string>{f32("brf.cod"), f32("a b.cod")}));
 }
 
-TEST_F(in_folder, full_stop_in_line_5_selects_column_45) {
+TEST_F(CatalogueTest, FullStopInLine5SelectsColumn45) {
   catalogue cat = read(header + ".\r\n" + std::string(44, 'x') + "brf.cod\r\n");
   EXPECT_EQ(names(cat), (std::vector<std::string>{f32("brf.cod")}));
 }
 
-TEST_F(in_folder, names_are_cut_at_32_characters) {
+TEST_F(CatalogueTest, NamesAreCutAt32Characters) {
   std::string n32(28, 'n'), n33(29, 'm');
   catalogue cat = read(header + "\r\n" + entry(n32 + ".cod") + entry(n33 + ".cod"));
   EXPECT_EQ(names(cat), (std::vector<std::string>{n32 + ".cod", n33 + ".co"}));
 }
 
-TEST_F(in_folder, byte_above_127_in_column_1_is_an_entry_line) {
+TEST_F(CatalogueTest, ByteAbove127InColumn1IsAnEntryLine) {
   catalogue cat = read(header + "\r\n" + "\xe9" + entry("x.cod").substr(1));
   EXPECT_EQ(cat.count, 1);
 }
 
-TEST_F(in_folder, last_line_without_line_end_is_not_delivered) {
+TEST_F(CatalogueTest, LastLineWithoutLineEndIsNotDelivered) {
   std::string last = entry("ultimo.cod");
   last.resize(last.size() - 2);
   catalogue cat = read(header + "\r\n" + entry("primo.cod") + last);
   EXPECT_EQ(names(cat), (std::vector<std::string>{f32("primo.cod")}));
 }
 
-TEST_F(in_folder, short_listings_and_a_missing_file_give_an_empty_catalogue) {
+TEST_F(CatalogueTest, ShortListingsAndAMissingFileGiveAnEmptyCatalogue) {
   EXPECT_EQ(read(header + "\r\n").count, 0);
   EXPECT_EQ(read(header).count, 0);
   std::filesystem::remove("tabelle.txt");
@@ -82,7 +82,7 @@ TEST_F(in_folder, short_listings_and_a_missing_file_give_an_empty_catalogue) {
   EXPECT_FALSE(std::filesystem::exists("tabelle.txt"));
 }
 
-TEST_F(in_folder, first_100_entries_are_kept) {
+TEST_F(CatalogueTest, First100EntriesAreKept) {
   std::string listing = header + "\r\n";
   for (int k = 1; k <= 120; ++k) listing += entry("t" + std::to_string(k) + ".cod");
   catalogue cat = read(listing);
@@ -90,14 +90,14 @@ TEST_F(in_folder, first_100_entries_are_kept) {
   EXPECT_EQ(cat.names[100].trimmed(), "t100.cod");
 }
 
-TEST_F(in_folder, blank_name_columns_keep_their_number) {
+TEST_F(CatalogueTest, BlankNameColumnsKeepTheirNumber) {
   catalogue cat = read(header + "\r\n" + "x\r\n" + entry("b.cod"));
   ASSERT_EQ(cat.count, 2);
   EXPECT_EQ(cat.names[1].trimmed(), "");
   EXPECT_EQ(cat.names[2].trimmed(), "b.cod");
 }
 
-TEST_F(in_folder, listing_step_then_reading_numbers_the_tables_case_blind) {
+TEST_F(CatalogueTest, ListingStepThenReadingNumbersTheTablesCaseBlind) {
   dir_.put("Zeta.cod", "1 z\r\n");
   dir_.put("alfa.COD", "1 a\r\n");
   dir_.put("Brf.cod", "1 b\r\n");
@@ -105,7 +105,8 @@ TEST_F(in_folder, listing_step_then_reading_numbers_the_tables_case_blind) {
   list_tables();
   catalogue cat;
   read_catalogue(cat);
-  EXPECT_EQ(names(cat), (std::vector<std::string>{f32("alfa.COD"), f32("Brf.cod"), f32("Zeta.cod")}));
+  EXPECT_EQ(names(cat),
+            (std::vector<std::string>{f32("alfa.COD"), f32("Brf.cod"), f32("Zeta.cod")}));
 }
 
 }  // namespace

@@ -30,8 +30,13 @@ void table_list(const catalogue& cat) {
   write_line(unit_stdout, {" Tabelle di codici Braille disponibili "});
   for (std::int32_t k = 1; k <= cat.count; ++k) {
     field<32> title = title_of(cat.names[k]);
-    line_out(unit_stdout).integer(k).text(" ").text(cat.names[k].view()).text("  ").text(
-        title.view()).end();
+    line_out(unit_stdout)
+        .integer(k)
+        .text(" ")
+        .text(cat.names[k].view())
+        .text("  ")
+        .text(title.view())
+        .end();
   }
 }
 

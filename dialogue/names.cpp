@@ -72,6 +72,7 @@ void name_output(field<128>& source, field<128>& output, std::int32_t& output_le
       break;
     }
     if (above_blank(c) && visible == 0) visible = p;
+    if (c == '\\') break;  // a dot of the folder part is no extension
   }
   long ext = dot;
   if (dot == 0) {
@@ -82,7 +83,8 @@ void name_output(field<128>& source, field<128>& output, std::int32_t& output_le
   for (long p = ext + 8; p <= static_cast<long>(output.size()); ++p)
     output.c[static_cast<std::size_t>(p - 1)] = ' ';
   long len = ext + 7;
-  output_len = static_cast<std::int32_t>(len < static_cast<long>(output.size()) ? len : output.size());
+  output_len =
+      static_cast<std::int32_t>(len < static_cast<long>(output.size()) ? len : output.size());
 }
 
 step ask_file(run_state& s) {

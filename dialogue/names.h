@@ -7,9 +7,11 @@
 #include "dialogue/run_state.h"
 #include "records/field.h"
 
-// Adds ".bra" to a source name without "." in positions 1 to 122 and derives
-// the output name: the source name up to its extension, then "-cnv.txt";
-// output_len the number of its significant characters.
+// Adds ".bra" to a source name whose last component (after its last
+// backslash, within positions 1 to 122) has no "." and derives the output
+// name: the source name up to its extension, then "-cnv.txt"; output_len the
+// number of its significant characters. A "." of the folder part is never
+// taken as the extension dot.
 void name_output(field<128>& source, field<128>& output, std::int32_t& output_len);
 
 // Asks for the file to convert until it exists. Returns step::input_ended

@@ -12,7 +12,7 @@ struct naming_case {
   std::string output;
 };
 
-TEST(name_output, output_is_the_name_without_extension_and_cnv_txt) {
+TEST(NameOutputTest, OutputIsTheNameWithoutExtensionAndCnvTxt) {
   naming_case cases[] = {
       {"lettera.bra", "lettera.bra", "lettera-cnv.txt"},
       {"lettera", "lettera.bra", "lettera-cnv.txt"},
@@ -23,7 +23,12 @@ TEST(name_output, output_is_the_name_without_extension_and_cnv_txt) {
       {"D:\\dati\\lettera", "D:\\dati\\lettera.bra", "D:\\dati\\lettera-cnv.txt"},
       {"", ".bra", "-cnv.txt"},
       {" x y", " x y.bra", " x y-cnv.txt"},
-      {"..\\lettera", "..\\lettera", ".-cnv.txt"},  // a dot of the folder is taken as the extension
+      // The extension dot is looked for after the last backslash only.
+      {"..\\lettera", "..\\lettera.bra", "..\\lettera-cnv.txt"},
+      {"dati.2024\\lettera", "dati.2024\\lettera.bra", "dati.2024\\lettera-cnv.txt"},
+      {"dati.2024\\lettera.txt", "dati.2024\\lettera.txt", "dati.2024\\lettera-cnv.txt"},
+      {"D:\\dati.old\\a.b.c", "D:\\dati.old\\a.b.c", "D:\\dati.old\\a.b-cnv.txt"},
+      {"D:\\dati.old\\", "D:\\dati.old\\.bra", "D:\\dati.old\\-cnv.txt"},
   };
   for (const naming_case& c : cases) {
     field<128> source(c.source), output;
@@ -35,7 +40,7 @@ TEST(name_output, output_is_the_name_without_extension_and_cnv_txt) {
   }
 }
 
-TEST(name_output, names_at_the_end_of_the_field_are_cut_not_overrun) {
+TEST(NameOutputTest, NamesAtTheEndOfTheFieldAreCutNotOverrun) {
   // 122 visible characters and no dot: ".bra" lands at 123..126, "-cnv.txt"
   // from 123 on is cut at 128.
   field<128> source(std::string(122, 'x')), output;

@@ -13,7 +13,9 @@ constexpr const char* folder_file = "tramutex.pth";
 
 // A length a folder file may hold: the folder and the name have room for
 // 128 characters.
-bool usable_length(std::int32_t n) { return n >= 0 && n <= static_cast<std::int32_t>(field<128>::size()); }
+bool usable_length(std::int32_t n) {
+  return n >= 0 && n <= static_cast<std::int32_t>(field<128>::size());
+}
 
 // Reads the next line into f: the text after its first character, cut or
 // blank-filled to len characters. False when the file has no further line.
@@ -76,13 +78,14 @@ void read_folder(run_state& s) {
     close_delete(settings_unit);
     return;
   }
-  bool whole = r == io::ok && read_value_line(s.folder, s.folder_len) &&
-               read_value_line(s.name, s.name_len);
+  bool whole =
+      r == io::ok && read_value_line(s.folder, s.folder_len) && read_value_line(s.name, s.name_len);
   if (whole && nonblank2(s.folder.view())) {
     (void)close_unit(settings_unit);
     write_line(unit_stdout, {" Cartella di lavoro: ", s.folder.head(s.folder_len)});
     return;
   }
+  clear_folder(s);  // a file deleted at start leaves nothing of itself in force
   close_delete(settings_unit);
 }
 

@@ -13,7 +13,8 @@
 void read_pair(run_state& s);
 
 // Reads the folder file into the folder, name and their lengths, and writes
-// the working-folder line when the file is valid; deletes it otherwise.
+// the working-folder line when the file is valid; deletes it otherwise, and
+// then leaves the defaults (lengths 0, folder and name blank).
 void read_folder(run_state& s);
 
 // Rewrites the folder file with the four values; on failure warns and goes on.

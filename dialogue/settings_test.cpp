@@ -9,7 +9,7 @@
 
 namespace {
 
-class settings : public testing::Test {
+class SettingsTest : public testing::Test {
  protected:
   bool exists(const char* name) { return std::filesystem::exists(dir_.file(name)); }
   testutil::scratch_dir dir_;
@@ -22,11 +22,12 @@ struct pair_case {
   bool kept;
 };
 
-TEST_F(settings, pair_file) {
+TEST_F(SettingsTest, PairFile) {
   pair_case cases[] = {
-      {" 3 5\r\n", 3, 5, true},      {"3\r\n5\r\n", 3, 5, true}, {"3,5", 3, 5, true},
-      {" 3\r\n", 0, 0, false},       {"", 0, 0, false},          {" 3 x\r\n", 0, 0, false},
-      {" 3 5.0\r\n", 0, 0, false},   {" 99999999999 1\r\n", 0, 0, false},
+      {" 3 5\r\n", 3, 5, true},    {"3\r\n5\r\n", 3, 5, true},
+      {"3,5", 3, 5, true},         {" 3\r\n", 0, 0, false},
+      {"", 0, 0, false},           {" 3 x\r\n", 0, 0, false},
+      {" 3 5.0\r\n", 0, 0, false}, {" 99999999999 1\r\n", 0, 0, false},
   };
   for (const pair_case& c : cases) {
     dir_.put("tramutex.t12", c.file);
@@ -48,20 +49,28 @@ struct folder_case {
   std::string folder, name;
 };
 
-TEST_F(settings, folder_file) {
+TEST_F(SettingsTest, FolderFile) {
+  const std::string folder128 = "D:\\" + std::string(124, 'c') + "\\";
   folder_case cases[] = {
       {" 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n", true, 8, 11, "D:\\dati\\", "lettera.bra"},
       {" 8 11\n D:\\dati\\\n lettera.bra", true, 8, 11, "D:\\dati\\", "lettera.bra"},
-      {" 22 7\r\n D:\\Documenti Braille\\\r\n a, b/c\r\n", true, 22, 7,
-       "D:\\Documenti Braille\\", "a, b/c"},
+      {" 22 7\r\n D:\\Documenti Braille\\\r\n a, b/c\r\n", true, 22, 7, "D:\\Documenti Braille\\",
+       "a, b/c"},
       {" 8 0\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
       {" 4 3\r\n D:\\dati\\\r\n abcdef\r\n", true, 4, 3, "D:\\d", "abc"},
-      // an empty folder line fails the test; what was read still applies
-      {" 8 11\r\n\r\n lettera.bra\r\n", false, 8, 11, "", "lettera.bra"},
-      {" 8 11\r\n D:\\dati\\\r\n", false, 8, 11, "D:\\dati\\", ""},
-      {" 8\r\n", false, 8, 0, "", ""},
+      {" 128 1\r\n " + folder128 + "\r\n a\r\n", true, 128, 1, folder128, "a"},
+      // a repeat count stands for that many empty values, 1 as 2
+      {" 8 1*\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
+      {" 8 2*\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
+      // a file deleted at start leaves the defaults, whatever it held
+      {" 8 11\r\n\r\n lettera.bra\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n   D:\\dati\\\r\n lettera.bra\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n D:\\dati\\\r\n", false, 0, 0, "", ""},
+      {" 8 11\r\n", false, 0, 0, "", ""},
+      {" 8\r\n", false, 0, 0, "", ""},
       {" 8 x\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" 200 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
+      {" 129 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" -1 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
   };
   for (const folder_case& c : cases) {
@@ -75,7 +84,7 @@ TEST_F(settings, folder_file) {
   }
 }
 
-TEST_F(settings, rewritten_whole) {
+TEST_F(SettingsTest, RewrittenWhole) {
   dir_.put("tramutex.pth", " 1 1\r\n a\r\n b\r\n and a longer former content\r\n");
   s.folder.set("D:\\dati\\");
   s.folder_len = 8;
@@ -94,7 +103,7 @@ TEST_F(settings, rewritten_whole) {
   EXPECT_EQ(testutil::slurp(dir_.file("tramutex.t12")), " 3 5\r\n");
 }
 
-TEST_F(settings, unwritable_file_warns_and_leaves_nothing_behind) {
+TEST_F(SettingsTest, UnwritableFileWarnsAndLeavesNothingBehind) {
   std::filesystem::create_directory(dir_.file("tramutex.t12"));
   testing::internal::CaptureStdout();
   write_pair(s);

@@ -14,8 +14,8 @@ constexpr std::int32_t end_marker = 26;
 // The end request for the writer, passed in place of a byte: the 32-bit
 // little-endian word of the bytes 26, 2, 0, 0, a value no byte can equal.
 constexpr unsigned char kar26_bytes[4] = {26, 2, 0, 0};
-constexpr std::int32_t kar26 = kar26_bytes[0] | kar26_bytes[1] << 8 | kar26_bytes[2] << 16 |
-                               kar26_bytes[3] << 24;
+constexpr std::int32_t kar26 =
+    kar26_bytes[0] | kar26_bytes[1] << 8 | kar26_bytes[2] << 16 | kar26_bytes[3] << 24;
 static_assert(kar26 == 538);
 
 // The units that have block-file state.

@@ -18,7 +18,8 @@ struct outcome {
 };
 
 // Converts in through map with the pass, or with the byte loop it stands for.
-outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map, bool fast) {
+outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map,
+            bool fast) {
   std::string src = s.put("in.bra", in);
   std::string dst = s.file(fast ? "fast.txt" : "slow.txt");
   EXPECT_EQ(open_read(1, src, kind::block), io::ok);
@@ -40,7 +41,7 @@ outcome run(const testutil::scratch_dir& s, const std::string& in, const std::in
   return o;
 }
 
-TEST(passfile, same_as_the_byte_loop) {
+TEST(PassfileTest, SameAsTheByteLoop) {
   std::int32_t map[257];
   for (int i = 0; i < 257; ++i) map[i] = (i * 7 + 3) % 256;
   for (std::int32_t& m : map)

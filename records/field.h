@@ -43,7 +43,9 @@ struct field {
   }
   std::string_view trimmed() const { return {c.data(), sig()}; }
   // Position pos counted from 1; positions outside 1..N read as a blank.
-  char at(long pos) const { return pos >= 1 && static_cast<std::size_t>(pos) <= N ? c[pos - 1] : ' '; }
+  char at(long pos) const {
+    return pos >= 1 && static_cast<std::size_t>(pos) <= N ? c[pos - 1] : ' ';
+  }
   static constexpr std::size_t size() { return N; }
 };
 

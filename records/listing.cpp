@@ -20,13 +20,11 @@ struct entry {
   std::time_t mtime;
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool before(const entry& a, const entry& b) {
   std::size_t n = std::min(a.name.size(), b.name.size());
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(lower(a.name[i]));
-    unsigned char y = static_cast<unsigned char>(lower(b.name[i]));
+    unsigned char x = static_cast<unsigned char>(platform::ascii_lower(a.name[i]));
+    unsigned char y = static_cast<unsigned char>(platform::ascii_lower(b.name[i]));
     if (x != y) return x < y;
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
@@ -36,7 +34,7 @@ bool before(const entry& a, const entry& b) {
 bool code_table_name(const std::string& n) {
   if (n.size() < 4) return false;
   std::string e = n.substr(n.size() - 4);
-  for (char& c : e) c = lower(c);
+  for (char& c : e) c = platform::ascii_lower(c);
   return e == ".cod";
 }
 
@@ -74,12 +72,7 @@ std::string listing_text(const std::string& folder) {
   out += eol;
   std::uintmax_t total = 0;
   for (const entry& f : files) {
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &f.mtime);
-#else
-    localtime_r(&f.mtime, &tm);
-#endif
+    std::tm tm = platform::local_time(f.mtime);
     char head[64];
     // 17 columns of date and time, the size ending in column 35, a blank.
     std::snprintf(head, sizeof head, "%02d/%02d/%04d  %02d:%02d%18ju ", tm.tm_mday, tm.tm_mon + 1,

@@ -20,12 +20,12 @@ struct unit {
   kind k = kind::none;
   std::FILE* f = nullptr;
   bool writable = false;
-  bool at_end = false;  // a read has met the end of the file
-  bool failed = false;  // a write was not accepted; reported when the file is closed
-  std::string os;       // the host's name of the file
-  std::string temp;     // while writing: the file that takes the place of os at close
-  std::string reason;   // the last failure, in the system's words
-  long long pos = 0;    // block files: where the stream stands, to spare seeks
+  bool at_end = false;             // a read has met the end of the file
+  bool failed = false;             // a write was not accepted; reported when the file is closed
+  std::string os;                  // the host's name of the file
+  std::string temp;                // while writing: the file that takes the place of os at close
+  std::string reason;              // the last failure, in the system's words
+  long long pos = 0;               // block files: where the stream stands, to spare seeks
   std::unique_ptr<char[]> buffer;  // the stream's buffer, freed with the unit
 };
 

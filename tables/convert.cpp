@@ -61,5 +61,7 @@ void report_pass(const pass_result& r, std::string_view source, std::string_view
       write_line(unit_stdout, {" Errore: impossibile scrivere il file ", output});
       write_line(unit_stdout, {r.reason});
       break;
+    case pass_status::refused:  // a byte map refuses nothing
+      break;
   }
 }

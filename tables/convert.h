@@ -34,12 +34,14 @@ void build_kod(const codes& kod1, const codes& kod2, codes& kod, F&& unmatched) 
 // build_kod that writes the console line for each unmatched dot code.
 void build_kod(const codes& kod1, const codes& kod2, codes& kod);
 
-enum class pass_status { ok, no_source, no_output };
+// refused: the conversion's fallback refused the file (no output).
+enum class pass_status { ok, no_source, no_output, refused };
 
 struct pass_result {
   pass_status status = pass_status::ok;
   long long bytes = 0;  // bytes written
   std::string reason;   // no_output: the system's reason
+  long long where = 0;  // refused: the position, from 1, of the first byte refused
 };
 
 // Converts the source file into the output file through kod: source on unit

@@ -17,7 +17,7 @@ void fill(codes& t, std::initializer_list<std::pair<int, std::int32_t>> pairs) {
   for (auto [i, d] : pairs) t[i] = d;
 }
 
-TEST(build_kod, control_codes_and_blank_pass_unchanged) {
+TEST(BuildKodTest, ControlCodesAndBlankPassUnchanged) {
   codes kod1, kod2, kod;
   fill(kod1, {{65, 1}});
   fill(kod2, {{97, 1}});
@@ -29,20 +29,21 @@ TEST(build_kod, control_codes_and_blank_pass_unchanged) {
   EXPECT_EQ(kod[256], 0);
 }
 
-TEST(build_kod, highest_target_byte_wins_and_unmatched_reported_in_order) {
+TEST(BuildKodTest, HighestTargetByteWinsAndUnmatchedReportedInOrder) {
   codes kod1, kod2, kod;
-  fill(kod1, {{65, 7}, {70, 99}, {66, 5}, {67, 99}});
-  fill(kod2, {{40, 7}, {97, 7}, {200, 7}, {50, 5}});
+  fill(kod1, {{65, 7}, {70, 99}, {66, 5}, {67, 99}, {68, 3}});
+  fill(kod2, {{40, 7}, {97, 7}, {200, 7}, {50, 5}, {100, 3}, {255, 3}});
   std::vector<std::int32_t> unmatched;
   build_kod(kod1, kod2, kod, [&](std::int32_t d) { unmatched.push_back(d); });
   EXPECT_EQ(kod[65], 200);
   EXPECT_EQ(kod[66], 50);
   EXPECT_EQ(kod[67], 0);
   EXPECT_EQ(kod[70], 0);
+  EXPECT_EQ(kod[68], 255);  // the last byte code that can win
   EXPECT_EQ(unmatched, (std::vector<std::int32_t>{99, 99}));
 }
 
-TEST(build_kod, same_table_both_sides_maps_shared_cells_to_the_highest) {
+TEST(BuildKodTest, SameTableBothSidesMapsSharedCellsToTheHighest) {
   codes t, kod;
   fill(t, {{65, 1}, {97, 1}, {66, 12}});
   build_kod(t, t, kod, [](std::int32_t) { ADD_FAILURE(); });
@@ -80,7 +81,7 @@ struct pass_case {
   std::string expected;
 };
 
-TEST(convert_file, output_holds_one_byte_per_byte_before_the_end) {
+TEST(ConvertFileTest, OutputHoldsOneBytePerByteBeforeTheEnd) {
   codes kod;
   shift_map(kod);
   std::string ctl = "\x09\x0a\x0c\x0d\x20";
@@ -93,7 +94,10 @@ TEST(convert_file, output_holds_one_byte_per_byte_before_the_end) {
       {"512 bytes", letters(512), shifted(letters(512))},
       {"513 bytes", letters(513), shifted(letters(513))},
       {"1024 bytes", letters(1024), shifted(letters(1024))},
-      {"a 26 ends the data", "ABC\x1a" "DEF", "BCD"},
+      {"a 26 ends the data",
+       "ABC\x1a"
+       "DEF",
+       "BCD"},
       {"a full last record keeps its trailing zeros", letters(511) + '\0',
        shifted(letters(511)) + '\0'},
       {"a short last record drops its trailing zeros", letters(600) + std::string(3, '\0'),
@@ -111,7 +115,7 @@ TEST(convert_file, output_holds_one_byte_per_byte_before_the_end) {
   }
 }
 
-TEST(convert_file, shorter_output_replaces_a_longer_one) {
+TEST(ConvertFileTest, ShorterOutputReplacesALongerOne) {
   codes kod;
   shift_map(kod);
   testutil::scratch_dir s;
@@ -121,7 +125,7 @@ TEST(convert_file, shorter_output_replaces_a_longer_one) {
   EXPECT_EQ(testutil::slurp(out), "BCD");
 }
 
-TEST(convert_file, missing_source_creates_nothing) {
+TEST(ConvertFileTest, MissingSourceCreatesNothing) {
   codes kod;
   shift_map(kod);
   testutil::scratch_dir s;
@@ -130,7 +134,7 @@ TEST(convert_file, missing_source_creates_nothing) {
   EXPECT_TRUE(std::filesystem::is_empty(s.path()));
 }
 
-TEST(convert_file, output_that_cannot_be_written_leaves_nothing_behind) {
+TEST(ConvertFileTest, OutputThatCannotBeWrittenLeavesNothingBehind) {
   codes kod;
   shift_map(kod);
   testutil::scratch_dir s;
@@ -147,7 +151,7 @@ TEST(convert_file, output_that_cannot_be_written_leaves_nothing_behind) {
   EXPECT_FALSE(r.reason.empty());
 }
 
-TEST(convert_file, full_file_system_keeps_the_former_output) {
+TEST(ConvertFileTest, FullFileSystemKeepsTheFormerOutput) {
   codes kod;
   shift_map(kod);
   testutil::scratch_dir s;
@@ -166,17 +170,17 @@ TEST(convert_file, full_file_system_keeps_the_former_output) {
   umount(small.c_str());
 }
 
-TEST(convert_file, sample_print_file_between_real_tables) {
+TEST(ConvertFileTest, SamplePrintFileBetweenRealTables) {
   codes kod1, kod2, kod;
   ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/brf.cod", kod1).status, load_status::ok);
-  ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/italiano.cod", kod2).status,
-            load_status::ok);
+  ASSERT_EQ(load_table(TRAMUTEX_SOURCE_DIR "/examples/italiano.cod", kod2).status, load_status::ok);
   build_kod(kod1, kod2, kod, [](std::int32_t d) { ADD_FAILURE() << "unmatched " << d; });
   testutil::scratch_dir s;
   std::string out = s.file("dante-cnv.txt");
   ASSERT_EQ(convert_file(TRAMUTEX_SOURCE_DIR "/examples/dante.brf", out, kod).status,
             pass_status::ok);
-  EXPECT_EQ(testutil::slurp(out), testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
+  EXPECT_EQ(testutil::slurp(out),
+            testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct load_case {
   const char* what;
   std::string file;
   load_status status;
-  std::int32_t line;                               // irregular: its number
+  std::int32_t line;                              // irregular: its number
   std::vector<std::pair<int, std::int32_t>> kod;  // entries that must hold these values
 };
 
@@ -33,46 +33,85 @@ const std::vector<load_case>& load_cases() {
       {"no header line feed", "1 'T'", load_status::ok, 0, {}},
       {"last of two lines wins", "1 T\n65 1245\n65 12\n", load_status::ok, 0, {{65, 12}}},
       {"blank with dot code 0", "1 T\n32 0\n66 5\n", load_status::ok, 0, {{32, 0}, {66, 5}}},
+      {"blank with a dot code stores nothing",
+       "1 T\n32 5\n66 5\n",
+       load_status::ok,
+       0,
+       {{32, 0}, {66, 5}}},
       {"dot code 0", "1 T\n66 5\n65 0\n", load_status::irregular, 3, {}},
       {"byte code alone", "1 T\n65\n", load_status::irregular, 2, {}},
       {"empty line", "1 T\n65 1\n\n66 2\n", load_status::irregular, 3, {}},
       {"line of letters", "1 T\nabc\n", load_status::irregular, 2, {}},
-      {"codes outside 33..255 accepted, not stored", "1 T\n10 5\n300 5\n66 7\n", load_status::ok,
-       0, {{10, 0}, {66, 7}}},
+      {"codes outside 33..255 accepted, not stored",
+       "1 T\n10 5\n300 5\n66 7\n",
+       load_status::ok,
+       0,
+       {{10, 0}, {66, 7}}},
       {"numbering goes on after them", "1 T\n10 5\n300 5\n65\n", load_status::irregular, 4, {}},
-      {"last line without line feed dropped", "1 T\n65 1\n66 2", load_status::ok, 0,
+      {"last line without line feed dropped",
+       "1 T\n65 1\n66 2",
+       load_status::ok,
+       0,
        {{65, 1}, {66, 0}}},
       {"extra empty last line", "1 T\n65 1\n\n", load_status::irregular, 3, {}},
-      {"line cut at 80 bytes, rest without digits", "1 T\n" + padded("65 1", 80) + "xy\n",
-       load_status::irregular, 3, {}},
+      {"line cut at 80 bytes, rest without digits",
+       "1 T\n" + padded("65 1", 80) + "xy\n",
+       load_status::irregular,
+       3,
+       {}},
       {"line cut at 80 bytes, rest with a code line",
-       "1 T\n" + padded("65 1", 80) + "66 2\n", load_status::ok, 0, {{65, 1}, {66, 2}}},
-      {"80-byte header, rest read as line 2", padded("1 T", 80) + "66 3\n67\n",
-       load_status::irregular, 3, {}},
-      {"80-byte header, rest a code line", padded("1 T", 80) + "66 3\n", load_status::ok, 0,
+       "1 T\n" + padded("65 1", 80) + "66 2\n",
+       load_status::ok,
+       0,
+       {{65, 1}, {66, 2}}},
+      {"80-byte header, rest read as line 2",
+       padded("1 T", 80) + "66 3\n67\n",
+       load_status::irregular,
+       3,
+       {}},
+      {"80-byte header, rest a code line",
+       padded("1 T", 80) + "66 3\n",
+       load_status::ok,
+       0,
        {{66, 3}}},
-      {"26 ends the code lines", "1 T\n65 1\n\x1a" "66 2\n", load_status::ok, 0,
+      {"26 ends the code lines",
+       "1 T\n65 1\n\x1a"
+       "66 2\n",
+       load_status::ok,
+       0,
        {{65, 1}, {66, 0}}},
       {"26 in the header does not end it", "1 T\x1a\n65 1\n", load_status::ok, 0, {{65, 1}}},
-      {"CR LF line ends", "1 T\r\n65 1245\r\n66 12\r\n", load_status::ok, 0,
+      {"CR LF line ends",
+       "1 T\r\n65 1245\r\n66 12\r\n",
+       load_status::ok,
+       0,
        {{65, 1245}, {66, 12}}},
-      {"zeros do not end a field", "1 T\n0 65 12\n66 0 13\n", load_status::ok, 0,
+      {"zeros do not end a field",
+       "1 T\n0 65 12\n66 0 13\n",
+       load_status::ok,
+       0,
        {{65, 12}, {66, 13}}},
       {"later numbers replace the dot code", "1 T\n65 12 34\n", load_status::ok, 0, {{65, 34}}},
       {"a final 0 makes it irregular", "1 T\n65 12 0\n", load_status::irregular, 2, {}},
       {"signs are separators", "1 T\n-65 -12\n", load_status::ok, 0, {{65, 12}}},
       {"nine digits", "1 T\n65 123456789\n", load_status::ok, 0, {{65, 123456789}}},
       {"ten-digit dot code", "1 T\n65 1234567890\n", load_status::irregular, 2, {}},
+      {"largest nine-digit dot code", "1 T\n65 999999999\n", load_status::ok, 0, {{65, 999999999}}},
+      {"smallest ten-digit dot code", "1 T\n65 1000000000\n", load_status::irregular, 2, {}},
+      {"irregular after stored lines", "1 T\n65 1\n66 2\n67\n", load_status::irregular, 4, {}},
       {"ten-digit byte code", "1 T\n66 1\n0001234567890 5\n", load_status::irregular, 3, {}},
-      {"leading zeros are not digits of the value", "1 T\n65 0000000000012\n", load_status::ok, 0,
+      {"leading zeros are not digits of the value",
+       "1 T\n65 0000000000012\n",
+       load_status::ok,
+       0,
        {{65, 12}}},
   };
   return cases;
 }
 
-class load : public testing::TestWithParam<load_case> {};
+class LoadTest : public testing::TestWithParam<load_case> {};
 
-TEST_P(load, gives_table_or_report) {
+TEST_P(LoadTest, GivesTableOrReport) {
   const load_case& c = GetParam();
   testutil::scratch_dir s;
   std::string name = s.put("t.cod", c.file);
@@ -82,6 +121,8 @@ TEST_P(load, gives_table_or_report) {
   EXPECT_EQ(r.status, c.status) << c.what;
   if (c.status == load_status::irregular) {
     EXPECT_EQ(r.line, c.line) << c.what;
+    // what the lines before it stored is cleared again
+    for (int i = 0; i <= 256; ++i) EXPECT_EQ(kod[i], 0) << c.what << " entry " << i;
   }
   if (c.status == load_status::ok) {
     for (int i = 0; i <= 32; ++i) EXPECT_EQ(kod[i], 0) << c.what << " entry " << i;
@@ -92,15 +133,24 @@ TEST_P(load, gives_table_or_report) {
 
 // Test names from the case's words: letters and digits, the rest as '_'.
 std::string case_name(const testing::TestParamInfo<load_case>& info) {
+  // "ten digit dot code" gives TenDigitDotCode.
   std::string n;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  bool word_start = true;
+  for (const char* p = info.param.what; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c)) {
+      word_start = true;
+      continue;
+    }
+    n += word_start ? static_cast<char>(std::toupper(c)) : *p;
+    word_start = false;
+  }
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, load, testing::ValuesIn(load_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTest, testing::ValuesIn(load_cases()), case_name);
 
-TEST(load, missing_table_is_reported_and_not_created) {
+TEST(LoadTest, MissingTableIsReportedAndNotCreated) {
   testutil::scratch_dir s;
   codes kod;
   load_result r = load_table(s.file("manca.cod") + "          ", kod);
@@ -108,7 +158,7 @@ TEST(load, missing_table_is_reported_and_not_created) {
   EXPECT_FALSE(std::filesystem::exists(s.file("manca.cod")));
 }
 
-TEST(load, real_table_from_examples) {
+TEST(LoadTest, RealTableFromExamples) {
   codes kod;
   load_result r = load_table(TRAMUTEX_SOURCE_DIR "/examples/brf.cod", kod);
   ASSERT_EQ(r.status, load_status::ok);
@@ -118,7 +168,7 @@ TEST(load, real_table_from_examples) {
   EXPECT_EQ(kod[76], 123);
 }
 
-TEST(leggicod, last_byte_tells_how_the_line_ended) {
+TEST(LeggicodTest, LastByteTellsHowTheLineEnded) {
   testutil::scratch_dir s;
   struct {
     std::string file;

@@ -150,5 +150,8 @@ std::vector<e2e::row> conversion_rows() {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(conversion, row_test, testing::ValuesIn(conversion_rows()), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Conversion, RowTest, testing::ValuesIn(conversion_rows()), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Conversion, PacedRowTest,
+                         testing::ValuesIn(e2e::with_replies(conversion_rows())), e2e::row_name);

@@ -78,5 +78,8 @@ const std::vector<e2e::row> driver_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(driver, row_test, testing::ValuesIn(driver_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Driver, RowTest, testing::ValuesIn(driver_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Driver, PacedRowTest, testing::ValuesIn(e2e::with_replies(driver_rows)),
+                         e2e::row_name);

@@ -95,6 +95,10 @@ bool lay_down(const fs::path& root, const file& f, std::string& why) {
       return false;
     }
   }
+  if (f.read_only && chmod(p.c_str(), 0444) != 0) {
+    why = "cannot make " + f.name + " read-only";
+    return false;
+  }
   return true;
 }
 
@@ -484,12 +488,20 @@ void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
 
 std::string row_name(const testing::TestParamInfo<row>& info) { return info.param.name; }
 
+std::vector<row> with_replies(const std::vector<row>& rows) {
+  std::vector<row> kept;
+  for (const row& r : rows)
+    if (r.input && !r.input->empty()) kept.push_back(r);
+  return kept;
+}
+
 namespace {
 
 // Runs one row; paced, each reply is sent only once a prompt is on the
 // screen.
 void check_row(const row& r, bool paced) {
   if (r.posix_only && windows_host()) GTEST_SKIP() << "a POSIX host's own behaviour";
+  if (r.unprivileged && geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
 
   temp_folder dir;
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
@@ -545,17 +557,15 @@ void check_row(const row& r, bool paced) {
 
 }  // namespace
 
-TEST_P(row_test, Run) { check_row(GetParam(), false); }
+TEST_P(RowTest, Run) { check_row(GetParam(), false); }
 
 // The same row with each reply typed only after the program has shown
 // something that ends without a line end, as a prompt does: a prompt that
 // is not pushed to the screen before the reply is read makes the run wait
 // until it is stopped.
-TEST_P(row_test, RepliesAfterPrompts) {
-  const row& r = GetParam();
-  if (!r.input || r.input->empty()) GTEST_SKIP() << "no replies";
-  check_row(r, true);
-}
+TEST_P(PacedRowTest, RepliesAfterPrompts) { check_row(GetParam(), true); }
+// A program whose rows type nothing has no paced run.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PacedRowTest);
 
 }  // namespace e2e
 

@@ -30,11 +30,13 @@ namespace e2e {
 
 // A file to lay down before the run. The name is relative, with '/' between
 // folders; a name that ends in '/' makes an (empty) folder. A non-zero mtime
-// (local time, whole seconds) is set as the file's modification time.
+// (local time, whole seconds) is set as the file's modification time; a
+// read-only file is laid down without write permission for anyone.
 struct file {
   std::string name = {};
   std::string bytes = {};
   std::time_t mtime = 0;
+  bool read_only = false;
 };
 
 // What a file must be after the run.
@@ -62,6 +64,9 @@ struct row {
   int status = 0;
   bool posix_only = false;
   std::vector<std::string> args = {};
+  // Holds only for a user who is not root (who may write any file): the row
+  // is skipped when run as root.
+  bool unprivileged = false;
 };
 
 // In expected console bytes: any one line, of at least one byte, up to and
@@ -123,11 +128,17 @@ std::string rjust(std::string_view text, std::size_t width);  // the 32-column p
 
 void PrintTo(const row& r, std::ostream* os);
 
-// The test that runs one row. Each table instantiates it with its rows:
-//   using e2e::row_test;
-//   INSTANTIATE_TEST_SUITE_P(subject, row_test, testing::ValuesIn(rows), e2e::row_name);
-class row_test : public testing::TestWithParam<row> {};
+// The tests that run one row: RowTest with the replies given at once,
+// PacedRowTest with each reply typed after its prompt (rows with replies
+// only). Each table instantiates them with its rows:
+//   INSTANTIATE_TEST_SUITE_P(Subject, RowTest, testing::ValuesIn(rows), e2e::row_name);
+//   INSTANTIATE_TEST_SUITE_P(Subject, PacedRowTest, testing::ValuesIn(e2e::with_replies(rows)),
+//                            e2e::row_name);
+class RowTest : public testing::TestWithParam<row> {};
+class PacedRowTest : public testing::TestWithParam<row> {};
 std::string row_name(const testing::TestParamInfo<row>& info);
+// The rows that type at least one reply.
+std::vector<row> with_replies(const std::vector<row>& rows);
 
 }  // namespace e2e
 

@@ -7,7 +7,7 @@ namespace e2e {
 using namespace std::string_literals;
 namespace {
 
-TEST(MatchConsole, Cases) {
+TEST(MatchConsoleTest, Cases) {
   struct {
     const char* what;
     std::string expected;
@@ -36,7 +36,7 @@ TEST(MatchConsole, Cases) {
   }
 }
 
-TEST(RunCommand, CapturesStreamsAndStatus) {
+TEST(RunCommandTest, CapturesStreamsAndStatus) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_command(dir, "in\0put"s, {"sh", "-c", "cat; echo err >&2; exit 3"}, 20);
   ASSERT_TRUE(o.failure.empty()) << o.failure;
@@ -46,26 +46,26 @@ TEST(RunCommand, CapturesStreamsAndStatus) {
   EXPECT_FALSE(o.timed_out);
 }
 
-TEST(RunCommand, NoInputAtAll) {
+TEST(RunCommandTest, NoInputAtAll) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_command(dir, std::nullopt, {"sh", "-c", "cat; echo end"}, 20);
   EXPECT_EQ(o.out, "end\n");
   EXPECT_EQ(o.status, 0);
 }
 
-TEST(RunCommand, RunsInTheFolder) {
+TEST(RunCommandTest, RunsInTheFolder) {
   std::filesystem::path dir = std::filesystem::canonical(std::filesystem::temp_directory_path());
   outcome o = run_command(dir.string(), std::string(), {"pwd"}, 20);
   EXPECT_EQ(o.out, dir.string() + "\n");
 }
 
-TEST(RunCommand, StopsARunThatDoesNotEnd) {
+TEST(RunCommandTest, StopsARunThatDoesNotEnd) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_command(dir, std::string(), {"sh", "-c", "while :; do :; done"}, 1);
   EXPECT_TRUE(o.timed_out);
 }
 
-TEST(RunPaced, SendsEachReplyAfterAPrompt) {
+TEST(RunPacedTest, SendsEachReplyAfterAPrompt) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_paced(dir, "1\n2\n",
                         {"sh", "-c", "printf 'a? '; read x; printf 'b? '; read y; echo $x$y"}, 20);
@@ -75,21 +75,21 @@ TEST(RunPaced, SendsEachReplyAfterAPrompt) {
   EXPECT_EQ(o.status, 0);
 }
 
-TEST(RunPaced, AReadWithoutPromptWaits) {
+TEST(RunPacedTest, AReadWithoutPromptWaits) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_paced(dir, "1\n", {"sh", "-c", "echo line; read x; echo $x"}, 1);
   EXPECT_TRUE(o.timed_out);
   EXPECT_EQ(o.out, "line\n");
 }
 
-TEST(RunPaced, InputEndsAfterTheLastReply) {
+TEST(RunPacedTest, InputEndsAfterTheLastReply) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_paced(dir, "1\n", {"sh", "-c", "printf '? '; cat; echo end"}, 20);
   EXPECT_FALSE(o.timed_out);
   EXPECT_EQ(o.out, "? 1\nend\n");
 }
 
-TEST(RunCommand, MissingProgramIsAFailure) {
+TEST(RunCommandTest, MissingProgramIsAFailure) {
   std::string dir = std::filesystem::temp_directory_path().string();
   outcome o = run_command(dir, std::string(), {"/nonexistent/tramutex"}, 20);
   EXPECT_FALSE(o.failure.empty());

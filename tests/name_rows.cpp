@@ -141,6 +141,24 @@ const std::vector<e2e::row> name_rows = {
      .files_after = {exact("tramutex.pth", " 4 5\r\n sub\\\r\n manca\r\n"),
                      exact("sub/lettera-cnv.txt", in_b), absent("sub/manca.bra"),
                      absent("manca.bra")}},
+    // A dot of the folder is no extension dot: ".bra" is added after the
+    // name, and the output goes beside the source; a file named after the
+    // folder's stem is not touched.
+    {.name = "DotInFolderIsNoExtension",
+     .files = with_pair({{"dati.2024/lettera.bra", in_a}, {"dati-cnv.txt", "altro"}}),
+     .input = "dati.2024\\lettera\n\n\n",
+     .out = banner + ask_name() + confirmed("dati.2024\\lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", " 10 7\r\n dati.2024\\\r\n lettera\r\n"),
+                     exact("dati.2024/lettera-cnv.txt", in_b), exact("dati-cnv.txt", "altro"),
+                     exact("dati.2024/lettera.bra", in_a)}},
+    {.name = "DotInJoinedFolderIsNoExtension",
+     .files = with_pair(
+         {{"dati.old/lettera.bra", in_a}, {"tramutex.pth", " 9 0\r\n dati.old\\\r\n \r\n"}}),
+     .input = "lettera\n\n\n",
+     .out =
+         banner + folder_line("dati.old\\") + ask_name() + confirmed("dati.old\\lettera-cnv.txt"),
+     .files_after = {exact("dati.old/lettera-cnv.txt", in_b), absent("dati-cnv.txt"),
+                     absent("dati.old-cnv.txt")}},
     {.name = "ReplyEndingWithBackslash",
      .files = with_pair({{"sub/.bra", in_a}}),
      .input = "sub\\\n\n\n",
@@ -223,5 +241,8 @@ const std::vector<e2e::row> name_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(names, row_test, testing::ValuesIn(name_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Names, RowTest, testing::ValuesIn(name_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Names, PacedRowTest, testing::ValuesIn(e2e::with_replies(name_rows)),
+                         e2e::row_name);

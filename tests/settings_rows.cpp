@@ -77,18 +77,29 @@ const std::vector<e2e::row> settings_rows = {
                     ask_name()),
     folder_unusable("FolderFileLengthNegative", " 4 -1\r\n sub\\\r\n lettera.bra\r\n", ask_name()),
     folder_unusable("FolderFileDecimalPoint", " 4.0 11\r\n sub\\\r\n lettera.bra\r\n", ask_name()),
-    // The values read before the file failed stay in force for the run.
-    folder_unusable("FolderLineEmpty", " 4 11\r\n\r\n lettera.bra\r\n", ask_name("lettera.bra")),
+    // A file deleted at start leaves the defaults in force: no name is
+    // proposed, whatever was read before the file failed.
+    folder_unusable("FolderLineEmpty", " 4 11\r\n\r\n lettera.bra\r\n", ask_name()),
     folder_unusable("FolderLineStartsWithTwoBlanks", " 4 11\r\n   sub\\\r\n lettera.bra\r\n",
-                    ask_name("lettera.bra")),
-    // The name line is missing: the name field stays blank, its length 11.
-    folder_unusable("FolderFileWithoutNameLine", " 4 11\r\n sub\\\r\n", ask_name("")),
+                    ask_name()),
+    folder_unusable("FolderFileWithoutNameLine", " 4 11\r\n sub\\\r\n", ask_name()),
+    folder_unusable("FolderFileWithLengthsOnly", " 8 11\r\n", ask_name()),
 
-    // The folder of a file that ended early still joins a bare reply.
-    {.name = "FolderFromIncompleteFileStillJoins",
-     .files = {{"tramutex.pth", " 4 11\r\n sub\\\r\n"}, {"sub/lettera.bra", in_a}},
+    // Neither the folder nor the lengths of a file that ended early apply: a
+    // bare reply names a file of the current folder.
+    {.name = "IncompleteFolderFileLeavesDefaults",
+     .files = {{"tramutex.pth", " 4 11\r\n sub\\\r\n"},
+               {"sub/lettera.bra", in_b},
+               {"lettera.bra", in_a}},
      .input = "lettera.bra\n",
-     .out = banner + ask_name("") + converted("sub\\lettera-cnv.txt") + heading + ask_source,
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading + ask_source,
+     .err = input_ended,
+     .files_after = {absent("tramutex.pth")},
+     .status = 1},
+    {.name = "LengthsOnlyFolderFileLeavesDefaults",
+     .files = {{"tramutex.pth", " 8 11\r\n"}, {"lettera.bra", in_a}},
+     .input = "lettera.bra\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading + ask_source,
      .err = input_ended,
      .files_after = {absent("tramutex.pth")},
      .status = 1},
@@ -175,5 +186,8 @@ const std::vector<e2e::row> settings_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(settings, row_test, testing::ValuesIn(settings_rows), e2e::row_name);
+using e2e::PacedRowTest;
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Settings, RowTest, testing::ValuesIn(settings_rows), e2e::row_name);
+INSTANTIATE_TEST_SUITE_P(Settings, PacedRowTest,
+                         testing::ValuesIn(e2e::with_replies(settings_rows)), e2e::row_name);

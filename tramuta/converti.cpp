@@ -78,6 +78,8 @@ void convert_one(job& j, const codes& kod) {
       j.error =
           "impossibile scrivere il file " + j.n.output + " (" + italian_reason(r.reason) + ")";
       break;
+    case pass_status::refused:
+      break;
   }
 }
 

@@ -96,5 +96,5 @@ const std::vector<e2e::row> tramuta_rows = {
 
 }  // namespace
 
-using e2e::row_test;
-INSTANTIATE_TEST_SUITE_P(tramuta, row_test, testing::ValuesIn(tramuta_rows), e2e::row_name);
+using e2e::RowTest;
+INSTANTIATE_TEST_SUITE_P(Tramuta, RowTest, testing::ValuesIn(tramuta_rows), e2e::row_name);

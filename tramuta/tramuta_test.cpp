@@ -66,7 +66,7 @@ struct cli_case {
 };
 
 // Runs each case in a fresh temporary folder that it enters.
-class Tramuta : public ::testing::Test {
+class TramutaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
@@ -139,7 +139,7 @@ const file table_b{"b.cod", "2 beta\n33 1\n34 12\n35 145\n"};
 const char* unmatched_ab =
     "punti 14 del byte 67 di a.cod senza corrispondenza in b.cod: il byte diventa 0\n";
 
-TEST_F(Tramuta, ConvertiCases) {
+TEST_F(TramutaTest, ConvertiCases) {
   const std::vector<cli_case> cases = {
       {"one file, beside its source",
        {table_a, table_b, {"x.bra", "AB C\r\nD\x0c"}},
@@ -158,6 +158,20 @@ TEST_F(Tramuta, ConvertiCases) {
        "",
        0,
        {table_a, table_b, {"sub/", ""}, {"sub/y-cnv.txt", "##"}, {"sub/y.bra", "DD"}}},
+      {"a dot of the folder is no extension dot, with either separator",
+       {table_a, table_b, {"d.2024/", ""}, {"d.2024/y.bra", "DD"}, {"d.2024/z.bra", "A"}},
+       {"converti", "--da", "a.cod", "--a", "b.cod", "d.2024/y", "d.2024\\z"},
+       std::string(unmatched_ab) + "d.2024/y.bra -> d.2024/y-cnv.txt: 2 byte\n" +
+           "d.2024\\z.bra -> d.2024\\z-cnv.txt: 1 byte\n",
+       "",
+       0,
+       {table_a,
+        table_b,
+        {"d.2024/", ""},
+        {"d.2024/y-cnv.txt", "##"},
+        {"d.2024/y.bra", "DD"},
+        {"d.2024/z-cnv.txt", "!"},
+        {"d.2024/z.bra", "A"}}},
       {"the outputs into another folder",
        {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}},
        {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "out", "in.txt"},
@@ -253,7 +267,7 @@ TEST_F(Tramuta, ConvertiCases) {
   run_cases(cases);
 }
 
-TEST_F(Tramuta, VerificaCases) {
+TEST_F(TramutaTest, VerificaCases) {
   const std::string cut_line = "65 1" + std::string(76, ' ') + "66 2\n";
   const std::vector<cli_case> cases = {
       {"a clean table",
@@ -434,7 +448,7 @@ TEST_F(Tramuta, VerificaCases) {
   run_cases(cases);
 }
 
-TEST_F(Tramuta, AnalizzaCases) {
+TEST_F(TramutaTest, AnalizzaCases) {
   const std::string head = "tabelle: a.cod -> b.cod\n";
   const std::vector<cli_case> cases = {
       {"nothing lost, and the way back gives the same bytes",
@@ -551,7 +565,7 @@ TEST_F(Tramuta, AnalizzaCases) {
   run_cases(cases);
 }
 
-TEST_F(Tramuta, MostraCases) {
+TEST_F(TramutaTest, MostraCases) {
   const file t{"t.cod", "1 t\n65 1\n66 12\n67 9\n"};
   const file dots{"d.cod",
                   "1 d\n65 1\n66 2\n67 3\n68 4\n69 5\n70 6\n71 7\n72 8\n73 12345678\n74 87\n"};
@@ -612,7 +626,7 @@ TEST_F(Tramuta, MostraCases) {
   run_cases(cases);
 }
 
-TEST_F(Tramuta, CommandLineCases) {
+TEST_F(TramutaTest, CommandLineCases) {
   const std::vector<cli_case> cases = {
       {"version", {}, {"--version"}, "tramuta 1.0\n", "", 0, {}},
       {"no subcommand",
@@ -697,7 +711,7 @@ std::string convert_by_rule(const std::string& file, const int (&map)[256]) {
   return out;
 }
 
-TEST_F(Tramuta, ParallelBatchGivesEachFileItsOwnBytes) {
+TEST_F(TramutaTest, ParallelBatchGivesEachFileItsOwnBytes) {
   // Every byte 33..126 gets a cell; the target writes them in reverse order.
   std::string src = "1 s\n", dst = "2 d\n";
   int map[256];
@@ -754,7 +768,7 @@ bool run_interactive(const std::string& file, int from, int to) {
   return std::system(command.c_str()) == 0;
 }
 
-TEST_F(Tramuta, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
+TEST_F(TramutaTest, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
   const fs::path examples = fs::path(TRAMUTEX_SOURCE_DIR) / "examples";
   const char* tables[] = {"brf.cod", "francese.cod", "italiano.cod", "tedesco.cod"};
   const char* samples[] = {"dante.brf", "inglese.brf", "dante-it.bra"};
@@ -791,7 +805,7 @@ TEST_F(Tramuta, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
 
 namespace {
 
-TEST_F(Tramuta, ProgressLineCountsFilesAndBytes) {
+TEST_F(TramutaTest, ProgressLineCountsFilesAndBytes) {
   lay({table_a, table_b, {"x.bra", std::string(1024 * 1024, 'A')}, {"y.bra", "B"}});
   tramuta::converti_opts o;
   o.da = "a.cod";

@@ -1,24 +1,17 @@
-#include "records/platform.h"
+// The platform layer on Windows hosts.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "records/listing.h"
-#endif
+#include "records/platform.h"
 
 namespace platform {
 
@@ -31,9 +24,7 @@ bool is_folder(const std::string& os) {
   return std::filesystem::is_directory(os, ec);
 }
 
-std::string temp_name(const std::string& os, unsigned n) {
-  return os + ".tmp" + std::to_string(n);
-}
+std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
 
 }  // namespace
 
@@ -54,15 +45,7 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
 
 bool remove_file(const std::string& os) { return std::remove(os.c_str()) == 0; }
 
-bool seek(std::FILE* f, long long offset) {
-#ifdef _WIN32
-  return _fseeki64(f, offset, SEEK_SET) == 0;
-#else
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-#ifdef _WIN32
+bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 
 std::string os_name(std::string_view name) { return std::string(name); }
 
@@ -154,121 +137,83 @@ void run_listing(std::string_view command) {
 
 bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
 
-#else  // POSIX
+std::tm local_time(std::time_t t) {
+  std::tm tm{};
+  localtime_s(&tm, &t);
+  return tm;
+}
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_but_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+// The Windows code page number of a code page name; 0 when unknown.
+UINT code_page_number(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != '-' && c != '_' && c != ' ')
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* key;
+    UINT number;
+  } known[] = {
+      {"ISO88591", 28591},  {"LATIN1", 28591},     {"ISO88592", 28592}, {"LATIN2", 28592},
+      {"ISO885915", 28605}, {"LATIN9", 28605},     {"CP437", 437},      {"IBM437", 437},
+      {"CP850", 850},       {"IBM850", 850},       {"CP1250", 1250},    {"WINDOWS1250", 1250},
+      {"CP1252", 1252},     {"WINDOWS1252", 1252},
+  };
+  for (const auto& k : known)
+    if (key == k.key) return k.number;
+  return 0;
 }
 
-bool exists(const std::string& p) {
-  struct stat st;
-  return lstat(p.c_str(), &st) == 0;
-}
-
-// The entry of folder dir that matches comp without regard to case; the
-// smallest by bytes when several do, so the choice does not depend on the
-// order in which the folder lists them. Empty when none matches.
-std::string match_entry(const std::string& dir, const std::string& comp) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return {};
-  std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (same_but_case(n, comp) && (best.empty() || n < best)) best = n;
-  }
-  closedir(d);
-  return best;
+std::string unknown_code_page(std::string_view name) {
+  return "codifica sconosciuta: " + std::string(name);
 }
 
 }  // namespace
 
-std::string os_name(std::string_view name) {
-  std::string p(name);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  if (p.empty() || exists(p)) return p;
-
-  std::string out;
-  std::size_t i = 0;
-  if (p[0] == '/') {
-    out = "/";
-    i = 1;
-  }
-  while (i <= p.size()) {
-    std::size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string comp = p.substr(i, j - i);
-    std::string tail = j < p.size() ? "/" : "";
-    if (!comp.empty() && comp != "." && comp != ".." && !exists(out + comp)) {
-      std::string m = match_entry(out, comp);
-      if (m.empty()) return out + p.substr(i);
-      comp = m;
-    }
-    out += comp + tail;
-    i = j + 1;
-  }
-  return out;
-}
-
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
-  // A file that may only be read is not rewritten; one that may be written
-  // keeps its permissions through the rewrite.
-  struct stat st;
-  bool existing = stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (existing && access(os.c_str(), W_OK) != 0) {
-    reason = reason_of(errno);
-    return nullptr;
-  }
-  for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
-    temp = temp_name(os, n);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (existing) (void)fchmod(fd, st.st_mode & 07777);
-      std::FILE* f = fdopen(fd, "wb");
-      if (f == nullptr) {
-        reason = reason_of(errno);
-        close(fd);
-        remove_file(temp);
-      }
-      return f;
-    }
-    if (errno != EEXIST) {
-      reason = reason_of(errno);
-      return nullptr;
-    }
-  }
-}
-
-bool sync(std::FILE* f, std::string& reason) {
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
-    reason = reason_of(errno ? errno : EIO);
+bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
+                      std::vector<int>& bytes, std::string& reason) {
+  UINT cp = code_page_number(name);
+  if (cp == 0 || !IsValidCodePage(cp)) {
+    reason = unknown_code_page(name);
     return false;
+  }
+  bytes.assign(chars.size(), -1);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    char32_t c = chars[i];
+    wchar_t w[2];
+    int n = 1;
+    if (c >= 0x110000 || (c >= 0xd800 && c < 0xe000)) continue;
+    if (c >= 0x10000) {
+      w[0] = static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+      w[1] = static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+      n = 2;
+    } else {
+      w[0] = static_cast<wchar_t>(c);
+    }
+    char out[8];
+    BOOL defaulted = FALSE;
+    int m =
+        WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w, n, out, sizeof out, nullptr, &defaulted);
+    if (m == 1 && !defaulted) bytes[i] = static_cast<unsigned char>(out[0]);
   }
   return true;
 }
 
-bool replace(const std::string& temp, const std::string& target, std::string& reason) {
-  if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  reason = reason_of(errno);
-  return false;
+bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
+                      std::string& reason) {
+  UINT cp = code_page_number(name);
+  if (cp == 0 || !IsValidCodePage(cp)) {
+    reason = unknown_code_page(name);
+    return false;
+  }
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    wchar_t w[4];
+    int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &in, 1, w, 4);
+    chars[b] = n == 1 ? static_cast<std::int32_t>(w[0]) : -1;
+  }
+  return true;
 }
-
-void console_text_mode() {}  // line ends pass unchanged on POSIX
-
-void run_listing(std::string_view command) {
-  (void)command;  // no command interpreter here: write what it would write
-  write_listing("tabelle.txt");
-}
-
-bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }
-
-#endif
 
 }  // namespace platform

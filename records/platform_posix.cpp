@@ -1,0 +1,269 @@
+// The platform layer on POSIX hosts.
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "records/listing.h"
+#include "records/platform.h"
+
+namespace platform {
+
+std::string reason_of(int err) { return std::generic_category().message(err); }
+
+namespace {
+
+bool is_folder(const std::string& os) {
+  std::error_code ec;
+  return std::filesystem::is_directory(os, ec);
+}
+
+std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
+
+}  // namespace
+
+std::FILE* open_read(const std::string& os, std::string& reason) {
+  if (os.empty()) {
+    reason = reason_of(ENOENT);
+    return nullptr;
+  }
+  if (is_folder(os)) {
+    reason = reason_of(EISDIR);
+    return nullptr;
+  }
+  errno = 0;
+  std::FILE* f = std::fopen(os.c_str(), "rb");
+  if (f == nullptr) reason = reason_of(errno ? errno : EIO);
+  return f;
+}
+
+bool remove_file(const std::string& os) { return std::remove(os.c_str()) == 0; }
+
+bool seek(std::FILE* f, long long offset) {
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+namespace {
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder dir that matches comp without regard to case; the
+// smallest by bytes when several do, so the choice does not depend on the
+// order in which the folder lists them. Empty when none matches.
+std::string match_entry(const std::string& dir, const std::string& comp) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (same_but_case(n, comp) && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string os_name(std::string_view name) {
+  std::string p(name);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || exists(p)) return p;
+
+  std::string out;
+  std::size_t i = 0;
+  if (p[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  while (i <= p.size()) {
+    std::size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    std::string tail = j < p.size() ? "/" : "";
+    if (!comp.empty() && comp != "." && comp != ".." && !exists(out + comp)) {
+      std::string m = match_entry(out, comp);
+      if (m.empty()) return out + p.substr(i);
+      comp = m;
+    }
+    out += comp + tail;
+    i = j + 1;
+  }
+  return out;
+}
+
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+  // A file that may only be read is not rewritten; one that may be written
+  // keeps its permissions through the rewrite.
+  struct stat st;
+  bool existing = stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existing && access(os.c_str(), W_OK) != 0) {
+    reason = reason_of(errno);
+    return nullptr;
+  }
+  for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
+    temp = temp_name(os, n);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (existing) (void)fchmod(fd, st.st_mode & 07777);
+      std::FILE* f = fdopen(fd, "wb");
+      if (f == nullptr) {
+        reason = reason_of(errno);
+        close(fd);
+        remove_file(temp);
+      }
+      return f;
+    }
+    if (errno != EEXIST) {
+      reason = reason_of(errno);
+      return nullptr;
+    }
+  }
+}
+
+bool sync(std::FILE* f, std::string& reason) {
+  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
+    reason = reason_of(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+  if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
+  reason = reason_of(errno);
+  return false;
+}
+
+void console_text_mode() {}  // line ends pass unchanged on POSIX
+
+void run_listing(std::string_view command) {
+  (void)command;  // no command interpreter here: write what it would write
+  write_listing("tabelle.txt");
+}
+
+bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }
+
+std::tm local_time(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+namespace {
+
+// The iconv name of a code page name: the names every host knows in the
+// spelling iconv wants, any other name as given.
+std::string iconv_name(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != '-' && c != '_' && c != ' ')
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* key;
+    const char* name;
+  } known[] = {
+      {"ISO88591", "ISO-8859-1"}, {"LATIN1", "ISO-8859-1"},     {"ISO88592", "ISO-8859-2"},
+      {"LATIN2", "ISO-8859-2"},   {"ISO885915", "ISO-8859-15"}, {"LATIN9", "ISO-8859-15"},
+      {"CP437", "CP437"},         {"IBM437", "CP437"},          {"CP850", "CP850"},
+      {"IBM850", "CP850"},        {"CP1250", "CP1250"},         {"WINDOWS1250", "CP1250"},
+      {"CP1252", "CP1252"},       {"WINDOWS1252", "CP1252"},
+  };
+  for (const auto& k : known)
+    if (key == k.key) return k.name;
+  return std::string(name);
+}
+
+// An iconv descriptor, closed when it goes.
+class converter {
+ public:
+  converter(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  converter(const converter&) = delete;
+  converter& operator=(const converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // Converts in whole; returns the bytes written, or -1 with errno set.
+  long run(const char* in, std::size_t n, char* out, std::size_t room) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(in);
+    char* op = out;
+    std::size_t il = n, ol = room;
+    if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) return -1;
+    if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return -1;
+    return static_cast<long>(op - out);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string unknown_code_page(std::string_view name) {
+  return "codifica sconosciuta: " + std::string(name);
+}
+
+}  // namespace
+
+bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
+                      std::vector<int>& bytes, std::string& reason) {
+  converter cv(iconv_name(name), "UTF-32LE");
+  if (!cv.ok()) {
+    reason = unknown_code_page(name);
+    return false;
+  }
+  bytes.assign(chars.size(), -1);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    char32_t c = chars[i];
+    char in[4] = {static_cast<char>(c & 0xff), static_cast<char>((c >> 8) & 0xff),
+                  static_cast<char>((c >> 16) & 0xff), static_cast<char>((c >> 24) & 0xff)};
+    char out[8];
+    if (cv.run(in, 4, out, sizeof out) == 1) bytes[i] = static_cast<unsigned char>(out[0]);
+  }
+  return true;
+}
+
+bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
+                      std::string& reason) {
+  converter cv("UTF-32LE", iconv_name(name));
+  if (!cv.ok()) {
+    reason = unknown_code_page(name);
+    return false;
+  }
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    unsigned char out[16];
+    errno = 0;
+    long n = cv.run(&in, 1, reinterpret_cast<char*>(out), sizeof out);
+    if (n < 0 && errno == EINVAL) {
+      // A byte that begins a longer sequence: not an 8-bit code page.
+      reason = "non è una codifica a 8 bit: " + std::string(name);
+      return false;
+    }
+    chars[b] = n == 4 ? static_cast<std::int32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
+                                                  (static_cast<std::uint32_t>(out[3]) << 24))
+                      : -1;
+  }
+  return true;
+}
+
+}  // namespace platform

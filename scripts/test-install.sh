@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Checks the installation and the Debian package:
+#   1. builds the package (scripts/package.sh deb) and installs the same build
+#      with cmake --install into a temporary prefix;
+#   2. the installed files: both programs, both manual pages, the sample
+#      tables byte for byte as in examples/;
+#   3. the manual pages: man -l and groff say nothing with warnings on, man
+#      finds them in the prefix, no placeholder is left, and every subcommand
+#      and long option of tramuta (from its own --help) is in tramuta.1 and
+#      the page names no option the program lacks;
+#   4. the installed programs run: tramuta --version gives the package's
+#      version, and tramutex and tramuta converti, run in a folder holding the
+#      installed tables, make the same file;
+#   5. the package: its fields (dpkg-deb -I) and its files (dpkg-deb -c), and
+#      the programs unpacked from it run.
+#   scripts/test-install.sh
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh >/dev/null
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/tramutex-install-XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+fail() {
+  echo "test-install: $*" >&2
+  failed=1
+}
+
+# --- 1. the package and an installation ---------------------------------------
+pkg="${TRAMUTEX_PKG_DIR:-$root/build-pkg}"
+deb="$(TRAMUTEX_PKG_DIR="$pkg" scripts/package.sh deb)"
+prefix="$tmp/prefix"
+cmake --install "$pkg" --prefix "$prefix" >/dev/null
+version="$(dpkg-deb -f "$deb" Version)"
+echo "test-install: $deb (version $version)"
+
+# --- 2. what is installed ------------------------------------------------------
+for p in tramutex tramuta; do
+  [[ -x "$prefix/bin/$p" ]] || fail "bin/$p is missing or not executable"
+done
+pages=()
+for p in tramutex tramuta; do
+  page="$(ls "$prefix/share/man/man1/$p.1"* 2>/dev/null | head -n 1)"
+  if [[ -z "$page" ]]; then
+    fail "share/man/man1/$p.1 is missing"
+  else
+    pages+=("$page")
+  fi
+done
+samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dante-it.bra SOURCES.md)
+for f in "${samples[@]}"; do
+  cmp -s "examples/$f" "$prefix/share/tramutex/esempi/$f" || fail "share/tramutex/esempi/$f differs from examples/$f"
+done
+
+# --- 3. the manual pages ------------------------------------------------------
+text() { if [[ $1 == *.gz ]]; then gzip -dc "$1"; else cat "$1"; fi; }
+for page in "${pages[@]}"; do
+  name="$(basename "$page")"
+  for loc in C.UTF-8 C; do
+    said="$(LC_ALL=$loc MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man -l $name failed"
+    [[ -z "$said" ]] || fail "man --warnings -l $name (LC_ALL=$loc) says: $said"
+  done
+  said="$(text "$page" | groff -man -ww -z -Tutf8 2>&1)" || fail "groff $name failed"
+  [[ -z "$said" ]] || fail "groff -man -ww $name says: $said"
+  text "$page" | grep -q '@[A-Z_]*@' && fail "$name keeps a placeholder: $(text "$page" | grep -o '@[A-Z_]*@' | head -n 1)"
+  text "$page" | grep -q "^\.TH [A-Z]* 1 .*\"Tramutex $version\"" || fail "$name does not name Tramutex $version in .TH"
+  found="$(MANPATH="$prefix/share/man" man -w "${name%%.*}" 2>/dev/null || true)"
+  [[ $found == "$page" ]] || fail "man -w ${name%%.*} finds '$found', not $page"
+done
+# The page against the program's own help.
+tramuta="$prefix/bin/tramuta"
+page_text="$(text "$prefix/share/man/man1/tramuta.1"*)"
+subs="$("$tramuta" --help | awk 'tolower($0) ~ /^sottocomandi:?$/ { on = 1; next }
+  on && /^[^ ]/ { on = 0 } on && $1 ~ /^[a-z]+$/ { print $1 }')"
+[[ -n "$subs" ]] || fail "no subcommand found in tramuta --help"
+help_opts="$("$tramuta" --help | grep -o -- '--[a-z][a-z-]*' || true)"
+for s in $subs; do
+  grep -q "^\.SS \"\?$s\b" <<<"$page_text" || fail "tramuta.1 has no section for the subcommand $s"
+  help_opts+=$'\n'"$("$tramuta" "$s" --help | grep -o -- '--[a-z][a-z-]*' || true)"
+done
+help_opts="$(sort -u <<<"$help_opts" | grep . || true)"
+page_opts="$(grep -o -- '\\-\\-[a-z][a-z-]*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
+while read -r o; do
+  [[ -z "$o" ]] || grep -qx -- "$o" <<<"$page_opts" || fail "tramuta.1 does not describe $o"
+done <<<"$help_opts"
+while read -r o; do
+  [[ -z "$o" ]] || grep -qx -- "$o" <<<"$help_opts" || fail "tramuta.1 names $o, which tramuta does not have"
+done <<<"$page_opts"
+
+# --- 4. the installed programs run ----------------------------------------------
+said="$("$tramuta" --version)" || fail "tramuta --version failed"
+[[ $said == "tramuta $version" ]] || fail "tramuta --version says '$said', the package is $version"
+run="$tmp/run"
+mkdir -p "$run/uno" "$run/due"
+cp "$prefix"/share/tramutex/esempi/* "$run/uno/"
+cp "$prefix"/share/tramutex/esempi/* "$run/due/"
+status=0
+(cd "$run/uno" && printf 'dante.brf\n1\n3\n\n' | "$prefix/bin/tramutex" >out 2>err) || status=$?
+((status == 0)) || fail "the installed tramutex ended with status $status: $(cat "$run/uno/err")"
+status=0
+(cd "$run/due" && "$tramuta" converti --da brf.cod --a italiano.cod dante.brf >out 2>err) || status=$?
+((status == 0)) || fail "the installed tramuta converti ended with status $status: $(cat "$run/due/err")"
+if [[ ! -s "$run/uno/dante-cnv.txt" ]] || ! cmp -s "$run/uno/dante-cnv.txt" "$run/due/dante-cnv.txt"; then
+  fail "tramutex and tramuta converti, installed, do not make the same dante-cnv.txt"
+fi
+cmp -s "$run/uno/dante-cnv.txt" examples/dante.brf && fail "the installed tramutex left dante.brf unconverted"
+
+# --- 5. the package -------------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == tramutex ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == "$(sed -n 's/^project(tramutex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]] ||
+  fail "Version '$(field Version)' is not the project's"
+[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "Architecture is '$(field Architecture)'"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+depends="$(field Depends)"
+for lib in libc6 libstdc++6; do
+  [[ ",$depends" == *", $lib ("* || ",$depends" == *",$lib ("* ]] || fail "Depends '$depends' lacks $lib"
+done
+description="$(field Description)"
+[[ $(head -n 1 <<<"$description") == *Braille* ]] || fail "Description's first line: $(head -n 1 <<<"$description")"
+(($(wc -l <<<"$description") > 1)) || fail "Description has no long text"
+awk 'length > 80 { exit 1 }' <<<"$description" || fail "Description has lines over 80 characters"
+listed="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
+want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz)
+for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
+for f in "${want[@]}"; do
+  grep -qx -- "$f" <<<"$listed" || fail "the package lacks $f"
+done
+if grep -v -e '^\./usr/' -e '^\./$' <<<"$listed" | grep -q .; then
+  fail "the package holds files outside /usr: $(grep -v -e '^\./usr/' -e '^\./$' <<<"$listed" | head -n 3)"
+fi
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $2 != "root/root" { bad = 1 } END { exit bad }' ||
+  fail "the package holds files not owned by root"
+dpkg-deb -x "$deb" "$tmp/deb"
+said="$("$tmp/deb/usr/bin/tramuta" --version)" || fail "tramuta from the package failed"
+[[ $said == "tramuta $version" ]] || fail "tramuta from the package says '$said'"
+# The page from the package names the folder the package puts the tables in.
+gzip -dc "$tmp/deb/usr/share/man/man1/tramutex.1.gz" | grep -q '/usr/share/tramutex/esempi' ||
+  fail "tramutex.1 of the package does not name /usr/share/tramutex/esempi"
+
+if ((failed)); then
+  echo "test-install: FAILED" >&2
+  exit 1
+fi
+echo "test-install: all passed"

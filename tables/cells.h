@@ -1,0 +1,44 @@
+// Braille cells as Unicode numbers them (bit k-1 for dot k, 0 for the empty
+// cell to 255 for all eight dots), and the table name `unicode`: UTF-8 text
+// whose braille characters U+2800 to U+28FF are the cells.
+#ifndef TRAMUTEX_TABLES_CELLS_H_
+#define TRAMUTEX_TABLES_CELLS_H_
+
+#include <cstdint>
+#include <string_view>
+
+// The name that stands for Unicode braille in the place of a code table.
+constexpr std::string_view unicode_name = "unicode";
+
+// True when the name given for a table is `unicode`, exactly.
+bool is_unicode_name(std::string_view name);
+
+// The first braille character; cell c is U+2800 + c.
+constexpr char32_t braille_first = 0x2800;
+
+// The cell of a dot code read as its decimal digits, each a dot from 1 to 8
+// (145 is dots 1, 4 and 5; 541 and 1145 name the same cell); -1 when the
+// code is 0 or less, or has a digit 0 or 9.
+int cell_of_dots(std::int32_t d);
+
+// The dot code of a cell: its dots as ascending digits (145); 0 for the
+// empty cell. REQUIRES: 0 <= cell <= 255.
+std::int32_t dots_of_cell(int cell);
+
+// The cell without its dots 7 and 8.
+constexpr int without_78(int cell) { return cell & 0x3f; }
+
+// True when the cell has dot 7 or dot 8.
+constexpr bool has_78(int cell) { return (cell & 0xc0) != 0; }
+
+// Bytes of the UTF-8 form of cell c: always three, E2, A0 + c / 64,
+// 80 + c % 64.
+constexpr unsigned char braille_lead = 0xe2;
+constexpr unsigned char braille_second(int cell) {
+  return static_cast<unsigned char>(0xa0 | (cell >> 6));
+}
+constexpr unsigned char braille_third(int cell) {
+  return static_cast<unsigned char>(0x80 | (cell & 0x3f));
+}
+
+#endif  // TRAMUTEX_TABLES_CELLS_H_

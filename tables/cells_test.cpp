@@ -1,0 +1,49 @@
+#include "tables/cells.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CellOfDotsTest, Cases) {
+  struct {
+    std::int32_t dots;
+    int cell;
+  } cases[] = {
+      {1, 0x01},        {8, 0x80},  {145, 0x19}, {541, 0x19},     {1145, 0x19},
+      {12345678, 0xff}, {78, 0xc0}, {17, 0x41},  {0, -1},         {-5, -1},
+      {19, -1},         {105, -1},  {9, -1},     {123456789, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell_of_dots(c.dots), c.cell) << c.dots;
+}
+
+TEST(DotsOfCellTest, EveryCellReadsBackAsItsDotsInAscendingOrder) {
+  EXPECT_EQ(dots_of_cell(0), 0);
+  EXPECT_EQ(dots_of_cell(0x19), 145);
+  EXPECT_EQ(dots_of_cell(0xff), 12345678);
+  for (int cell = 1; cell < 256; ++cell) EXPECT_EQ(cell_of_dots(dots_of_cell(cell)), cell) << cell;
+}
+
+TEST(CellUtf8Test, EveryCellIsItsBrailleCharacter) {
+  for (int cell = 0; cell < 256; ++cell) {
+    char32_t cp = braille_first + static_cast<char32_t>(cell);
+    EXPECT_EQ(braille_lead, 0xe0 | (cp >> 12)) << cell;
+    EXPECT_EQ(braille_second(cell), 0x80 | ((cp >> 6) & 0x3f)) << cell;
+    EXPECT_EQ(braille_third(cell), 0x80 | (cp & 0x3f)) << cell;
+  }
+}
+
+TEST(DotsSevenAndEightTest, Cases) {
+  EXPECT_TRUE(has_78(0x40));
+  EXPECT_TRUE(has_78(0x80));
+  EXPECT_FALSE(has_78(0x3f));
+  EXPECT_EQ(without_78(0xff), 0x3f);
+  EXPECT_EQ(without_78(0x41), 0x01);
+}
+
+TEST(UnicodeNameTest, OnlyTheExactNameIsUnicode) {
+  EXPECT_TRUE(is_unicode_name("unicode"));
+  const char* others[] = {"Unicode", "UNICODE", "unicode.cod", "./unicode", "unicode ", ""};
+  for (const char* n : others) EXPECT_FALSE(is_unicode_name(n)) << n;
+}
+
+}  // namespace

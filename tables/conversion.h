@@ -1,0 +1,88 @@
+// The conversion between any two tables, code tables or Unicode braille,
+// with a chosen fallback for what the target cannot hold: the map from the
+// source's symbols to the bytes written, and the pass that applies it.
+#ifndef TRAMUTEX_TABLES_CONVERSION_H_
+#define TRAMUTEX_TABLES_CONVERSION_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "tables/convert.h"
+#include "tables/leggicod.h"
+#include "tables/source.h"
+
+// One side of a conversion: a loaded code table, or Unicode braille.
+struct table {
+  bool unicode = false;
+  codes kod = {};  // the table's dot codes; all 0 for Unicode braille
+};
+
+// What becomes of a symbol whose cell the target cannot write.
+enum class fallback {
+  zero,      // the byte 0
+  togli_78,  // an 8-dot cell is looked up again without its dots 7 and 8,
+             // then the byte 0
+  spazio,    // the target's blank, the byte 32
+  errore,    // the file is refused
+};
+
+// How a symbol fares in a conversion.
+enum class fate : std::uint8_t {
+  passes,     // the bytes 0 to 32, written unchanged
+  converted,  // its cell, as the target writes it
+  rescued,    // togli_78: the target has its cell without the dots 7 and 8
+  no_cell,    // no cell in the source: a byte without a dot code, a
+              // character that is not braille, bytes that are not UTF-8
+  no_target,  // the target cannot write its cell
+};
+
+// True for the fates that the fallback handles.
+constexpr bool fell(fate f) { return f >= fate::rescued; }
+
+struct conversion {
+  bool from_unicode = false;
+  bool to_unicode = false;
+  fallback rule = fallback::zero;
+  fate what[symbols] = {};
+  // The bytes written for each symbol: their number (0 to 3), then the
+  // bytes. Symbols that refuse the file write nothing.
+  unsigned char out[symbols][4] = {};
+  bool refuses[symbols] = {};  // errore: the symbol refuses the file
+};
+
+// Builds the conversion from one table to another:
+// - the bytes 0 to 32 pass unchanged, in a Unicode source as in a print
+//   file (so a Unicode target writes the blank 32 as the blank 32);
+// - between two code tables, the bytes 33 to 255 convert as build_kod
+//   converts them, through equal dot codes;
+// - with Unicode braille on either side, a dot code stands for the cell of
+//   its digits (cell_of_dots); a Unicode target writes each cell as its
+//   character, a code table target as its highest byte with that cell, and
+//   the empty cell (U+2800) as the blank 32;
+// - everything else falls back by the rule: to the byte 0, to the byte 32,
+//   to the cell without its dots 7 and 8 (among code tables: the dot code
+//   without its digits 7 and 8) when the target has it and it is not empty,
+//   or it refuses the file.
+// Writes a byte 26 for no symbol but the byte 26, which the source never
+// hands out: it ends the data.
+void build_conversion(const table& from, const table& to, fallback rule, conversion& c);
+
+// How many times each symbol was met by a pass.
+struct symbol_counts {
+  long long seen[symbols] = {};
+};
+
+// Converts the source file into the output file through c, reading the
+// source through the block reader on unit 1 as symbols and writing through
+// the block writer on unit 2; counts the symbols into n (set to zero
+// first). The output appears whole, in the place of any former file of that
+// name, or not at all. A symbol that refuses the file ends the pass with
+// pass_status::refused, where its first byte's position, and no output. The
+// pass stops soon after a write fails. bytes is the number of bytes written.
+pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
+                         symbol_counts& n);
+
+// The sum of the counts of the symbols whose fate is f.
+long long count_of(const conversion& c, const symbol_counts& n, fate f);
+
+#endif  // TRAMUTEX_TABLES_CONVERSION_H_

@@ -1,0 +1,96 @@
+// The source of a conversion read as symbols: the bytes of a print file, or
+// the characters of a Unicode braille file, both through the block reader,
+// so that the data ends where the reader ends it (the first byte 26, and a
+// short last record without its trailing bytes 0 and 26).
+#ifndef TRAMUTEX_TABLES_SOURCE_H_
+#define TRAMUTEX_TABLES_SOURCE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "records/blockfile.h"
+#include "records/units.h"
+
+// The symbols a source hands out:
+//   0 to 255          a byte of a print file; in a Unicode source, only the
+//                     bytes 0 to 32, which pass as layout
+//   symbol_cell + c   in a Unicode source, the braille character of cell c
+//   symbol_other      in a Unicode source, any other character
+//   symbol_invalid    in a Unicode source, a stretch of bytes that is not
+//                     UTF-8: the longest start of a well-formed sequence,
+//                     or a byte that no sequence can begin with
+constexpr int symbol_cell = 256;
+constexpr int symbol_other = 512;
+constexpr int symbol_invalid = 513;
+constexpr int symbols = 514;
+constexpr int end_of_data = -1;
+
+// Reads the block file open on a unit as symbols. A UTF-8 byte order mark
+// at the very start of a Unicode source is no symbol: it is skipped.
+// REQUIRES: the unit was opened as a block file and filereset since.
+class source_reader {
+ public:
+  source_reader(int u, bool unicode) : u_(u), unicode_(unicode) {}
+
+  // The next symbol, or end_of_data once the data is exhausted (and at
+  // every call after that).
+  int next() {
+    if (!unicode_) {
+      std::int32_t b = karfile(u_);
+      if (b == end_marker) return end_of_data;
+      where_ = ++bytes_;
+      return b;
+    }
+    return next_unicode();
+  }
+
+  // The position in the file, from 1, of the first byte of the symbol
+  // handed out last.
+  long long where() const { return where_; }
+
+  // The bytes of data read so far.
+  long long bytes() const { return bytes_; }
+
+ private:
+  // The next byte of the data (one held back comes first), or -1.
+  int take() {
+    if (held_ >= 0) {
+      int b = held_;
+      held_ = -1;
+      return b;
+    }
+    if (ended_) return -1;
+    std::int32_t b = karfile(u_);
+    if (b == end_marker) {
+      ended_ = true;
+      return -1;
+    }
+    ++bytes_;
+    return b;
+  }
+
+  int next_unicode();
+
+  int u_;
+  bool unicode_;
+  bool ended_ = false;
+  int held_ = -1;  // a byte that ended an ill-formed sequence, read again
+  long long bytes_ = 0;
+  long long where_ = 0;
+};
+
+// Reads the named file as a source on unit 1, handing each symbol and the
+// position of its first byte to f(symbol, where). Returns the bytes of data
+// read, or -1 (and calls f never) when the file cannot be opened.
+template <typename F>
+long long read_symbols(std::string_view name, bool unicode, F&& f) {
+  constexpr int u = 1;
+  if (open_read(u, name, kind::block) != io::ok) return -1;
+  filereset(u);
+  source_reader r(u, unicode);
+  for (int s; (s = r.next()) != end_of_data;) f(s, r.where());
+  (void)close_unit(u);
+  return r.bytes();
+}
+
+#endif  // TRAMUTEX_TABLES_SOURCE_H_

@@ -1,0 +1,103 @@
+#include "tables/source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "records/test_util.h"
+
+namespace {
+
+// The symbols of a file as "name@position ...", then "| " and the bytes of
+// data read: bytes as their numbers, cells as "c" and their hex number,
+// "other" and "bad".
+std::string dump(const std::string& bytes, bool unicode) {
+  testutil::scratch_dir s;
+  std::string name = s.put("in.txt", bytes);
+  std::string d;
+  long long n = read_symbols(name, unicode, [&](int sym, long long where) {
+    char buf[32];
+    if (sym < symbol_cell)
+      std::snprintf(buf, sizeof buf, "%d", sym);
+    else if (sym < symbol_other)
+      std::snprintf(buf, sizeof buf, "c%02x", sym - symbol_cell);
+    else
+      std::snprintf(buf, sizeof buf, "%s", sym == symbol_other ? "other" : "bad");
+    d += std::string(buf) + "@" + std::to_string(where) + " ";
+  });
+  return d + "| " + std::to_string(n);
+}
+
+// n braille characters of cell 0x01.
+std::string dots1(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += "\u2801";
+  return s;
+}
+
+TEST(SourceReaderTest, UnicodeCases) {
+  struct {
+    const char* what;
+    std::string in;
+    std::string symbols;
+  } cases[] = {
+      {"empty file", "", "| 0"},
+      {"first, last and a middle cell", "\u2800\u28ff\u2819", "c00@1 cff@4 c19@7 | 9"},
+      {"layout bytes pass", std::string("\t\n\f\r \0\u2801", 9),
+       "9@1 10@2 12@3 13@4 32@5 0@6 c01@7 | 9"},
+      {"a letter is another character", "a\u2801", "other@1 c01@2 | 4"},
+      {"characters of two and four bytes", "\u00e8\U0001F600\u2801", "other@1 other@3 c01@7 | 9"},
+      {"the neighbours of the braille block", "\u27ff\u2900", "other@1 other@4 | 6"},
+      {"a byte order mark at the start is skipped", "\ufeff\u2801", "c01@4 | 6"},
+      {"a byte order mark further on is a character", "\u2801\ufeff", "c01@1 other@4 | 6"},
+      {"a lone continuation byte", "\x80\u2801", "bad@1 c01@2 | 4"},
+      {"an overlong form: two bad bytes", "\xc0\x81", "bad@1 bad@2 | 2"},
+      {"a cut sequence, then a cell", "\xe2\xa0\u2801", "bad@1 c01@3 | 5"},
+      {"a cut sequence, then a letter",
+       "\xe2\xa0"
+       "A",
+       "bad@1 other@3 | 3"},
+      {"a cut sequence at the end of the file", "\u2801\xe2\xa0", "c01@1 bad@4 | 5"},
+      {"a surrogate is not UTF-8", "\xed\xa0\x80", "bad@1 bad@2 bad@3 | 3"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", "bad@1 bad@2 bad@3 bad@4 | 4"},
+      {"bytes that begin nothing", "\xf5\xff\xc1", "bad@1 bad@2 bad@3 | 3"},
+      {"a 26 ends the data", "\u2801\x1a\u2802", "c01@1 | 3"},
+      {"a 26 inside a sequence", "\xe2\xa0\x1a\u2802", "bad@1 | 2"},
+      {"a short last record drops trailing 0 and 26", "\u2801" + std::string("\0\x1a\0", 3),
+       "c01@1 | 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dump(c.in, true), c.symbols) << c.what;
+}
+
+TEST(SourceReaderTest, CharactersAcrossRecordsAndTheLastRecordRule) {
+  // 170 cells fill 510 bytes; the 171st has its bytes in records 1 and 2.
+  std::string in = dots1(171) + "\u2802";
+  std::string d = dump(in, true);
+  EXPECT_NE(d.find("c01@511 c02@514 | 516"), std::string::npos) << d;
+  // Bytes 0 that end a short last record are dropped; at the end of whole
+  // records (1024 bytes) they are kept.
+  std::string a = dots1(171) + std::string(3, '\0');
+  EXPECT_NE(dump(a, true).find("c01@511 | 513"), std::string::npos);
+  std::string b = dots1(341) + std::string(1, '\0');
+  EXPECT_NE(dump(b, true).find("c01@1021 0@1024 | 1024"), std::string::npos);
+}
+
+TEST(SourceReaderTest, PrintFileBytesAreTheirOwnSymbols) {
+  EXPECT_EQ(dump(std::string("A\0\xff\xe2\xa0\x81", 6), false),
+            "65@1 0@2 255@3 226@4 160@5 129@6 | 6");
+  EXPECT_EQ(dump("AB\x1a"
+                 "C",
+                 false),
+            "65@1 66@2 | 2");
+  EXPECT_EQ(dump("", false), "| 0");
+}
+
+TEST(SourceReaderTest, MissingFileIsNotRead) {
+  testutil::scratch_dir s;
+  int calls = 0;
+  EXPECT_EQ(read_symbols(s.file("manca.txt"), true, [&](int, long long) { ++calls; }), -1);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
