@@ -16,6 +16,7 @@ module (Debian: liblouis-data, python3-louis) for /usr/bin/python3.
 """
 
 import pathlib
+import subprocess
 import sys
 
 import louis
@@ -236,7 +237,15 @@ def corpus():
 
 def main():
     check = "--controlla" in sys.argv[1:]
-    wanted = {HEADER: header(learn())}
+    # The header is formatted as every source file of the tree.
+    formatted = subprocess.run(
+        ["clang-format", f"--assume-filename={HEADER}"],
+        input=header(learn()),
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout
+    wanted = {HEADER: formatted}
     for name, text in corpus().items():
         wanted[CORPUS_OUT / name] = text
     stale = [p for p in CORPUS_OUT.glob("*.brl") if p not in wanted]
