@@ -148,7 +148,12 @@ int indovina(const indovina_opts& o, std::ostream& out, std::ostream& err) {
           << " dei byte\n";
       here = 1;
     }
-    if (o.severo && !lay.fits()) here = std::max(here, 1);
+    if (o.severo && !lay.fits()) {
+      err << cmd << file << ": avviso: il file non sta sulla carta: " << lay.over_width
+          << " righe più lunghe di " << o.carta.larghezza << ", " << lay.pages_over
+          << " pagine con più di " << o.carta.righe << " righe\n";
+      here = std::max(here, 1);
+    }
     status = std::max(status, here);
   }
   return status;
