@@ -1,8 +1,10 @@
 // tramuta indovina: which code table a print file was written in, and how
 // it lays out on paper.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -72,8 +74,38 @@ void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::
 
 }  // namespace
 
-int indovina(const indovina_opts& o, std::ostream& out, std::ostream& err) {
-  const std::string cmd = "tramuta indovina: ";
+const char* const indovina_help =
+    "Esempi:\n"
+    "  tramuta indovina dante.brf\n"
+    "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
+    "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
+    "\n"
+    "Stato di uscita: 0 una tabella è chiaramente la prima per ogni file; 1 le migliori non si\n"
+    "distinguono, nessuna tabella è adatta, il file è vuoto o (con --severo) non sta sulla\n"
+    "carta; 2 uso errato, un file che non si può leggere o nessuna tabella.\n";
+
+runner setup_indovina(CLI::App& app) {
+  auto o = std::make_shared<indovina_opts>();
+  app.add_option("-t,--tabelle", o->tabelle,
+                 "cartella delle tabelle candidate, invece di quella corrente (anche più volte)")
+      ->type_name("CARTELLA")
+      ->allow_extra_args(false);
+  app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", o->carta.righe, "righe per pagina della carta (25)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
+  app.add_option(
+         "FILE", o->files,
+         "file da riconoscere (\"-\": lo standard input), e tabelle candidate (TABELLA.cod)")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return indovina(*o, m); };
+}
+
+int indovina(const indovina_opts& o, messages& m) {
   std::vector<std::string> files, table_names;
   for (const std::string& f : o.files) (ends_with_cod(f) ? table_names : files).push_back(f);
   std::vector<std::string> folders = o.tabelle;
@@ -87,12 +119,12 @@ int indovina(const indovina_opts& o, std::ostream& out, std::ostream& err) {
   if (table_names.empty() && folders.empty()) folders.push_back(".");
   for (const std::string& d : folders) {
     if (!tables_in(d, table_names)) {
-      err << cmd << d << ": cartella non trovata\n";
+      m.error(d, "cartella non trovata");
       return 2;
     }
   }
   if (files.empty()) {
-    err << cmd << "manca il file da riconoscere\n";
+    m.error("", "manca il file da riconoscere");
     return 2;
   }
 
@@ -104,28 +136,33 @@ int indovina(const indovina_opts& o, std::ostream& out, std::ostream& err) {
     if (lr.status == load_status::ok) {
       tables.push_back(c);
     } else if (lr.status == load_status::irregular) {
-      err << cmd << name << ": avviso: formato irregolare alla riga " << lr.line
-          << ": la tabella resta fuori\n";
+      m.warning(name, "formato irregolare alla riga " + std::to_string(lr.line) +
+                          ": la tabella resta fuori");
     } else {
-      err << cmd << name << ": avviso: " << why_not(look_at(name)) << ": la tabella resta fuori\n";
+      m.warning(name, why_not(look_at(name)) + ": la tabella resta fuori");
     }
   }
   if (tables.empty()) {
-    err << cmd << "nessuna tabella dei codici da confrontare\n";
+    m.error("", "nessuna tabella dei codici da confrontare");
     return 2;
   }
 
   int status = 0;
   for (const std::string& file : files) {
-    presence p = look_at(file);
+    input_file in(m, file);
     file_counts counts;
     impagina pages(o.carta);
     std::string reason;
-    if (p != presence::file || !read_counts(file, counts, &pages, reason)) {
-      err << cmd << file << ": " << why_not(p) << "\n";
+    if (!in.ok()) {
       status = 2;
       continue;
     }
+    if (!read_counts(in.path(), counts, &pages, reason)) {
+      m.error(file, "impossibile leggere il file");
+      status = 2;
+      continue;
+    }
+    std::ostream& out = m.out();
     if (files.size() > 1) out << "==> " << file << " <==\n";
     ranking r = rank_tables(counts, tables);
     write_ranking(r, tables, out);
@@ -135,23 +172,23 @@ int indovina(const indovina_opts& o, std::ostream& out, std::ostream& err) {
 
     int here = 0;
     if (counts.n == 0) {
-      err << cmd << file << ": avviso: il file è vuoto: nessuna tabella si riconosce\n";
+      m.warning(file, "il file è vuoto: nessuna tabella si riconosce");
       here = 1;
     } else if (!r.fits) {
-      err << cmd << file << ": avviso: nessuna tabella dà celle che sembrino testo Braille\n";
+      m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
       here = 1;
     } else if (!r.clear) {
       const candidate& other = tables[r.rows[static_cast<std::size_t>(r.rival)].table];
-      err << cmd << file << ": avviso: " << top << " e " << other.name
-          << " non si distinguono, e danno celle diverse a "
-          << percent(1.0 - agreement(counts, tables[r.rows[0].table].kod, other.kod))
-          << " dei byte\n";
+      m.warning(file, top + " e " + other.name + " non si distinguono, e danno celle diverse a " +
+                          percent(1.0 - agreement(counts, tables[r.rows[0].table].kod, other.kod)) +
+                          " dei byte");
       here = 1;
     }
     if (o.severo && !lay.fits()) {
-      err << cmd << file << ": avviso: il file non sta sulla carta: " << lay.over_width
-          << " righe più lunghe di " << o.carta.larghezza << ", " << lay.pages_over
-          << " pagine con più di " << o.carta.righe << " righe\n";
+      m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
+                          " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
+                          std::to_string(lay.pages_over) + " pagine con più di " +
+                          std::to_string(o.carta.righe) + " righe");
       here = std::max(here, 1);
     }
     status = std::max(status, here);
