@@ -50,6 +50,7 @@ struct folder_case {
 };
 
 TEST_F(SettingsTest, FolderFile) {
+  const std::string folder128 = "D:\\" + std::string(124, 'c') + "\\";
   folder_case cases[] = {
       {" 8 11\r\n D:\\dati\\\r\n lettera.bra\r\n", true, 8, 11, "D:\\dati\\", "lettera.bra"},
       {" 8 11\n D:\\dati\\\n lettera.bra", true, 8, 11, "D:\\dati\\", "lettera.bra"},
@@ -57,6 +58,10 @@ TEST_F(SettingsTest, FolderFile) {
        "a, b/c"},
       {" 8 0\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
       {" 4 3\r\n D:\\dati\\\r\n abcdef\r\n", true, 4, 3, "D:\\d", "abc"},
+      {" 128 1\r\n " + folder128 + "\r\n a\r\n", true, 128, 1, folder128, "a"},
+      // a repeat count stands for that many empty values, 1 as 2
+      {" 8 1*\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
+      {" 8 2*\r\n D:\\dati\\\r\n \r\n", true, 8, 0, "D:\\dati\\", ""},
       // a file deleted at start leaves the defaults, whatever it held
       {" 8 11\r\n\r\n lettera.bra\r\n", false, 0, 0, "", ""},
       {" 8 11\r\n   D:\\dati\\\r\n lettera.bra\r\n", false, 0, 0, "", ""},
@@ -65,6 +70,7 @@ TEST_F(SettingsTest, FolderFile) {
       {" 8\r\n", false, 0, 0, "", ""},
       {" 8 x\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" 200 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
+      {" 129 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
       {" -1 1\r\n D:\\dati\\\r\n a\r\n", false, 0, 0, "", ""},
   };
   for (const folder_case& c : cases) {

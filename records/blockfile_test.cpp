@@ -322,20 +322,31 @@ TEST(BlockUnitsTest, UnitsOutsideTheTablesChangeNothing) {
 TEST(BlockCopyTest, ReadingOneUnitWhileWritingAnother) {
   struct {
     std::size_t len, kept;  // bytes of the source, bytes that reach the copy
-  } cases[] = {{0, 0}, {511, 511}, {512, 512}, {1536, 1536}, {2000, 1990}};
+    int from = 1, to = 2;   // the units read and written
+  } cases[] = {
+      {0, 0},
+      {511, 511},
+      {512, 512},
+      {1536, 1536},
+      {2000, 1990},
+      // the last unit with block tables, written and read
+      {1536, 1536, 39, 40},
+      {1536, 1536, 40, 39},
+  };
   scratch_dir dir;
   for (const auto& c : cases) {
     std::string src = pattern(c.len);
     for (std::size_t i = c.kept; i < c.len; ++i) src[i] = i % 2 ? 0 : 26;
     lay("src.bin", src);
-    open_block(1, "src.bin");
-    ASSERT_EQ(open_write(2, "dst.bin", kind::block), io::ok);
-    filereset(2);
-    for (std::int32_t b; (b = karfile(1)) != 26;) scrifile(2, b);
-    scrifile(2, kar26);
-    ASSERT_EQ(close_unit(2), io::ok);
-    ASSERT_EQ(close_unit(1), io::ok);
-    EXPECT_EQ(slurp("dst.bin"), src.substr(0, c.kept)) << c.len << " bytes";
+    open_block(c.from, "src.bin");
+    ASSERT_EQ(open_write(c.to, "dst.bin", kind::block), io::ok);
+    filereset(c.to);
+    for (std::int32_t b; (b = karfile(c.from)) != 26;) scrifile(c.to, b);
+    scrifile(c.to, kar26);
+    ASSERT_EQ(close_unit(c.to), io::ok);
+    ASSERT_EQ(close_unit(c.from), io::ok);
+    EXPECT_EQ(slurp("dst.bin"), src.substr(0, c.kept))
+        << c.len << " bytes, unit " << c.from << " to unit " << c.to;
     EXPECT_EQ(slurp("src.bin"), src) << "source changed";
   }
 }

@@ -41,6 +41,8 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
   lay("both.cod", "1");
   lay("BOTH.cod", "2");
   lay("Upper.COD", "u");
+  lay("bOTH.cod", "3");
+  lay("Zeta.cod", "z");
   lay("Citt\xc3\xa0.cod", "c");  // "Città" in UTF-8
   struct {
     std::string in, want;
@@ -53,6 +55,9 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
       {"CITT\xc3\x80.COD", "CITT\xc3\x80.COD"},  // only ASCII letters match without case
       {"both.cod", "both.cod"},                  // an exact match wins
       {"BOTH.cod", "BOTH.cod"},
+      // several spellings and none exact: the smallest by bytes
+      {"Both.COD", "BOTH.cod"},
+      {"zETA.COD", "Zeta.cod"},  // Z, the last letter of the fold
       {"TAB\\missing.cod", "Tab/missing.cod"},
       {"nodir\\x.cod", "nodir/x.cod"},
       {"nodir\\ALPHA.cod", "nodir/ALPHA.cod"},
@@ -62,11 +67,6 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::os_name(c.in), c.want) << "\"" << c.in << "\"";
-  // Several entries that match but for case and none exactly: one of them,
-  // the same every time.
-  std::string both = platform::os_name("Both.COD");
-  EXPECT_TRUE(both == "both.cod" || both == "BOTH.cod") << both;
-  EXPECT_EQ(platform::os_name("Both.COD"), both);
 }
 
 TEST(OsNameTest, AbsoluteNames) {

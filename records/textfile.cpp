@@ -241,14 +241,15 @@ bool parse_int(std::string_view s, std::int32_t& v) {
   return true;
 }
 
-// Splits a repeat count "r*" off the front of a plain value.
+// Splits a repeat count "r*" (r of at least 1, without a sign) off the front
+// of a plain value; 0 when the value has none.
 std::size_t repeat_count(std::string& tok) {
   std::size_t star = tok.find('*');
-  if (star == std::string::npos || star == 0) return 1;
+  if (star == std::string::npos || star == 0) return 0;
   std::int32_t r = 0;
   if (!parse_int(std::string_view(tok).substr(0, star), r) || r < 1 || tok[0] == '+' ||
       tok[0] == '-')
-    return 1;
+    return 0;
   tok.erase(0, star + 1);
   return static_cast<std::size_t>(r);
 }
@@ -270,9 +271,10 @@ io read_free(int u, std::initializer_list<free_target> targets) {
       ++k;
       continue;
     }
-    std::size_t r = quoted ? 1 : repeat_count(tok);
+    const std::size_t counted = quoted ? 0 : repeat_count(tok);
+    const std::size_t r = counted > 0 ? counted : 1;
     bool null_value = false;
-    if (!quoted && r > 1 && tok.empty()) {
+    if (counted > 0 && tok.empty()) {
       // "r*" alone: r empty values; a quoted text may follow at once.
       if (!cur.at_line_end() && (cur.peek() == '\'' || cur.peek() == '"')) {
         g = read_token(cur, tok, quoted);

@@ -184,7 +184,8 @@ TEST(ReadI3Test, Replies) {
       {"123", "ok 123"},  // last line without line end, field read whole
       {"12x\n", "error"},   {"x\n", "error"},   {"1.5\n", "error"}, {"\t5\n", "error"},
       {"5-\n", "error"},    {"+-5\n", "error"}, {"'5'\n", "error"}, {"", "end"},
-      {"5", "end"},  // last line without line end, shorter than the field
+      {"5", "end"},   // last line without line end, shorter than the field
+      {"12", "end"},  // the same with two digits: the field is still being read
   };
   for (const auto& c : cases) {
     console in(unit_stdin, c.in);
@@ -365,6 +366,12 @@ TEST(ReadFreeTest, Values) {
       {"2*'a b'\n", "tt", "ok [a b] [a b]"},
       {"2*\"a b\" 'c'\n", "ttt", "ok [a b] [a b] [c]"},
       {"2* 5\n", "ii", "ok 99 99"},  // "r*" alone stands for r empty values
+      {"1* 5\n", "ii", "ok 99 5"},
+      {"1*7 8\n", "ii", "ok 7 8"},
+      {"1*'x'\n", "t", "ok [x]"},
+      {"1*'a b' 'c'\n", "tt", "ok [a b] [c]"},
+      {"0*5\n", "i", "error 99"},  // no repeat count: a value that is no integer
+      {"0*5\n", "t", "ok [0*5]"},
       {"x*'a'\n", "t", "ok [x*'a']"},
       // plain texts
       {" abc def\n", "t", "ok [abc]"},

@@ -31,14 +31,15 @@ TEST(BuildKodTest, ControlCodesAndBlankPassUnchanged) {
 
 TEST(BuildKodTest, HighestTargetByteWinsAndUnmatchedReportedInOrder) {
   codes kod1, kod2, kod;
-  fill(kod1, {{65, 7}, {70, 99}, {66, 5}, {67, 99}});
-  fill(kod2, {{40, 7}, {97, 7}, {200, 7}, {50, 5}});
+  fill(kod1, {{65, 7}, {70, 99}, {66, 5}, {67, 99}, {68, 3}});
+  fill(kod2, {{40, 7}, {97, 7}, {200, 7}, {50, 5}, {100, 3}, {255, 3}});
   std::vector<std::int32_t> unmatched;
   build_kod(kod1, kod2, kod, [&](std::int32_t d) { unmatched.push_back(d); });
   EXPECT_EQ(kod[65], 200);
   EXPECT_EQ(kod[66], 50);
   EXPECT_EQ(kod[67], 0);
   EXPECT_EQ(kod[70], 0);
+  EXPECT_EQ(kod[68], 255);  // the last byte code that can win
   EXPECT_EQ(unmatched, (std::vector<std::int32_t>{99, 99}));
 }
 

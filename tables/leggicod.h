@@ -32,8 +32,8 @@ struct load_result {
 };
 
 // Loads the code-table file named by name (its trailing blanks removed) into
-// kod on unit 1: entries 33 to 255 from its code lines, all others 0. Writes
-// nothing; the caller reports.
+// kod on unit 1: entries 33 to 255 from its code lines, all others 0; after
+// an irregular line every entry is 0. Writes nothing; the caller reports.
 load_result load_table(std::string_view name, codes& kod);
 
 // Writes the report of a failed load to the console: the irregular-line

@@ -33,6 +33,11 @@ const std::vector<load_case>& load_cases() {
       {"no header line feed", "1 'T'", load_status::ok, 0, {}},
       {"last of two lines wins", "1 T\n65 1245\n65 12\n", load_status::ok, 0, {{65, 12}}},
       {"blank with dot code 0", "1 T\n32 0\n66 5\n", load_status::ok, 0, {{32, 0}, {66, 5}}},
+      {"blank with a dot code stores nothing",
+       "1 T\n32 5\n66 5\n",
+       load_status::ok,
+       0,
+       {{32, 0}, {66, 5}}},
       {"dot code 0", "1 T\n66 5\n65 0\n", load_status::irregular, 3, {}},
       {"byte code alone", "1 T\n65\n", load_status::irregular, 2, {}},
       {"empty line", "1 T\n65 1\n\n66 2\n", load_status::irregular, 3, {}},
@@ -91,6 +96,9 @@ const std::vector<load_case>& load_cases() {
       {"signs are separators", "1 T\n-65 -12\n", load_status::ok, 0, {{65, 12}}},
       {"nine digits", "1 T\n65 123456789\n", load_status::ok, 0, {{65, 123456789}}},
       {"ten-digit dot code", "1 T\n65 1234567890\n", load_status::irregular, 2, {}},
+      {"largest nine-digit dot code", "1 T\n65 999999999\n", load_status::ok, 0, {{65, 999999999}}},
+      {"smallest ten-digit dot code", "1 T\n65 1000000000\n", load_status::irregular, 2, {}},
+      {"irregular after stored lines", "1 T\n65 1\n66 2\n67\n", load_status::irregular, 4, {}},
       {"ten-digit byte code", "1 T\n66 1\n0001234567890 5\n", load_status::irregular, 3, {}},
       {"leading zeros are not digits of the value",
        "1 T\n65 0000000000012\n",
@@ -113,6 +121,8 @@ TEST_P(LoadTest, GivesTableOrReport) {
   EXPECT_EQ(r.status, c.status) << c.what;
   if (c.status == load_status::irregular) {
     EXPECT_EQ(r.line, c.line) << c.what;
+    // what the lines before it stored is cleared again
+    for (int i = 0; i <= 256; ++i) EXPECT_EQ(kod[i], 0) << c.what << " entry " << i;
   }
   if (c.status == load_status::ok) {
     for (int i = 0; i <= 32; ++i) EXPECT_EQ(kod[i], 0) << c.what << " entry " << i;

@@ -178,6 +178,18 @@ const std::vector<e2e::row> choice_rows = {
             entry(5, "e.cod", "L'apice") + ask_source,
      .err = input_ended,
      .status = 1},
+    // A repeat count of 1 stands for one copy of the title, as 2 stands
+    // for two.
+    {.name = "RepeatCountOfTheTitle",
+     .files = {{"lettera.bra", in_a},
+               {"a.cod", "5 1*'x'\r\n65 1\r\n"},
+               {"b.cod", "5 2*'x'\r\n97 1\r\n"},
+               {"c.cod", "5 1*y\r\n97 1\r\n"}},
+     .input = "lettera.bra\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading + entry(1, "a.cod", "x") +
+            entry(2, "b.cod", "x") + entry(3, "c.cod", "y") + ask_source,
+     .err = input_ended,
+     .status = 1},
     {.name = "TenTablesListed",
      .files =
          [] {

@@ -95,6 +95,10 @@ bool lay_down(const fs::path& root, const file& f, std::string& why) {
       return false;
     }
   }
+  if (f.read_only && chmod(p.c_str(), 0444) != 0) {
+    why = "cannot make " + f.name + " read-only";
+    return false;
+  }
   return true;
 }
 
@@ -497,6 +501,7 @@ namespace {
 // screen.
 void check_row(const row& r, bool paced) {
   if (r.posix_only && windows_host()) GTEST_SKIP() << "a POSIX host's own behaviour";
+  if (r.unprivileged && geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
 
   temp_folder dir;
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";

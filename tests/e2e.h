@@ -30,11 +30,13 @@ namespace e2e {
 
 // A file to lay down before the run. The name is relative, with '/' between
 // folders; a name that ends in '/' makes an (empty) folder. A non-zero mtime
-// (local time, whole seconds) is set as the file's modification time.
+// (local time, whole seconds) is set as the file's modification time; a
+// read-only file is laid down without write permission for anyone.
 struct file {
   std::string name = {};
   std::string bytes = {};
   std::time_t mtime = 0;
+  bool read_only = false;
 };
 
 // What a file must be after the run.
@@ -62,6 +64,9 @@ struct row {
   int status = 0;
   bool posix_only = false;
   std::vector<std::string> args = {};
+  // Holds only for a user who is not root (who may write any file): the row
+  // is skipped when run as root.
+  bool unprivileged = false;
 };
 
 // In expected console bytes: any one line, of at least one byte, up to and

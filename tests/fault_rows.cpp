@@ -32,6 +32,22 @@ const std::vector<e2e::row> fault_rows = {
                      exact("sub/lettera.bra", in_a), exact("tramutex.t12", " 1 2\r\n"),
                      exact("a.cod", a_cod), exact("b.cod", b_cod), present("tabelle.txt")},
      .no_other_files = true},
+    // A settings file that may only be read is not rewritten: a warning, the
+    // file keeps its bytes and the run goes on.
+    {.name = "ReadOnlyPairFileIsKept",
+     .files = {{"a.cod", a_cod},
+               {"b.cod", b_cod},
+               {"lettera.bra", in_a},
+               {.name = "tramutex.t12", .bytes = " 3 4\r\n", .read_only = true}},
+     .input = "lettera.bra\n1\n2\n\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + list_ab() + ask_source +
+            ask_target + pair_line("a.cod", "b.cod") +
+            "  Attenzione: impossibile salvare il file tramutex.t12\n" + finish("lettera-cnv.txt"),
+     .files_after = {exact("tramutex.t12", " 3 4\r\n"), exact("lettera-cnv.txt", in_b),
+                     exact("lettera.bra", in_a), exact("a.cod", a_cod), exact("b.cod", b_cod),
+                     present("tabelle.txt")},
+     .no_other_files = true,
+     .unprivileged = true},
     {.name = "PairFileCannotBeSaved",
      .files =
          {{"a.cod", a_cod}, {"b.cod", b_cod}, {"lettera.bra", in_a}, {"tramutex.t12/resta", "x"}},
