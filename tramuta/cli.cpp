@@ -104,6 +104,38 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
   mos->add_flag("--affianca", mo.affianca, "mostra accanto a ogni riga i byte come caratteri");
   mos->add_option("FILE", mo.file, "file da mostrare")->type_name("")->required();
 
+  importa_opts io;
+  CLI::App* imp = app.add_subcommand(
+      "importa", "legge tabelle pubbliche (liblouis, BRLTTY) e ne fa una tabella dei codici");
+  common(*imp);
+  imp->group("Sottocomandi");
+  imp->add_option("-o,--uscita", io.uscita,
+                  "tabella dei codici da scrivere (- per lo standard output)")
+      ->type_name("USCITA.cod");
+  imp->add_option("--codifica", io.codifica, "codifica a 8 bit dei byte (ISO-8859-1 se manca)")
+      ->type_name("CODIFICA");
+  imp->add_option("--titolo", io.titolo, "titolo della tabella (se manca, quello della fonte)")
+      ->type_name("TITOLO");
+  imp->add_option("TABELLA", io.tables, "tabelle .dis, .ctb, .utb, .ttb ... da importare")
+      ->type_name("")
+      ->required();
+
+  esporta_opts eo;
+  CLI::App* esp = app.add_subcommand(
+      "esporta", "scrive una tabella dei codici come tabella liblouis (.dis) o BRLTTY (.ttb)");
+  common(*esp);
+  esp->group("Sottocomandi");
+  esp->add_option("--formato", eo.formato, "dis (liblouis) o ttb (BRLTTY)")
+      ->type_name("dis|ttb")
+      ->required();
+  esp->add_option("--codifica", eo.codifica, "codifica a 8 bit dei byte (ISO-8859-1 se manca)")
+      ->type_name("CODIFICA");
+  esp->add_option("-o,--uscita", eo.uscita, "file da scrivere (- per lo standard output)")
+      ->type_name("FILE");
+  esp->add_option("TABELLA.cod", eo.tabella, "tabella dei codici da esportare")
+      ->type_name("")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -126,6 +158,8 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
   if (conv->parsed()) return converti(co, out, err);
   if (ver->parsed()) return verifica(vo, out, err);
   if (ana->parsed()) return analizza(ao, out, err);
+  if (imp->parsed()) return importa(io, out, err);
+  if (esp->parsed()) return esporta(eo, out, err);
   return mostra(mo, out, err);
 }
 

@@ -59,6 +59,31 @@ struct mostra_opts {
 // legend. Returns 0, or 2 when the table or the file cannot be read.
 int mostra(const mostra_opts& o, std::ostream& out, std::ostream& err);
 
+struct importa_opts {
+  std::vector<std::string> tables;
+  std::string uscita;  // the code table to write; "-" for standard output
+  std::string codifica = "ISO-8859-1";
+  std::string titolo;
+};
+
+// Reads public braille tables (liblouis, BRLTTY) and writes them as one code
+// table, with a report on err. Returns 0 when written, 1 when the tables have
+// errors (nothing written) or the file cannot be written, 2 for a usage
+// error, a table that cannot be read or an unknown code page.
+int importa(const importa_opts& o, std::ostream& out, std::ostream& err);
+
+struct esporta_opts {
+  std::string tabella;
+  std::string formato;  // "dis" or "ttb"
+  std::string codifica = "ISO-8859-1";
+  std::string uscita;  // "-" for standard output
+};
+
+// Writes a code table as a liblouis display table or a BRLTTY text table.
+// Returns 0 when written, 1 when the table is irregular or the file cannot
+// be written, 2 for a usage error or a table that cannot be read.
+int esporta(const esporta_opts& o, std::ostream& out, std::ostream& err);
+
 // Parses the command line and runs the subcommand. progress allows the
 // progress line of converti (err is a terminal). Returns the exit status; 2
 // for a usage error, 0 after --help or --version.
