@@ -2,7 +2,9 @@
 // text table.
 #include "tables/esporta.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "records/field.h"
@@ -52,7 +54,33 @@ std::string default_output(const std::string& table, const std::string& ext) {
 
 }  // namespace
 
-int esporta(const esporta_opts& o, std::ostream& out, std::ostream& err) {
+const char* const esporta_help =
+    "Ogni byte da 33 a 255 con una cella va al carattere che il byte rappresenta nella\n"
+    "codifica (--codifica); -o - scrive sullo standard output.\n"
+    "\n"
+    "Esempi:\n"
+    "  tramuta esporta --formato dis italiano.cod\n"
+    "  tramuta esporta --formato ttb --codifica cp850 -o braille.ttb mia.cod\n"
+    "\n"
+    "Stato di uscita: 0 scritto; 1 tabella irregolare o scrittura fallita; 2 uso errato,\n"
+    "una tabella che non si può leggere o una codifica sconosciuta.\n";
+
+runner setup_esporta(CLI::App& app) {
+  auto o = std::make_shared<esporta_opts>();
+  app.add_option("-f,--formato", o->formato, "dis (liblouis) o ttb (BRLTTY)")
+      ->type_name("dis|ttb")
+      ->required();
+  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+      ->type_name("CODIFICA");
+  app.add_option("-o,--uscita", o->uscita, "file da scrivere (- per lo standard output)")
+      ->type_name("FILE");
+  app.add_option("TABELLA.cod", o->tabella, "tabella dei codici da esportare")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return esporta(*o, m); };
+}
+
+int esporta(const esporta_opts& o, messages& m) {
   const std::string cmd = "tramuta esporta: ";
   esporta::formato f;
   if (o.formato == "dis") {
@@ -60,26 +88,28 @@ int esporta(const esporta_opts& o, std::ostream& out, std::ostream& err) {
   } else if (o.formato == "ttb") {
     f = esporta::formato::ttb;
   } else {
-    err << cmd << "formato sconosciuto: " << o.formato << " (dis o ttb)\n";
+    m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
     return 2;
   }
   presence p = look_at(o.tabella);
   if (p != presence::file) {
-    err << cmd << o.tabella << ": " << why_not(p) << "\n";
+    m.error(o.tabella, why_not(p));
     return 2;
   }
   std::array<std::int32_t, 256> chars{};
   std::string reason;
   if (!platform::decode_code_page(o.codifica, chars, reason)) {
-    err << cmd << o.codifica << ": " << reason << "\n";
+    m.error(o.codifica, reason);
     return 2;
   }
   codes kod{};
   load_result lr = load_table(o.tabella, kod);
   if (lr.status == load_status::cannot_open) {
-    err << cmd << o.tabella << ": impossibile leggere il file\n";
+    m.error(o.tabella, "impossibile leggere il file");
     return 2;
   }
+  std::ostream& err = m.err();
+  std::ostream& out = m.out();
   if (lr.status == load_status::irregular) {
     err << o.tabella << ":" << lr.line
         << ": errore: formato irregolare: la tabella non si esporta\n";
@@ -88,13 +118,13 @@ int esporta(const esporta_opts& o, std::ostream& out, std::ostream& err) {
   std::string title = title_utf8(table_title(o.tabella), chars);
   if (title.empty()) title = fonte::base_name(o.tabella);
   esporta::result e = esporta::text(kod, title, fonte::base_name(o.tabella), f, chars);
-  for (const esporta::left_out& l : e.left) {
-    err << cmd << o.tabella << ": avviso: byte " << l.byte << " (punti " << l.dots
-        << ") lasciato fuori: "
-        << (l.bad_dots ? "i punti non sono cifre da 1 a 8 in ordine crescente"
-                       : "la codifica " + o.codifica + " non ha un carattere per questo byte")
-        << "\n";
-  }
+  for (const esporta::left_out& l : e.left)
+    m.warning(
+        o.tabella,
+        "byte " + std::to_string(l.byte) + " (punti " + std::to_string(l.dots) +
+            ") lasciato fuori: " +
+            (l.bad_dots ? std::string("i punti non sono cifre da 1 a 8 in ordine crescente")
+                        : "la codifica " + o.codifica + " non ha un carattere per questo byte"));
   std::string output = o.uscita.empty()
                            ? default_output(o.tabella, f == esporta::formato::dis ? ".dis" : ".ttb")
                            : o.uscita;
@@ -104,10 +134,10 @@ int esporta(const esporta_opts& o, std::ostream& out, std::ostream& err) {
     return out ? 0 : 1;
   }
   if (!write_whole(write_unit, output, e.text, reason)) {
-    err << cmd << output << ": impossibile scrivere il file: " << italian_reason(reason) << "\n";
+    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
     return 1;
   }
-  err << cmd << o.tabella << " -> " << output << ": " << e.written << " byte\n";
+  if (!m.quiet()) err << cmd << o.tabella << " -> " << output << ": " << e.written << " byte\n";
   return 0;
 }
 

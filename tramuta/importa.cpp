@@ -1,8 +1,10 @@
 // tramuta importa: a public braille table (liblouis, BRLTTY) as a code table.
 #include "tables/importa.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,36 +60,68 @@ std::string default_output(const std::string& table) {
 
 }  // namespace
 
-int importa(const importa_opts& o, std::ostream& out, std::ostream& err) {
+const char* const importa_help =
+    "Le tabelle .ttb e .tti sono di BRLTTY, le altre (.dis, .ctb, .utb, .uti...) di liblouis;\n"
+    "un carattere prende il byte che lo rappresenta nella codifica (--codifica).\n"
+    "Il rapporto va sullo standard error; -o - scrive la tabella sullo standard output.\n"
+    "\n"
+    "Esempi:\n"
+    "  tramuta importa /etc/brltty/Text/it.ttb -o italiano.cod --titolo 'Braille italiano'\n"
+    "  tramuta importa --codifica cp1252 /usr/share/liblouis/tables/de-eurobrl6.dis\n"
+    "\n"
+    "Stato di uscita: 0 tabella scritta; 1 errori nelle tabelle (non scritta) o scrittura\n"
+    "fallita; 2 uso errato, una tabella che non si può leggere o una codifica sconosciuta.\n";
+
+runner setup_importa(CLI::App& app) {
+  auto o = std::make_shared<importa_opts>();
+  app.add_option("-o,--uscita", o->uscita,
+                 "tabella dei codici da scrivere (- per lo standard output)")
+      ->type_name("USCITA.cod");
+  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+      ->type_name("CODIFICA");
+  app.add_option("--titolo", o->titolo, "titolo della tabella (se manca: quello della fonte)")
+      ->type_name("TITOLO");
+  app.add_option("TABELLA", o->tables, "tabelle da importare, in ordine di precedenza")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return importa(*o, m); };
+}
+
+int importa(const importa_opts& o, messages& m) {
   const std::string cmd = "tramuta importa: ";
   if (o.tables.empty()) {
-    err << cmd << "nessuna tabella da importare\n";
+    m.error("", "nessuna tabella da importare");
     return 2;
   }
   for (const std::string& t : o.tables) {
     presence p = look_at(t);
     if (p != presence::file) {
-      err << cmd << t << ": " << why_not(p) << "\n";
+      m.error(t, why_not(p));
       return 2;
     }
   }
+  std::ostream& err = m.err();
+  std::ostream& out = m.out();
+  const bool say = !m.quiet();
   importa::options io;
   io.tables = o.tables;
   io.codifica = o.codifica;
   long findings = 0;
   importa::result r = importa::run(io, [&](const fonte::finding& f) {
     ++findings;
+    if (f.level == fonte::livello::nota && !m.verbose()) return;
+    if (f.level == fonte::livello::avviso && m.quiet()) return;
     err << f.file;
     if (f.line > 0) err << ":" << f.line;
     err << ": " << fonte::livello_text(f.level) << ": " << f.text << "\n";
   });
   const std::string& first = o.tables.front();
   if (!r.code_page) {
-    err << cmd << o.codifica << ": " << r.reason << "\n";
+    m.error(o.codifica, r.reason);
     return 2;
   }
   if (!r.read) {
-    err << cmd << first << ": impossibile leggere la tabella\n";
+    m.error(first, "impossibile leggere la tabella");
     return 2;
   }
   for (const importa::clash& c : r.clashes)
@@ -96,10 +130,12 @@ int importa(const importa_opts& o, std::ostream& out, std::ostream& err) {
         << fonte::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
         << ": la codifica non va per questa tabella\n";
 
-  err << cmd << first << ": " << r.with_cell << " byte con una cella in " << o.codifica << "\n";
+  if (say)
+    err << cmd << first << ": " << r.with_cell << " byte con una cella in " << o.codifica << "\n";
   std::map<importa::left_why, std::vector<char32_t>> left;
   for (const importa::left_out& l : r.left) left[l.why].push_back(l.c);
   for (const auto& [why, chars] : left) {
+    if (!say) break;
     err << cmd << first << ": " << chars.size()
         << (chars.size() == 1 ? " carattere lasciato" : " caratteri lasciati")
         << " fuori: " << importa::why_text(why) << ": ";
@@ -108,7 +144,7 @@ int importa(const importa_opts& o, std::ostream& out, std::ostream& err) {
     if (chars.size() > shown_chars) err << " e altri " << chars.size() - shown_chars;
     err << "\n";
   }
-  if (!r.skipped.empty()) {
+  if (!r.skipped.empty() && say) {
     long total = 0;
     for (const auto& kv : r.skipped) total += kv.second;
     err << cmd << first << ": " << total
@@ -136,10 +172,10 @@ int importa(const importa_opts& o, std::ostream& out, std::ostream& err) {
   }
   std::string reason;
   if (!write_whole(write_unit, output, text, reason)) {
-    err << cmd << output << ": impossibile scrivere il file: " << italian_reason(reason) << "\n";
+    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
     return 1;
   }
-  err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";
+  if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";
   return 0;
 }
 
