@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "records/blockfile.h"
+#include "records/units.h"
 
 long long passfile(int from, int to, const std::int32_t* map) {
   unsigned char m[256];
   for (int i = 0; i < 256; ++i) m[i] = static_cast<unsigned char>(map[i] & 0xff);
   long long bytes = 0;
   for (;;) {
+    if (unit_at(to).failed) break;  // the output is lost: read no further
     // One byte through the reader and the writer themselves: this loads the
     // next record, or flushes a full buffer, whenever one is due.
     std::int32_t b = karfile(from);

@@ -11,7 +11,9 @@
 // those of the loop
 //   while ((b = karfile(from)) != 26) scrifile(to, map[b]);
 // but the bytes of a complete record go through in one run, without a call
-// per byte. Does not end the output file: the caller sends kar26.
+// per byte. Stops at once when a write to unit to has failed: nothing more
+// is read from a file whose output is lost. Does not end the output file:
+// the caller sends kar26.
 // REQUIRES: map has 256 entries (byte 0 to 255), none of them 26; filereset on both units
 // after they were opened.
 long long passfile(int from, int to, const std::int32_t* map);

@@ -29,8 +29,13 @@ constexpr char ascii_lower(char c) {
 // name passes unchanged.
 std::string os_name(std::string_view name);
 
-// Opens an existing file for reading only, in binary. Returns nullptr, with
-// the reason in words, when it is missing, a folder, or cannot be read.
+// The reason given for a name that is there but is no regular file.
+inline constexpr const char* not_regular = "not a regular file";
+
+// Opens an existing regular file for reading only, in binary, without ever
+// blocking: a FIFO, a device or a socket is refused (with not_regular) and
+// not waited for. Returns nullptr, with the reason in words, when it is
+// missing, a folder, no regular file, or cannot be read.
 std::FILE* open_read(const std::string& os, std::string& reason);
 
 // Creates a new, empty temporary file in the folder of os, for writing in
@@ -43,8 +48,10 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
 // Pushes a file's written bytes to the disk. Returns false with the reason.
 bool sync(std::FILE* f, std::string& reason);
 
-// Puts temp in the place of target, replacing any file there. Returns false
-// with the reason; temp is then left for the caller to remove.
+// Puts temp in the place of target, replacing any file there, and makes the
+// new name durable (on POSIX the folder is synced after the rename; on
+// Windows the move is written through). Returns false with the reason; temp
+// is then left for the caller to remove.
 bool replace(const std::string& temp, const std::string& target, std::string& reason);
 
 // Moves a stream to a byte offset (files beyond 2 GiB included).
@@ -72,6 +79,15 @@ void run_listing(std::string_view command);
 
 // True when the stream is connected to a terminal (a console window).
 bool is_terminal(std::FILE* f);
+
+// Tells the console that the program's output is UTF-8, when standard output
+// or standard error is a console window: the programs write their texts in
+// UTF-8, which a console otherwise reads in its own code page. On Windows the
+// console's output code page (one for both streams) becomes UTF-8 (65001)
+// until the program ends, when the former one comes back; output to a file or
+// a pipe is not changed by it (its bytes are UTF-8 as they are). On POSIX
+// nothing is done.
+void console_output_utf8();
 
 // The local calendar time of t.
 std::tm local_time(std::time_t t);

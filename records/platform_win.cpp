@@ -39,7 +39,18 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
   }
   errno = 0;
   std::FILE* f = std::fopen(os.c_str(), "rb");
-  if (f == nullptr) reason = reason_of(errno ? errno : EIO);
+  if (f == nullptr) {
+    reason = reason_of(errno ? errno : EIO);
+    return nullptr;
+  }
+  // Only a file on a disk is read: a device (NUL, CON, a port) or a pipe is
+  // refused as a file that cannot be opened.
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
+    std::fclose(f);
+    reason = not_regular;
+    return nullptr;
+  }
   return f;
 }
 
@@ -136,6 +147,33 @@ void run_listing(std::string_view command) {
 }
 
 bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+
+namespace {
+
+UINT former_output_cp = 0;  // the console's code page before, 0 when unchanged
+
+void restore_output_cp() {
+  if (former_output_cp != 0) SetConsoleOutputCP(former_output_cp);
+}
+
+}  // namespace
+
+void console_output_utf8() {
+  // GetConsoleMode succeeds on a console handle only; _isatty would also say
+  // yes for NUL and other character devices.
+  auto console = [](DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+  };
+  if (!console(STD_OUTPUT_HANDLE) && !console(STD_ERROR_HANDLE)) return;
+  const UINT cp = GetConsoleOutputCP();
+  if (cp == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  // The code page belongs to the console window, shared with the command
+  // interpreter that started the program: it is given back at the end.
+  former_output_cp = cp;
+  std::atexit(restore_output_cp);
+}
 
 std::tm local_time(std::time_t t) {
   std::tm tm{};

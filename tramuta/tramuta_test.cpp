@@ -757,7 +757,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, importa o esporta)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
+       "esporta)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -880,7 +881,7 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra, importa o esporta\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
        2,
        {}},
   };
