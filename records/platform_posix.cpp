@@ -145,6 +145,18 @@ bool sync(std::FILE* f, std::string& reason) {
   return true;
 }
 
+void write_back(std::FILE* f, long long from, long long to) {
+#ifdef __linux__
+  if (to > from)
+    (void)sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)f;
+  (void)from;
+  (void)to;
+#endif
+}
+
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
   if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
   reason = reason_of(errno);

@@ -48,8 +48,8 @@ scan scan_table(const std::string& name, long long size) {
     leggicod(table_unit, l.n, l.d, l.last);
     if (l.last == end_marker) {
       s.final = l;
-      s.end_at = static_cast<long long>(reader::nr[table_unit] - 1) * record_length +
-                 reader::np[table_unit];
+      s.end_at = static_cast<long long>(blocks.reader().nr[table_unit] - 1) * record_length +
+                 blocks.reader().np[table_unit];
       // After its data the reader returns 26 for good; anything else means
       // that a byte 26 inside the file stopped the loading.
       for (long long k = s.end_at; k < size && !s.data_goes_on; ++k)
