@@ -58,3 +58,47 @@ long long passfile(int from, int to, const std::int32_t* map) {
   }
   return bytes;
 }
+
+std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended) {
+  ended = false;
+  std::size_t n = 0;
+  while (n < max) {
+    // One byte through the reader itself, which loads a record when due.
+    std::int32_t b = karfile(u);
+    if (b == end_marker) {
+      ended = true;
+      break;
+    }
+    dst[n++] = static_cast<unsigned char>(b);
+    if (ifine != 0 || u < first_block_unit || u > last_block_unit) continue;
+    std::int32_t rp = reader::np[u];
+    std::size_t k = std::min(static_cast<std::size_t>(record_length - rp), max - n);
+    const unsigned char* s = reader::cht[u] + rp;
+    const void* stop = std::memchr(s, end_marker, k);
+    std::size_t i =
+        stop == nullptr ? k : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - s);
+    std::memcpy(dst + n, s, i);
+    n += i;
+    reader::np[u] = rp + static_cast<std::int32_t>(i);
+    if (i < k) {  // a byte 26 inside the data: read, and the end
+      reader::np[u] += 1;
+      ended = true;
+      break;
+    }
+  }
+  return n;
+}
+
+void scrifile_run(int u, const unsigned char* src, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    // One byte through the writer itself, which writes a full buffer when due.
+    scrifile(u, src[i++]);
+    if (u < first_block_unit || u > last_block_unit) continue;
+    std::int32_t wp = writer::np[u];
+    std::size_t k = std::min(static_cast<std::size_t>(record_length - wp), n - i);
+    std::memcpy(writer::cht[u] + wp, src + i, k);
+    writer::np[u] = wp + static_cast<std::int32_t>(k);
+    i += k;
+  }
+}

@@ -2,6 +2,7 @@
 #ifndef TRAMUTEX_RECORDS_BLOCKPASS_H_
 #define TRAMUTEX_RECORDS_BLOCKPASS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // Reads unit from through karfile until it returns the end marker, and hands
@@ -16,5 +17,18 @@
 // REQUIRES: map has 256 entries (byte 0 to 255), none of them 26; filereset on both units
 // after they were opened.
 long long passfile(int from, int to, const std::int32_t* map);
+
+// Copies up to max bytes of the data of unit u into dst and returns how
+// many: the bytes, state and end of the loop
+//   while (n < max && (b = karfile(u)) != 26) dst[n++] = b;
+// but a complete record's bytes in one run. ended tells whether the loop met
+// the end marker (then it was read, as karfile reads it).
+// REQUIRES: filereset on the unit after it was opened.
+std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended);
+
+// Appends n bytes to unit u as n calls of scrifile(u, b) would, a record's
+// room at a time. Does not end the file.
+// REQUIRES: no byte is 26; filereset on the unit after it was opened.
+void scrifile_run(int u, const unsigned char* src, std::size_t n);
 
 #endif  // TRAMUTEX_RECORDS_BLOCKPASS_H_

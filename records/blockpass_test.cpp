@@ -105,4 +105,63 @@ TEST(PassfileTest, SameAsTheByteLoop) {
   }
 }
 
+// Reads in with karfile_run in runs of at most step bytes, or byte by byte
+// with karfile, and writes what it read with scrifile_run or scrifile.
+outcome copy(const testutil::scratch_dir& s, const std::string& in, std::size_t step, bool runs) {
+  std::string src = s.put("in.bra", in);
+  std::string dst = s.file(runs ? "runs.txt" : "bytes.txt");
+  EXPECT_EQ(open_read(1, src, kind::block), io::ok);
+  EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
+  filereset(1);
+  filereset(2);
+  writer::np[2] = writer::nr[2] = 0;
+  long long bytes = 0;
+  if (runs) {
+    std::string buf(step, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(buf.data());
+    for (bool ended = false; !ended;) {
+      std::size_t n = karfile_run(1, b, step, ended);
+      EXPECT_TRUE(n == step || ended) << n;
+      scrifile_run(2, b, n);
+      bytes += static_cast<long long>(n);
+    }
+  } else {
+    for (std::int32_t b; (b = karfile(1)) != end_marker; ++bytes) scrifile(2, b);
+  }
+  outcome o{"", bytes, reader::np[1], reader::nr[1], writer::np[2], writer::nr[2], ifine};
+  scrifile(2, kar26);
+  (void)close_unit(1);
+  EXPECT_EQ(close_unit(2), io::ok);
+  o.out = testutil::slurp(dst);
+  return o;
+}
+
+TEST(RunsTest, SameAsTheByteLoop) {
+  std::mt19937 gen(54321);
+  const std::size_t sizes[] = {0, 1, 511, 512, 513, 1024, 1025, 5000};
+  const std::size_t steps[] = {1, 3, 511, 512, 513, 4096};
+  for (std::size_t size : sizes) {
+    for (int variant = 0; variant < 3; ++variant) {
+      std::string in(size, '\0');
+      for (char& c : in) c = static_cast<char>('!' + gen() % 200);
+      if (variant == 1 && size > 700) in[600] = 26;  // inside a complete record
+      if (variant == 2 && size > 3) in.replace(size - 3, 3, std::string("\0\x1a\0", 3));
+      for (std::size_t step : steps) {
+        testutil::scratch_dir s;
+        outcome bytes = copy(s, in, step, false);
+        outcome runs = copy(s, in, step, true);
+        SCOPED_TRACE("size " + std::to_string(size) + " variant " + std::to_string(variant) +
+                     " step " + std::to_string(step));
+        EXPECT_EQ(runs.out, bytes.out);
+        EXPECT_EQ(runs.bytes, bytes.bytes);
+        EXPECT_EQ(runs.rnp, bytes.rnp);
+        EXPECT_EQ(runs.rnr, bytes.rnr);
+        EXPECT_EQ(runs.wnp, bytes.wnp);
+        EXPECT_EQ(runs.wnr, bytes.wnr);
+        EXPECT_EQ(runs.fine, bytes.fine);
+      }
+    }
+  }
+}
+
 }  // namespace

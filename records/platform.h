@@ -5,10 +5,13 @@
 #ifndef TRAMUTEX_RECORDS_PLATFORM_H_
 #define TRAMUTEX_RECORDS_PLATFORM_H_
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -78,6 +81,23 @@ bool is_terminal(std::FILE* f);
 
 // The local calendar time of t.
 std::tm local_time(std::time_t t);
+
+// Eight-bit code pages, converted by the host (iconv on POSIX, the code-page
+// functions on Windows). Names: ISO-8859-1, ISO-8859-2, ISO-8859-15, cp437,
+// cp850, cp1250, cp1252 on every host (the case and a missing hyphen do not
+// matter: iso8859-1, CP1252), and on POSIX any other name that iconv knows.
+// Every function returns false with the reason when the host cannot convert
+// that code page.
+
+// bytes[i] = the byte that stands for chars[i] (a Unicode code point) in the
+// code page, or -1 when no single byte does. No best-fit replacements.
+bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
+                      std::vector<int>& bytes, std::string& reason);
+
+// chars[b] = the code point of byte b in the code page, or -1 when the byte
+// stands for no character there.
+bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
+                      std::string& reason);
 
 }  // namespace platform
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,79 @@ std::tm local_time(std::time_t t) {
   std::tm tm{};
   localtime_s(&tm, &t);
   return tm;
+}
+
+namespace {
+
+// The Windows code page number of a code page name; 0 when unknown.
+UINT code_page_number(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != '-' && c != '_' && c != ' ')
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* key;
+    UINT number;
+  } known[] = {
+      {"ISO88591", 28591},  {"LATIN1", 28591},     {"ISO88592", 28592}, {"LATIN2", 28592},
+      {"ISO885915", 28605}, {"LATIN9", 28605},     {"CP437", 437},      {"IBM437", 437},
+      {"CP850", 850},       {"IBM850", 850},       {"CP1250", 1250},    {"WINDOWS1250", 1250},
+      {"CP1252", 1252},     {"WINDOWS1252", 1252},
+  };
+  for (const auto& k : known)
+    if (key == k.key) return k.number;
+  return 0;
+}
+
+std::string unknown_code_page(std::string_view name) {
+  return "codifica sconosciuta: " + std::string(name);
+}
+
+}  // namespace
+
+bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
+                      std::vector<int>& bytes, std::string& reason) {
+  UINT cp = code_page_number(name);
+  if (cp == 0 || !IsValidCodePage(cp)) {
+    reason = unknown_code_page(name);
+    return false;
+  }
+  bytes.assign(chars.size(), -1);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    char32_t c = chars[i];
+    wchar_t w[2];
+    int n = 1;
+    if (c >= 0x110000 || (c >= 0xd800 && c < 0xe000)) continue;
+    if (c >= 0x10000) {
+      w[0] = static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+      w[1] = static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+      n = 2;
+    } else {
+      w[0] = static_cast<wchar_t>(c);
+    }
+    char out[8];
+    BOOL defaulted = FALSE;
+    int m =
+        WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w, n, out, sizeof out, nullptr, &defaulted);
+    if (m == 1 && !defaulted) bytes[i] = static_cast<unsigned char>(out[0]);
+  }
+  return true;
+}
+
+bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
+                      std::string& reason) {
+  UINT cp = code_page_number(name);
+  if (cp == 0 || !IsValidCodePage(cp)) {
+    reason = unknown_code_page(name);
+    return false;
+  }
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    wchar_t w[4];
+    int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &in, 1, w, 4);
+    chars[b] = n == 1 ? static_cast<std::int32_t>(w[0]) : -1;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time
-  clang-format)
+  clang-format pkg-config liblouis-data liblouis-bin liblouis-dev python3-louis)
 # The installation check: man and groff read the manual pages, dpkg-dev and
 # file make and inspect the Debian package.
 required+=(man-db groff-base dpkg-dev file gzip)
@@ -62,4 +62,24 @@ if ! fuzzer_links; then
   echo "setup: installing libclang-rt-dev (libFuzzer runtime)"
   apt_install libclang-rt-dev
   fuzzer_links || { echo "setup: clang++ -fsanitize=fuzzer still does not link" >&2; exit 1; }
+fi
+
+# BRLTTY's text tables, for the import tests and scripts/tabelle.sh: taken
+# from its package into a cache folder, without installing the service.
+brltty_cache=${TRAMUTEX_BRLTTY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tramutex/brltty}
+if [[ ! -f $brltty_cache/etc/brltty/Text/it.ttb || ! -f $brltty_cache/VERSION ]]; then
+  echo "setup: taking BRLTTY's text tables into $brltty_cache"
+  deb_dir=$(mktemp -d)
+  debs=(/tmp/brltty-deb/brltty_*.deb)
+  if [[ ! -f ${debs[0]} ]]; then
+    [[ $updated -eq 1 ]] || { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q; updated=1; }
+    (cd "$deb_dir" && apt-get download brltty)
+    debs=("$deb_dir"/brltty_*.deb)
+  fi
+  mkdir -p "$brltty_cache.new"
+  dpkg-deb -x "${debs[0]}" "$brltty_cache.new"
+  dpkg-deb -f "${debs[0]}" Version >"$brltty_cache.new/VERSION"
+  rm -rf "$brltty_cache"
+  mv "$brltty_cache.new" "$brltty_cache"
+  rm -rf "$deb_dir"
 fi

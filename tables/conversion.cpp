@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "records/blockfile.h"
+#include "records/blockpass.h"
 #include "records/units.h"
 #include "tables/cells.h"
 
@@ -177,6 +178,8 @@ constexpr long long write_check = 1 << 16;
 template <bool from_unicode>
 bool pass(const conversion& c, symbol_counts& n, long long& written, long long& where) {
   source_reader r(source_unit, from_unicode);
+  unsigned char buf[1 << 14];
+  std::size_t used = 0;
   long long bytes = 0;
   long long check = write_check;
   for (int s; (s = r.next()) != end_of_data;) {
@@ -186,14 +189,19 @@ bool pass(const conversion& c, symbol_counts& n, long long& written, long long& 
       return false;
     }
     const unsigned char* o = c.out[s];
-    for (int k = 1; k <= o[0]; ++k) scrifile(output_unit, o[k]);
-    bytes += o[0];
-    if (r.bytes() >= check) {
-      check = r.bytes() + write_check;
-      if (unit_at(output_unit).failed) break;
+    for (int k = 1; k <= o[0]; ++k) buf[used++] = o[k];
+    if (used > sizeof buf - 3) {
+      scrifile_run(output_unit, buf, used);
+      bytes += static_cast<long long>(used);
+      used = 0;
+      if (r.bytes() >= check) {
+        check = r.bytes() + write_check;
+        if (unit_at(output_unit).failed) break;
+      }
     }
   }
-  written = bytes;
+  scrifile_run(output_unit, buf, used);
+  written = bytes + static_cast<long long>(used);
   return true;
 }
 

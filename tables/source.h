@@ -5,10 +5,12 @@
 #ifndef TRAMUTEX_TABLES_SOURCE_H_
 #define TRAMUTEX_TABLES_SOURCE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "records/blockfile.h"
+#include "records/blockpass.h"
 #include "records/units.h"
 
 // The symbols a source hands out:
@@ -31,15 +33,32 @@ constexpr int end_of_data = -1;
 class source_reader {
  public:
   source_reader(int u, bool unicode) : u_(u), unicode_(unicode) {}
+  source_reader(const source_reader&) = delete;
+  source_reader& operator=(const source_reader&) = delete;
 
   // The next symbol, or end_of_data once the data is exhausted (and at
   // every call after that).
   int next() {
     if (!unicode_) {
-      std::int32_t b = karfile(u_);
-      if (b == end_marker) return end_of_data;
-      where_ = ++bytes_;
+      int b = take();
+      if (b < 0) return end_of_data;
+      where_ = bytes_;
       return b;
+    }
+    // A braille character or a byte below 128 whole in the buffer: at once.
+    if (held_ < 0 && len_ - at_ >= 3) {
+      const unsigned char* p = buf_ + at_;
+      if (p[0] == 0xe2 && (p[1] & 0xfc) == 0xa0 && (p[2] & 0xc0) == 0x80) {
+        at_ += 3;
+        where_ = bytes_ + 1;
+        bytes_ += 3;
+        return symbol_cell + ((p[1] & 0x03) << 6 | (p[2] & 0x3f));
+      }
+      if (p[0] < 0x80) {
+        at_ += 1;
+        where_ = ++bytes_;
+        return p[0] <= 32 ? p[0] : symbol_other;
+      }
     }
     return next_unicode();
   }
@@ -59,24 +78,29 @@ class source_reader {
       held_ = -1;
       return b;
     }
-    if (ended_) return -1;
-    std::int32_t b = karfile(u_);
-    if (b == end_marker) {
-      ended_ = true;
-      return -1;
-    }
+    if (at_ == len_ && !refill()) return -1;
     ++bytes_;
-    return b;
+    return buf_[at_++];
+  }
+
+  // The next run of data from the block reader; false at the end.
+  bool refill() {
+    if (ended_) return false;
+    at_ = 0;
+    len_ = karfile_run(u_, buf_, sizeof buf_, ended_);
+    return len_ > 0;
   }
 
   int next_unicode();
 
   int u_;
   bool unicode_;
-  bool ended_ = false;
-  int held_ = -1;  // a byte that ended an ill-formed sequence, read again
+  bool ended_ = false;  // the block reader has met the end of the data
+  int held_ = -1;       // a byte that ended an ill-formed sequence, read again
   long long bytes_ = 0;
   long long where_ = 0;
+  std::size_t at_ = 0, len_ = 0;
+  unsigned char buf_[4096];
 };
 
 // Reads the named file as a source on unit 1, handing each symbol and the

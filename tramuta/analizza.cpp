@@ -1,6 +1,8 @@
 // tramuta analizza: what a conversion keeps and loses, before it is made.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
@@ -151,31 +153,49 @@ long long list_lost(std::ostream& out, const std::string& title, const lost_valu
 
 }  // namespace
 
-int analizza(const analizza_opts& o, std::ostream& out, std::ostream& err) {
+const char* const analizza_help =
+    "Esempi:\n"
+    "  tramuta analizza -d italiano.cod -a brf.cod dante-it.bra\n"
+    "\n"
+    "Stato di uscita: 0 nessuna perdita; 1 una conversione con perdite; 2 uso errato, una\n"
+    "tabella o un file che non si può leggere.\n";
+
+runner setup_analizza(CLI::App& app) {
+  auto o = std::make_shared<analizza_opts>();
+  app.add_option("-d,--da", o->da, "tabella dei codici dei file")
+      ->type_name("TABELLA.cod")
+      ->required();
+  app.add_option("-a,--a", o->a, "tabella dei codici voluta")->type_name("TABELLA.cod")->required();
+  app.add_option("FILE", o->files, "file da analizzare")->type_name("")->required();
+  return [o](messages& m) { return analizza(*o, m); };
+}
+
+int analizza(const analizza_opts& o, messages& m) {
   codes kod1 = {}, kod2 = {}, kod = {}, back = {};
-  if (!load_or_say("analizza", o.da, kod1, err) || !load_or_say("analizza", o.a, kod2, err))
-    return 2;
-  presence p = look_at(o.file);
+  if (!load_or_say(m, o.da, kod1) || !load_or_say(m, o.a, kod2)) return 2;
+  const std::string file = o.files.front();
+  presence p = look_at(file);
   if (p != presence::file) {
-    err << "tramuta analizza: " << o.file << ": " << why_not(p) << "\n";
+    m.error(file, why_not(p));
     return 2;
   }
+  std::ostream& out = m.out();
   build_kod(kod1, kod2, kod, [](std::int32_t) {});
   build_kod(kod2, kod1, back, [](std::int32_t) {});
-  long long size = file_size(o.file);
+  long long size = file_size(file);
   tally t;
-  if (size < 0 || !count(o.file, kod1, kod, size, t)) {
-    err << "tramuta analizza: " << o.file << ": impossibile leggere il file\n";
+  if (size < 0 || !count(file, kod1, kod, size, t)) {
+    m.error(file, "impossibile leggere il file");
     return 2;
   }
 
-  out << "file: " << o.file << " (" << bytes_text(size) << ")\n";
+  out << "file: " << file << " (" << bytes_text(size) << ")\n";
   out << "tabelle: " << o.da << " -> " << o.a << "\n";
   out << "invariati (da 0 a 32): " << t.unchanged << "\n";
   out << "convertiti: " << t.converted << "\n";
   long long lost = list_lost(out, "resi 0, senza punti in " + o.da, t.no_cell, kod1);
   lost += list_lost(out, "resi 0, punti assenti in " + o.a, t.no_target, kod1);
-  long long dropped = trailing_dropped(o.file, size);
+  long long dropped = trailing_dropped(file, size);
   if (t.stopped) {
     out << "fine dei dati: un byte 26 alla posizione " << t.data + 1 << ": "
         << bytes_text(size - t.data) << " restano fuori\n";
@@ -183,7 +203,7 @@ int analizza(const analizza_opts& o, std::ostream& out, std::ostream& err) {
     out << "fine dei dati: alla fine del file\n";
   }
   out << "byte finali 0 e 26 scartati: " << dropped << "\n";
-  std::string why = round_trip(o.file, kod, back);
+  std::string why = round_trip(file, kod, back);
   out << "reversibile: " << (why.empty() ? "sì" : why) << "\n";
   bool whole = t.data == size;
   if (lost == 0 && whole) {

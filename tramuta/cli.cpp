@@ -1,12 +1,50 @@
-// The command line of tramuta, parsed with CLI11; messages in Italian.
+// The command line of tramuta, parsed with CLI11; messages in Italian. The
+// subcommands are listed once, in subcommands(); subcommand.h tells how one
+// joins.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tramuta/subcommand.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
 namespace {
+
+// Every subcommand, in the order of the help.
+const std::vector<subcommand>& subcommands() {
+  static const std::vector<subcommand> list = {
+      {"converti", "converte i file da una tabella dei codici a un'altra, come Tramutex",
+       converti_help, setup_converti},
+      {"verifica", "controlla tabelle dei codici senza convertire", verifica_help, setup_verifica},
+      {"analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi",
+       analizza_help, setup_analizza},
+      {"mostra", "mostra le celle dei file in Braille Unicode", mostra_help, setup_mostra},
+  };
+  return list;
+}
+
+const char* const main_help =
+    "Esempi:\n"
+    "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
+    "  tramuta verifica *.cod\n"
+    "  tramuta aiuto converti\n"
+    "\n"
+    "Stato di uscita: 0 riuscito; 1 un file non convertito, una perdita o un errore trovato;\n"
+    "2 uso errato o un file che non si può leggere.\n";
+
+std::string subcommand_names() {
+  std::string s;
+  const auto& list = subcommands();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) s += i + 1 == list.size() ? " o " : ", ";
+    s += list[i].name;
+  }
+  return s;
+}
 
 void italian(CLI::App& app) {
   auto f = app.get_formatter();
@@ -18,6 +56,7 @@ void italian(CLI::App& app) {
   f->label("REQUIRED", "OBBLIGATORIO");
   f->label("TEXT", "TESTO");
   f->label("UINT", "NUMERO");
+  f->label("Excludes", "Esclude");
   f->column_width(32);
 }
 
@@ -26,83 +65,97 @@ void common(CLI::App& app) {
   app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");
 }
 
-// What went wrong on the command line, in Italian.
-std::string usage_error(const CLI::ParseError& e) {
+// The arguments named by an ExtrasError, in the order given.
+std::vector<std::string> extras_of(const std::string& what) {
+  std::vector<std::string> v;
+  std::size_t c = what.find(": ");
+  if (c == std::string::npos) return v;
+  std::istringstream in(what.substr(c + 2));
+  for (std::string w; in >> w;) v.push_back(w);
+  // CLI11 joins them last first.
+  std::reverse(v.begin(), v.end());
+  return v;
+}
+
+bool looks_like_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
+
+// What went wrong on the command line, in Italian. top: no subcommand was
+// recognised.
+std::string usage_error(const CLI::ParseError& e, bool top) {
   std::string what = e.what();
-  auto after_colon = [&] {
-    std::size_t c = what.find(": ");
-    return c == std::string::npos ? what : what.substr(c + 2);
-  };
   auto before_colon = [&] { return what.substr(0, what.find(':')); };
-  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr)
-    return "argomenti non previsti: " + after_colon();
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr)
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    std::vector<std::string> extras = extras_of(what);
+    std::string options, others;
+    for (const std::string& a : extras) {
+      std::string& to = looks_like_option(a) ? options : others;
+      to += (to.empty() ? "" : " ") + a;
+    }
+    if (!options.empty())
+      return (options.find(' ') == std::string::npos ? "opzione sconosciuta: "
+                                                     : "opzioni sconosciute: ") +
+             options;
+    if (top) return "sottocomando sconosciuto: " + extras.front();
+    return "argomenti non previsti: " + others;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+    if (what.find("At Most") != std::string::npos)
+      return before_colon() + ": opzione data più di una volta";
     return before_colon() + ": manca il valore";
+  }
   if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr ||
-      dynamic_cast<const CLI::ValidationError*>(&e) != nullptr)
-    return "valore non valido: " + after_colon();
+      dynamic_cast<const CLI::ValidationError*>(&e) != nullptr) {
+    std::size_t c = what.find(": ");
+    return "valore non valido: " + (c == std::string::npos ? what : what.substr(c + 2));
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
+    std::size_t x = what.find(" excludes ");
+    if (x != std::string::npos)
+      return what.substr(0, x) + " e " + what.substr(x + 10) + " non vanno insieme";
+  }
   const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
   if (required && what.find("subcommand") != std::string::npos)
-    return "manca il sottocomando (converti, verifica, analizza o mostra)";
+    return "manca il sottocomando (" + subcommand_names() + ")";
   if (required) return "manca l'opzione " + what.substr(0, what.find(' '));
   return "uso errato: " + what;
 }
 
-}  // namespace
-
-int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err, bool progress) {
+int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
+                  std::ostream& err, bool progress, std::string& cmd) {
   CLI::App app{"tramuta: converte, verifica e mostra file Braille e tabelle dei codici", "tramuta"};
   italian(app);
   common(app);
-  app.set_version_flag("--version", std::string("tramuta ") + version,
+  app.set_version_flag("-V,--version,--versione", std::string("tramuta ") + version,
                        "mostra la versione ed esce");
   app.require_subcommand(1);
+  app.footer(main_help);
 
-  converti_opts co;
-  co.progress = progress;
-  CLI::App* conv = app.add_subcommand(
-      "converti", "converte i file da una tabella dei codici a un'altra, come Tramutex");
-  common(*conv);
-  conv->group("Sottocomandi");
-  conv->add_option("--da", co.da, "tabella dei codici dei file da convertire")
-      ->type_name("TABELLA.cod")
-      ->required();
-  conv->add_option("--a", co.a, "tabella dei codici dei file convertiti")
-      ->type_name("TABELLA.cod")
-      ->required();
-  conv->add_option("--cartella", co.cartella, "cartella dei file convertiti (invece che accanto)")
-      ->type_name("CARTELLA");
-  conv->add_option("--lavori", co.lavori, "file convertiti insieme (0: uno per core)")
-      ->type_name("N");
-  conv->add_option("FILE", co.files, "file da convertire")->type_name("");
+  verbosity level = verbosity::normal;
+  struct entry {
+    CLI::App* app;
+    runner run;
+  };
+  std::vector<entry> entries;
+  for (const subcommand& s : subcommands()) {
+    CLI::App* sub = app.add_subcommand(s.name, s.summary);
+    common(*sub);
+    sub->group("Sottocomandi");
+    CLI::Option* q = sub->add_flag_callback(
+        "-q,--silenzioso", [&level] { level = verbosity::quiet; }, "scrive solo gli errori");
+    CLI::Option* v = sub->add_flag_callback(
+        "-v,--dettagli", [&level] { level = verbosity::verbose; }, "scrive anche le note");
+    q->excludes(v);
+    sub->footer(s.help);
+    entries.push_back({sub, s.setup(*sub)});
+  }
 
-  verifica_opts vo;
-  CLI::App* ver = app.add_subcommand("verifica", "controlla tabelle dei codici senza convertire");
-  common(*ver);
-  ver->group("Sottocomandi");
-  ver->add_flag("--severo", vo.severo, "tratta gli avvisi come errori");
-  ver->add_option("TABELLA.cod", vo.tables, "tabelle da controllare")->type_name("");
-
-  analizza_opts ao;
-  CLI::App* ana = app.add_subcommand(
-      "analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi");
-  common(*ana);
-  ana->group("Sottocomandi");
-  ana->add_option("--da", ao.da, "tabella dei codici del file")
-      ->type_name("TABELLA.cod")
-      ->required();
-  ana->add_option("--a", ao.a, "tabella dei codici voluta")->type_name("TABELLA.cod")->required();
-  ana->add_option("FILE", ao.file, "file da analizzare")->type_name("")->required();
-
-  mostra_opts mo;
-  CLI::App* mos = app.add_subcommand("mostra", "mostra le celle del file in Braille Unicode");
-  common(*mos);
-  mos->group("Sottocomandi");
-  mos->add_option("--tabella", mo.tabella, "tabella dei codici del file")
-      ->type_name("TABELLA.cod")
-      ->required();
-  mos->add_flag("--affianca", mo.affianca, "mostra accanto a ogni riga i byte come caratteri");
-  mos->add_option("FILE", mo.file, "file da mostrare")->type_name("")->required();
+  std::string topic;
+  CLI::App* aiuto = app.add_subcommand("aiuto", "mostra l'aiuto di tramuta o di un sottocomando");
+  aiuto->alias("help");
+  common(*aiuto);
+  aiuto->group("Sottocomandi");
+  aiuto->add_option("SOTTOCOMANDO", topic, "il sottocomando di cui mostrare l'aiuto")
+      ->type_name("");
 
   try {
     app.parse(argc, argv);
@@ -113,20 +166,62 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    std::string cmd = "tramuta";
+    cmd = "tramuta";
     for (const CLI::App* s : app.get_subcommands()) cmd += " " + s->get_name();
-    if (cmd == "tramuta" && argc > 1 && argv[1][0] != '-')
-      err << cmd << ": sottocomando sconosciuto: " << argv[1] << "\n";
-    else
-      err << cmd << ": " << usage_error(e) << "\n";
+    std::string why = usage_error(e, cmd == "tramuta");
+    // A word where the subcommand goes that names none.
+    if (cmd == "tramuta" && app.get_subcommands().empty()) {
+      for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") break;
+        why = (looks_like_option(a) ? "opzione sconosciuta: " : "sottocomando sconosciuto: ") + a;
+        break;
+      }
+    }
+    err << cmd << ": " << why << "\n";
     err << "per l'aiuto: " << cmd << " --help\n";
     return 2;
   }
 
-  if (conv->parsed()) return converti(co, out, err);
-  if (ver->parsed()) return verifica(vo, out, err);
-  if (ana->parsed()) return analizza(ao, out, err);
-  return mostra(mo, out, err);
+  if (aiuto->parsed()) {
+    if (topic.empty()) {
+      out << app.get_formatter()->make_help(&app, "tramuta", CLI::AppFormatMode::Normal);
+      return 0;
+    }
+    for (const entry& x : entries) {
+      if (x.app->get_name() == topic) {
+        out << x.app->help("tramuta");
+        return 0;
+      }
+    }
+    err << "tramuta aiuto: sottocomando sconosciuto: " << topic << "\n"
+        << "i sottocomandi: " << subcommand_names() << "\n";
+    return 2;
+  }
+  for (const entry& x : entries) {
+    if (!x.app->parsed()) continue;
+    cmd = "tramuta " + x.app->get_name();
+    messages m(x.app->get_name(), in, out, err, level, progress);
+    int status = x.run(m);
+    m.clear_progress();
+    return status;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int run(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+        bool progress) {
+  std::string cmd = "tramuta";
+  int status = parse_and_run(argc, argv, in, out, err, progress, cmd);
+  // What could not reach the user is a failure, said where it still can be.
+  if (!out.flush()) {
+    err << cmd << ": impossibile scrivere lo standard output\n";
+    status = 1;
+  }
+  if (!err.flush()) status = 1;
+  return status;
 }
 
 }  // namespace tramuta

@@ -1,7 +1,9 @@
 #include "tramuta/common.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "dialogue/names.h"
 #include "records/field.h"
@@ -11,13 +13,58 @@ namespace tramuta {
 
 namespace {
 
-// The longest file name (without its folder) that the output naming takes:
-// its dot must fall within the positions it scans, and "-cnv.txt" must fit.
-constexpr std::size_t max_base = 120;
-
 bool separator(char c) { return c == '/' || c == '\\'; }
 
+constexpr int end_marker_byte = 26;
+
 }  // namespace
+
+std::ostream& messages::out() {
+  clear_progress();
+  return out_;
+}
+
+std::ostream& messages::err() {
+  clear_progress();
+  return err_;
+}
+
+void messages::error(std::string_view file, std::string_view text) {
+  std::ostream& e = err();
+  e << "tramuta " << cmd_ << ": ";
+  if (!file.empty()) e << file << ": ";
+  e << text << "\n";
+}
+
+void messages::warning(std::string_view file, std::string_view text) {
+  if (quiet()) return;
+  error(file, "avviso: " + std::string(text));
+}
+
+void messages::note(std::string_view file, std::string_view text) {
+  if (!verbose()) return;
+  error(file, "nota: " + std::string(text));
+}
+
+void messages::finding(std::string_view file, long long line, std::string_view level,
+                       std::string_view text) {
+  if (quiet() && level != "errore") return;
+  out() << file << ":" << line << ": " << level << ": " << text << "\n";
+}
+
+void messages::progress(std::string_view text) {
+  if (!progress_allowed()) return;
+  err_ << "\r" << text;
+  if (text.size() < shown_) err_ << std::string(shown_ - text.size(), ' ') << "\r" << text;
+  err_.flush();
+  shown_ = text.size();
+}
+
+void messages::clear_progress() {
+  if (shown_ == 0) return;
+  err_ << "\r" << std::string(shown_, ' ') << "\r" << std::flush;
+  shown_ = 0;
+}
 
 std::string host_name(std::string_view name) { return platform::os_name(name); }
 
@@ -27,6 +74,7 @@ presence look_at(std::string_view name) {
   std::filesystem::file_status st = std::filesystem::status(host_name(name), ec);
   if (ec || !std::filesystem::exists(st)) return presence::missing;
   if (std::filesystem::is_directory(st)) return presence::folder;
+  if (!std::filesystem::is_regular_file(st)) return presence::special;
   return presence::file;
 }
 
@@ -36,21 +84,26 @@ std::string why_not(presence p) {
       return "file non trovato";
     case presence::folder:
       return "è una cartella, non un file";
+    case presence::special:
+      return "non è un file regolare";
     case presence::file:
       break;
   }
   return "impossibile leggere il file";
 }
 
-bool load_or_say(std::string_view cmd, const std::string& name, codes& kod, std::ostream& err) {
+bool load_or_say(messages& m, const std::string& name, codes& kod) {
+  presence p = look_at(name);
+  if (p != presence::file) {
+    m.error(name, why_not(p));
+    return false;
+  }
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
-  err << "tramuta " << cmd << ": tabella " << name << ": ";
-  if (r.status == load_status::irregular) {
-    err << "formato irregolare alla riga " << r.line << "\n";
-  } else {
-    err << why_not(look_at(name)) << "\n";
-  }
+  if (r.status == load_status::irregular)
+    m.error(name, "formato irregolare alla riga " + std::to_string(r.line));
+  else
+    m.error(name, "impossibile leggere il file");
   return false;
 }
 
@@ -72,7 +125,12 @@ names name_conversion(std::string_view given, std::string_view folder) {
   field<128> source(base), output;
   std::int32_t len = 0;
   name_output(source, output, len);
-  r.source = std::string(dir) + std::string(source.trimmed());
+  // A file that exists under the name as given is that file, with or without
+  // an extension; ".bra" is added only to a name that names nothing.
+  if (look_at(given) == presence::file)
+    r.source = std::string(given);
+  else
+    r.source = std::string(dir) + std::string(source.trimmed());
   std::string out_base(output.head(len));
   if (folder.empty()) {
     r.output = std::string(dir) + out_base;
@@ -98,6 +156,7 @@ std::string italian_reason(const std::string& reason) {
       {std::errc::read_only_file_system, "disco di sola lettura"},
       {std::errc::filename_too_long, "nome troppo lungo"},
       {std::errc::io_error, "errore di lettura o scrittura"},
+      {std::errc::broken_pipe, "il lettore ha chiuso la pipe"},
   };
   for (const auto& k : known)
     if (reason == platform::reason_of(static_cast<int>(k.code))) return k.text;
@@ -108,6 +167,93 @@ long long file_size(std::string_view name) {
   std::error_code ec;
   std::uintmax_t n = std::filesystem::file_size(host_name(name), ec);
   return ec ? -1 : static_cast<long long>(n);
+}
+
+bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
+                      std::string& reason) {
+  counts.fill(0);
+  if (presence p = look_at(name); p != presence::file) {
+    reason = why_not(p);
+    return false;
+  }
+  std::FILE* f = platform::open_read(host_name(name), reason);
+  if (f == nullptr) return false;
+  std::vector<unsigned char> buf(1 << 16);
+  bool ended = false;
+  while (!ended) {
+    std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    if (n == 0) break;
+    const void* stop = std::memchr(buf.data(), end_marker_byte, n);
+    if (stop != nullptr) {
+      n = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - buf.data());
+      ended = true;
+    }
+    for (std::size_t i = 0; i < n; ++i) ++counts[buf[i]];
+  }
+  bool ok = ended || !std::ferror(f);
+  if (!ok) reason = "errore di lettura";
+  std::fclose(f);
+  return ok;
+}
+
+bool spool_input(std::istream& in, std::string& name, std::string& reason) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    reason = "nessuna cartella temporanea";
+    return false;
+  }
+  std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
+  if (f == nullptr) return false;
+  std::vector<char> buf(1 << 16);
+  bool ok = true;
+  while (ok && in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    std::size_t n = static_cast<std::size_t>(in.gcount());
+    if (n > 0 && std::fwrite(buf.data(), 1, n, f) != n) ok = false;
+  }
+  if (in.bad()) {
+    ok = false;
+    reason = "errore di lettura dello standard input";
+  }
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    reason = "errore di scrittura del file temporaneo";
+  }
+  if (!ok) {
+    if (reason.empty()) reason = "errore di scrittura del file temporaneo";
+    platform::remove_file(name);
+  }
+  return ok;
+}
+
+input_file::input_file(messages& m, const std::string& name) : path_(name) {
+  if (name == stdio_name) {
+    std::string reason;
+    temporary_ = ok_ = spool_input(m.in(), path_, reason);
+    if (!ok_)
+      m.error(name, "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+    return;
+  }
+  presence p = look_at(name);
+  ok_ = p == presence::file;
+  if (!ok_) m.error(name, why_not(p));
+}
+
+input_file::~input_file() {
+  if (temporary_) platform::remove_file(path_);
+}
+
+bool copy_to(const std::string& name, std::ostream& out) {
+  std::string reason;
+  std::FILE* f = platform::open_read(name, reason);
+  if (f == nullptr) return false;
+  std::vector<char> buf(1 << 16);
+  for (std::size_t n; out && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+    out.write(buf.data(), static_cast<std::streamsize>(n));
+  bool ok = !std::ferror(f) && static_cast<bool>(out.flush());
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace tramuta

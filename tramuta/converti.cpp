@@ -1,72 +1,138 @@
 // tramuta converti: the batch conversion, several files at once.
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "records/platform.h"
 #include "tables/convert.h"
 #include "tramuta/common.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
+const char* const converti_help =
+    "Ogni file diventa NOME-cnv.txt accanto a sé (o nella --cartella): l'estensione lascia il\n"
+    "posto a \"-cnv.txt\"; un nome che non esiste e non ha estensione prende \".bra\". Il file\n"
+    "\"-\" è lo standard input; con --uscita - il file convertito va sullo standard output,\n"
+    "scritto tutto alla fine della conversione.\n"
+    "\n"
+    "Esempi:\n"
+    "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
+    "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
+    "italiano.cod -\n"
+    "\n"
+    "Stato di uscita: 0 tutti i file convertiti; 1 un file non convertito (gli altri lo sono);\n"
+    "2 uso errato, una tabella che non si carica o una cartella di uscita che non esiste.\n";
+
+runner setup_converti(CLI::App& app) {
+  auto o = std::make_shared<converti_opts>();
+  app.add_option("-d,--da", o->da, "tabella dei codici dei file da convertire")
+      ->type_name("TABELLA.cod")
+      ->required();
+  app.add_option("-a,--a", o->a, "tabella dei codici dei file convertiti")
+      ->type_name("TABELLA.cod")
+      ->required();
+  CLI::Option* cartella = app.add_option("-c,--cartella", o->cartella,
+                                         "cartella dei file convertiti (invece che accanto)")
+                              ->type_name("CARTELLA");
+  app.add_option("-o,--uscita", o->uscita,
+                 "il file convertito, per un solo file dato (- lo standard output)")
+      ->type_name("FILE")
+      ->excludes(cartella);
+  app.add_option("-j,--lavori", o->lavori, "file convertiti insieme (0: uno per core)")
+      ->type_name("N");
+  app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
+  return [o](messages& m) { return converti(*o, m); };
+}
+
 namespace {
 
 struct job {
   names n;
+  std::string shown;  // the source as the lines name it
   std::string error;  // filled when the file is not converted
   long long bytes = 0;
+  std::array<long long, 256> counts{};  // the data bytes of the source
   bool done = false;
 };
 
+// Each name reduced once to the host's full name, so that two spellings of
+// one file (a/x.bra, ./a/x.bra) count as one.
+std::string key(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(host_name(name), ec);
+  if (!ec) p = std::filesystem::weakly_canonical(p, ec);
+  return ec ? host_name(name) : p.generic_string();
+}
+
 // Settles which files can be converted at all: readable sources, and no two
 // files that would write the same output or read what another one writes.
-void prepare(std::vector<job>& jobs, const converti_opts& o) {
+// Each output is named as the host will resolve it when it is written.
+void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& input) {
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     job& j = jobs[i];
-    presence given = look_at(o.files[i]);
-    j.n = name_conversion(o.files[i], o.cartella);
-    if (given == presence::folder) {
-      j.n.source = o.files[i];
-      j.error = why_not(given);
+    const std::string& given = o.files[i];
+    if (given == stdio_name) {
+      j.n.source = input;
+      j.n.output = o.uscita;
+      j.shown = given;
+      continue;
+    }
+    presence as_given = look_at(given);
+    j.n = name_conversion(given, o.cartella);
+    if (!o.uscita.empty()) j.n.output = o.uscita;
+    j.shown = j.n.source;
+    if (as_given == presence::folder || as_given == presence::special) {
+      j.shown = given;
+      j.error = why_not(as_given);
     } else if (!j.n.error.empty()) {
       j.error = j.n.error;
     } else if (presence p = look_at(j.n.source); p != presence::file) {
       j.error = why_not(p);
+    } else {
+      j.shown = host_name(j.n.source);
     }
+    if (j.n.output != stdio_name) j.n.output = host_name(j.n.output);
   }
-  // Each name reduced once to the host's full name, so that two spellings of
-  // one file (a/x.bra, ./a/x.bra) count as one.
-  auto key = [](const std::string& name) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(host_name(name), ec);
-    if (!ec) p = std::filesystem::weakly_canonical(p, ec);
-    return ec ? host_name(name) : p.generic_string();
-  };
   std::unordered_map<std::string, std::size_t> outputs;
   std::vector<std::string> sources(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
     sources[i] = key(jobs[i].n.source);
-    auto [it, fresh] = outputs.emplace(key(jobs[i].n.output), i);
-    if (!fresh) jobs[i].error = "ha lo stesso file di uscita di " + jobs[it->second].n.source;
+    if (jobs[i].n.output == stdio_name) continue;
+    std::string out = key(jobs[i].n.output);
+    if (out == sources[i]) {
+      jobs[i].error = "il file di uscita è il file stesso";
+      continue;
+    }
+    auto [it, fresh] = outputs.emplace(out, i);
+    if (!fresh) jobs[i].error = "ha lo stesso file di uscita di " + jobs[it->second].shown;
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
     auto it = outputs.find(sources[i]);
     if (it != outputs.end() && it->second != i)
-      jobs[i].error = "è il file di uscita di " + jobs[it->second].n.source;
+      jobs[i].error = "è il file di uscita di " + jobs[it->second].shown;
   }
 }
 
-void convert_one(job& j, const codes& kod) {
-  pass_result r = convert_file(j.n.source, j.n.output, kod);
+void convert_one(job& j, const codes& kod, const std::string& output) {
+  std::string reason;
+  if (!count_data_bytes(j.n.source, j.counts, reason)) {
+    j.error = "impossibile leggere il file (" + italian_reason(reason) + ")";
+    return;
+  }
+  pass_result r = convert_file(j.n.source, output, kod);
   switch (r.status) {
     case pass_status::ok:
       j.bytes = r.bytes;
@@ -75,10 +141,11 @@ void convert_one(job& j, const codes& kod) {
       j.error = "impossibile leggere il file (" + italian_reason(r.reason) + ")";
       break;
     case pass_status::no_output:
-      j.error =
-          "impossibile scrivere il file " + j.n.output + " (" + italian_reason(r.reason) + ")";
+      j.error = "impossibile scrivere il file " + (j.n.output == stdio_name ? output : j.n.output) +
+                " (" + italian_reason(r.reason) + ")";
       break;
     case pass_status::refused:
+      j.error = "conversione rifiutata al byte " + std::to_string(r.where);
       break;
   }
 }
@@ -86,36 +153,82 @@ void convert_one(job& j, const codes& kod) {
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
   char mib[32];
   std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return "\r file " + std::to_string(done) + " su " + std::to_string(total) + ", " + mib +
-         " MiB convertiti ";
+  return "file " + std::to_string(done) + " su " + std::to_string(total) + ", " + mib +
+         " MiB convertiti";
+}
+
+// A temporary file name in the system's temporary folder, reserved by an
+// empty file; empty on failure.
+std::string reserve_temp(const char* stem, std::string& reason) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    reason = "nessuna cartella temporanea";
+    return {};
+  }
+  std::string name;
+  std::FILE* f = platform::open_temp((dir / stem).string(), name, reason);
+  if (f == nullptr) return {};
+  std::fclose(f);
+  return name;
 }
 
 }  // namespace
 
-int converti(const converti_opts& o, std::ostream& out, std::ostream& err) {
+int converti(const converti_opts& o, messages& m) {
   if (o.files.empty()) {
-    err << "tramuta converti: nessun file da convertire\n";
+    m.error("", "nessun file da convertire");
+    return 2;
+  }
+  if (!o.uscita.empty() && o.files.size() != 1) {
+    m.error("", "--uscita vale per un solo file, non per " + std::to_string(o.files.size()));
+    return 2;
+  }
+  if (o.uscita.empty() && std::find(o.files.begin(), o.files.end(), stdio_name) != o.files.end()) {
+    m.error("", "il file - (lo standard input) vuole --uscita");
     return 2;
   }
   if (!o.cartella.empty() && look_at(o.cartella) != presence::folder) {
-    err << "tramuta converti: cartella di uscita " << o.cartella << ": "
-        << (look_at(o.cartella) == presence::missing ? "non esiste" : "non è una cartella") << "\n";
+    m.error(o.cartella, look_at(o.cartella) == presence::missing
+                            ? "la cartella di uscita non esiste"
+                            : "non è una cartella");
     return 2;
   }
   codes kod1 = {}, kod2 = {}, kod = {};
-  if (!load_or_say("converti", o.da, kod1, err) || !load_or_say("converti", o.a, kod2, err))
-    return 2;
+  if (!load_or_say(m, o.da, kod1) || !load_or_say(m, o.a, kod2)) return 2;
   build_kod(kod1, kod2, kod, [](std::int32_t) {});
-  for (int i = 33; i <= 255; ++i) {
-    if (kod1[i] != 0 && kod[i] == 0)
-      out << "punti " << kod1[i] << " del byte " << i << " di " << o.da
-          << " senza corrispondenza in " << o.a << ": il byte diventa 0\n";
+
+  // Standard input is read whole into a temporary file first; standard
+  // output gets the converted file once it is complete.
+  std::string input, to_stdout;
+  struct cleanup {
+    std::string* a;
+    std::string* b;
+    ~cleanup() {
+      if (!a->empty()) platform::remove_file(*a);
+      if (!b->empty()) platform::remove_file(*b);
+    }
+  } remove_temps{&input, &to_stdout};
+  if (o.files.front() == stdio_name) {
+    std::string reason;
+    if (!spool_input(m.in(), input, reason)) {
+      m.error("-", "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      return 1;
+    }
+  }
+  if (o.uscita == stdio_name) {
+    std::string reason;
+    to_stdout = reserve_temp("tramuta-uscita", reason);
+    if (to_stdout.empty()) {
+      m.error("", "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
+      return 1;
+    }
   }
 
   std::vector<job> jobs(o.files.size());
-  prepare(jobs, o);
+  prepare(jobs, o, input);
 
-  std::mutex m;
+  std::mutex mu;
   std::condition_variable cv;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -123,9 +236,9 @@ int converti(const converti_opts& o, std::ostream& out, std::ostream& err) {
       std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       job& j = jobs[i];
-      if (j.error.empty()) convert_one(j, kod);
+      if (j.error.empty()) convert_one(j, kod, j.n.output == stdio_name ? to_stdout : j.n.output);
       {
-        std::lock_guard<std::mutex> lock(m);
+        std::lock_guard<std::mutex> lock(mu);
         j.done = true;
       }
       cv.notify_one();
@@ -143,23 +256,53 @@ int converti(const converti_opts& o, std::ostream& out, std::ostream& err) {
   long long bytes = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     {
-      std::unique_lock<std::mutex> lock(m);
+      std::unique_lock<std::mutex> lock(mu);
       cv.wait(lock, [&] { return jobs[i].done; });
     }
     const job& j = jobs[i];
-    if (j.error.empty()) {
-      out << j.n.source << " -> " << j.n.output << ": " << bytes_text(j.bytes) << "\n";
+    if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
+      m.error("", "impossibile scrivere lo standard output");
+      failed = true;
+    } else if (j.error.empty()) {
+      long long no_cell = 0, no_target = 0;
+      for (int b = 33; b <= 255; ++b) {
+        if (kod[b] != 0) continue;
+        (kod1[b] == 0 ? no_cell : no_target) += j.counts[static_cast<std::size_t>(b)];
+      }
+      std::string line = bytes_text(j.bytes);
+      if (no_cell + no_target > 0) {
+        long long zeros = no_cell + no_target;
+        line += ", " + std::to_string(zeros) + (zeros == 1 ? " reso 0 (" : " resi 0 (");
+        if (no_cell > 0) line += std::to_string(no_cell) + " senza punti in " + o.da;
+        if (no_cell > 0 && no_target > 0) line += ", ";
+        if (no_target > 0) line += std::to_string(no_target) + " con punti assenti in " + o.a;
+        line += ")";
+      }
+      if (j.n.output == stdio_name)
+        m.note(j.shown, line);
+      else if (!m.quiet())
+        m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
+      for (int b = 33; b <= 255; ++b) {
+        long long times = j.counts[static_cast<std::size_t>(b)];
+        if (kod[b] != 0 || times == 0) continue;
+        std::string made = (times == 1 ? "1 byte diventa 0" : bytes_text(times) + " diventano 0");
+        if (kod1[b] == 0)
+          m.note(j.shown,
+                 "il byte " + std::to_string(b) + " non ha punti in " + o.da + ": " + made);
+        else
+          m.warning(j.shown, "punti " + std::to_string(kod1[b]) + " del byte " + std::to_string(b) +
+                                 " di " + o.da + " senza corrispondenza in " + o.a + ": " + made);
+      }
     } else {
-      out << j.n.source << ": errore: " << j.error << "\n";
+      m.error(j.shown, j.error);
       failed = true;
     }
-    out.flush();
     ++finished;
     bytes += j.bytes;
-    if (o.progress) err << progress_line(finished, jobs.size(), bytes) << std::flush;
+    m.progress(progress_line(finished, jobs.size(), bytes));
   }
   for (std::thread& t : pool) t.join();
-  if (o.progress) err << "\n";
+  m.clear_progress();
   return failed ? 1 : 0;
 }
 

@@ -6,5 +6,6 @@
 #include "tramuta/tramuta.h"
 
 int main(int argc, char** argv) {
-  return tramuta::run(argc, argv, std::cout, std::cerr, platform::is_terminal(stderr));
+  std::ios::sync_with_stdio(false);
+  return tramuta::run(argc, argv, std::cin, std::cout, std::cerr, platform::is_terminal(stderr));
 }

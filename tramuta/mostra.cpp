@@ -1,5 +1,7 @@
 // tramuta mostra: a print file's cells as Unicode braille.
+#include <CLI/CLI.hpp>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,14 +93,33 @@ std::string byte_list(const std::map<int, long long>& m) {
 
 }  // namespace
 
-int mostra(const mostra_opts& o, std::ostream& out, std::ostream& err) {
+const char* const mostra_help =
+    "Esempi:\n"
+    "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+    "\n"
+    "Stato di uscita: 0 mostrato; 2 uso errato, la tabella o un file che non si può leggere.\n";
+
+runner setup_mostra(CLI::App& app) {
+  auto o = std::make_shared<mostra_opts>();
+  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file")
+      ->type_name("TABELLA.cod")
+      ->required();
+  app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
+  app.add_option("FILE", o->files, "file da mostrare")->type_name("")->required();
+  return [o](messages& m) { return mostra(*o, m); };
+}
+
+int mostra(const mostra_opts& o, messages& m) {
   codes kod = {};
-  if (!load_or_say("mostra", o.tabella, kod, err)) return 2;
-  presence p = look_at(o.file);
-  if (p != presence::file || open_read(source_unit, o.file, kind::block) != io::ok) {
-    err << "tramuta mostra: " << o.file << ": " << why_not(p) << "\n";
+  if (!load_or_say(m, o.tabella, kod)) return 2;
+  const std::string file = o.files.front();
+  input_file in(m, file);
+  if (!in.ok()) return 2;
+  if (open_read(source_unit, in.path(), kind::block) != io::ok) {
+    m.error(file, "impossibile leggere il file");
     return 2;
   }
+  std::ostream& out = m.out();
   filereset(source_unit);
   std::vector<unsigned char> data;
   for (std::int32_t b; (b = karfile(source_unit)) != end_marker;)

@@ -1,13 +1,18 @@
 // tramuta: the batch companion of Tramutex. Converts many print files at
 // once, checks code tables, reports what a conversion would lose, and shows
-// a file's cells as Unicode braille. Its messages go to the streams given;
-// every subcommand returns the exit status.
+// a file's cells as Unicode braille. Each subcommand writes through the
+// messages of its run (common.h) and returns the exit status; subcommand.h
+// tells how one joins the command line.
 #ifndef TRAMUTEX_TRAMUTA_TRAMUTA_H_
 #define TRAMUTEX_TRAMUTA_TRAMUTA_H_
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tramuta/common.h"
+#include "tramuta/subcommand.h"
 
 namespace tramuta {
 
@@ -17,16 +22,19 @@ struct converti_opts {
   std::string da;        // source table
   std::string a;         // target table
   std::string cartella;  // folder of the outputs; empty: beside each source
+  std::string uscita;    // the output of the one file given; "-": standard output
   std::vector<std::string> files;
-  unsigned lavori = 0;    // files converted at once; 0: one per core
-  bool progress = false;  // a progress line on err
+  unsigned lavori = 0;  // files converted at once; 0: one per core
 };
 
 // Converts each file as one run of the interactive program would, on several
-// threads. out gets the unmatched dot codes, then one line per file in the
-// order given. Returns 0 when every file was converted, 1 when any failed,
-// 2 when a table does not load or no file is given.
-int converti(const converti_opts& o, std::ostream& out, std::ostream& err);
+// threads. Writes one line per file in the order given, with the bytes made
+// 0, and the unmatched cells of the files that hold them. Returns 0 when
+// every file was converted, 1 when any failed, 2 when a table does not load
+// or no file is given.
+int converti(const converti_opts& o, messages& m);
+runner setup_converti(CLI::App& app);
+extern const char* const converti_help;
 
 struct verifica_opts {
   std::vector<std::string> tables;
@@ -35,34 +43,44 @@ struct verifica_opts {
 
 // Checks code tables: the loader's verdict, the header's number and title,
 // and what the loader accepts without a word. Returns 0 when clean, 1 on
-// errors (or warnings with severo), 2 when no table is given.
-int verifica(const verifica_opts& o, std::ostream& out, std::ostream& err);
+// errors (or warnings with severo), 2 when a table cannot be read or none is
+// given.
+int verifica(const verifica_opts& o, messages& m);
+runner setup_verifica(CLI::App& app);
+extern const char* const verifica_help;
 
 struct analizza_opts {
   std::string da;
   std::string a;
-  std::string file;
+  std::vector<std::string> files;
 };
 
-// The report of what converting file from da to a keeps and loses. Returns
-// 0 when nothing is lost, 1 otherwise, 2 when a table or the file cannot be
-// read.
-int analizza(const analizza_opts& o, std::ostream& out, std::ostream& err);
+// The report of what converting each file from da to a keeps and loses.
+// Returns 0 when nothing is lost, 1 otherwise, 2 when a table or a file
+// cannot be read.
+int analizza(const analizza_opts& o, messages& m);
+runner setup_analizza(CLI::App& app);
+extern const char* const analizza_help;
 
 struct mostra_opts {
   std::string tabella;
-  std::string file;
-  bool affianca = false;  // the bytes as characters beside the cells
+  std::vector<std::string> files;
+  bool affianca = false;       // the bytes as characters beside the cells
+  bool senza_legenda = false;  // no legend after the cells
 };
 
-// Writes the file's cells as Unicode braille in UTF-8, line by line, with a
-// legend. Returns 0, or 2 when the table or the file cannot be read.
-int mostra(const mostra_opts& o, std::ostream& out, std::ostream& err);
+// Writes each file's cells as Unicode braille in UTF-8, line by line, with a
+// legend. Returns 0, or 2 when the table or a file cannot be read.
+int mostra(const mostra_opts& o, messages& m);
+runner setup_mostra(CLI::App& app);
+extern const char* const mostra_help;
 
-// Parses the command line and runs the subcommand. progress allows the
-// progress line of converti (err is a terminal). Returns the exit status; 2
-// for a usage error, 0 after --help or --version.
-int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err, bool progress);
+// Parses the command line and runs the subcommand. progress allows a
+// progress line on err (a terminal). Returns the exit status: 2 for a usage
+// error, 0 after --help or --version, 1 when out or err could not be
+// written.
+int run(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+        bool progress);
 
 }  // namespace tramuta
 

@@ -10,41 +10,174 @@ namespace {
 using e2e::absent;
 using e2e::exact;
 
-const std::string table_a = "1 'alfa'\r\n65 1\r\n66 12\r\n68 145\r\n";
+// In a.cod the bytes 65 and 97 share the cell 1, and 67 has the cell 14 that
+// b.cod lacks; 120 has no cell in a.cod.
+const std::string table_a = "1 'alfa'\r\n65 1\r\n66 12\r\n67 14\r\n68 145\r\n97 1\r\n";
 const std::string table_b = "2 beta\n33 1\n34 12\n35 145\n";
+const e2e::file a_cod{"a.cod", table_a};
+const e2e::file b_cod{"b.cod", table_b};
 
 const std::vector<e2e::row> tramuta_rows = {
+    // --- streams and messages
     {
-        .name = "version",
-        .out = "tramuta 1.0\n",
-        .args = {"--version"},
-    },
-    {
-        .name = "converti_two_files_one_missing",
-        .files = {{"a.cod", table_a}, {"b.cod", table_b}, {"x.bra", "AB\r\nD"}, {"y", "DDA"}},
+        .name = "converti_results_on_stdout_errors_on_stderr",
+        .files = {a_cod, b_cod, {"x.bra", "AB\r\nD"}, {"noext", "DDA"}},
         .input = std::nullopt,
-        .out = "x.bra -> x-cnv.txt: 5 byte\ny.bra: errore: file non trovato\n",
-        .files_after = {exact("x-cnv.txt", "!\"\r\n#"), exact("a.cod", table_a),
-                        exact("b.cod", table_b), exact("x.bra", "AB\r\nD"), exact("y", "DDA")},
+        .out = "x.bra -> x-cnv.txt: 5 byte\nnoext -> noext-cnv.txt: 3 byte\n",
+        .err = "tramuta converti: manca.brf: file non trovato\n",
+        .files_after = {exact("x-cnv.txt", "!\"\r\n#"), exact("noext-cnv.txt", "##!"),
+                        exact("a.cod", table_a), exact("b.cod", table_b), exact("x.bra", "AB\r\nD"),
+                        exact("noext", "DDA")},
         .no_other_files = true,
         .status = 1,
-        .args = {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra", "y"},
+        .args = {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra", "manca.brf", "noext"},
+    },
+    {
+        .name = "converti_zeros_told_for_the_files_that_hold_them",
+        .files = {a_cod, b_cod, {"x.bra", "ACxC"}, {"y.bra", "AB"}},
+        .out = "x.bra -> x-cnv.txt: 4 byte, 3 resi 0 (1 senza punti in a.cod, 2 con punti "
+               "assenti in b.cod)\n"
+               "y.bra -> y-cnv.txt: 2 byte\n",
+        .err = "tramuta converti: x.bra: avviso: punti 14 del byte 67 di a.cod senza "
+               "corrispondenza in b.cod: 2 byte diventano 0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!\0\0\0", 4)), exact("y-cnv.txt", "!\"")},
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
+    },
+    {
+        .name = "converti_notes_under_dettagli",
+        .files = {a_cod, b_cod, {"x.bra", "xA"}},
+        .out = "x.bra -> x-cnv.txt: 2 byte, 1 reso 0 (1 senza punti in a.cod)\n",
+        .err = "tramuta converti: x.bra: nota: il byte 120 non ha punti in a.cod: 1 byte diventa "
+               "0\n",
+        .args = {"converti", "-v", "-d", "a.cod", "-a", "b.cod", "x.bra"},
+    },
+    {
+        .name = "converti_silenzioso_only_errors",
+        .files = {a_cod, b_cod, {"x.bra", "C"}},
+        .err = "tramuta converti: y.bra: file non trovato\n",
+        .files_after = {exact("x-cnv.txt", std::string(1, '\0'))},
+        .status = 1,
+        .args = {"converti", "-q", "-d", "a.cod", "-a", "b.cod", "x.bra", "y"},
+    },
+    {
+        // The host resolves x-cnv.txt to the existing X-CNV.TXT: that is the
+        // name written, and the one told.
+        .name = "converti_tells_the_name_written",
+        .files = {a_cod, b_cod, {"x.bra", "A"}, {"X-CNV.TXT", "vecchio"}},
+        .out = "x.bra -> X-CNV.TXT: 1 byte\n",
+        .files_after = {exact("X-CNV.TXT", "!"), absent("x-cnv.txt")},
+        .posix_only = true,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra"},
     },
     {
         .name = "converti_into_a_folder",
-        .files = {{"a.cod", table_a}, {"b.cod", table_b}, {"x.bra", "BAD"}, {"uscita/", ""}},
+        .files = {a_cod, b_cod, {"x.bra", "BAD"}, {"uscita/", ""}},
         .out = "x.bra -> uscita/x-cnv.txt: 3 byte\n",
         .files_after = {exact("uscita/x-cnv.txt", "\"!#"), absent("x-cnv.txt")},
         .args = {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "uscita", "x.bra"},
     },
     {
         .name = "converti_irregular_table",
-        .files = {{"a.cod", table_a}, {"c.cod", "1 c\n33\n"}, {"x.bra", "A"}},
-        .err = "tramuta converti: tabella c.cod: formato irregolare alla riga 2\n",
+        .files = {a_cod, {"c.cod", "1 c\n33\n"}, {"x.bra", "A"}},
+        .err = "tramuta converti: c.cod: formato irregolare alla riga 2\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 2,
         .args = {"converti", "--da", "a.cod", "--a", "c.cod", "x.bra"},
     },
+    {
+        .name = "converti_longest_name",
+        .files = {a_cod, b_cod, {std::string(116, 'n') + ".bra", "B"}},
+        .out = std::string(116, 'n') + ".bra -> " + std::string(116, 'n') + "-cnv.txt: 1 byte\n",
+        .files_after = {exact(std::string(116, 'n') + "-cnv.txt", "\"")},
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", std::string(116, 'n') + ".bra"},
+    },
+    {
+        .name = "converti_name_one_longer_refused",
+        .files = {a_cod, b_cod, {std::string(117, 'n') + ".bra", "B"}},
+        .err = "tramuta converti: " + std::string(117, 'n') +
+               ".bra: nome del file troppo lungo (più di 120 caratteri)\n",
+        .files_after = {absent(std::string(117, 'n') + "-cnv.txt")},
+        .status = 1,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", std::string(117, 'n') + ".bra"},
+    },
+    // --- options
+    {
+        .name = "converti_output_named_by_o",
+        .files = {a_cod, b_cod, {"x.bra", "AB"}},
+        .out = "x.bra -> fuori.dat: 2 byte\n",
+        .files_after = {exact("fuori.dat", "!\""), absent("x-cnv.txt")},
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "-o", "fuori.dat", "x.bra"},
+    },
+    {
+        .name = "converti_pipe",
+        .files = {a_cod, b_cod},
+        .input = "AB D\n",
+        .out = "!\" #\n",
+        .files_after = {exact("a.cod", table_a), exact("b.cod", table_b)},
+        .no_other_files = true,
+        .posix_only = true,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "-", "-o", "-"},
+    },
+    {
+        .name = "converti_stdin_needs_o",
+        .files = {a_cod, b_cod},
+        .input = "AB",
+        .err = "tramuta converti: il file - (lo standard input) vuole --uscita\n",
+        .status = 2,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "-"},
+    },
+    {
+        .name = "converti_o_for_one_file_only",
+        .files = {a_cod, b_cod, {"x.bra", "A"}, {"y.bra", "B"}},
+        .err = "tramuta converti: --uscita vale per un solo file, non per 2\n",
+        .files_after = {absent("f.dat")},
+        .status = 2,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "-o", "f.dat", "x.bra", "y.bra"},
+    },
+    {
+        .name = "version",
+        .out = "tramuta 1.0\n",
+        .args = {"--version"},
+    },
+    {
+        .name = "version_short",
+        .out = "tramuta 1.0\n",
+        .args = {"-V"},
+    },
+    {
+        .name = "short_option_without_value",
+        .err = "tramuta converti: --da: manca il valore\nper l'aiuto: tramuta converti --help\n",
+        .status = 2,
+        .args = {"converti", "-d"},
+    },
+    {
+        .name = "option_given_twice",
+        .err = "tramuta converti: --da: opzione data più di una volta\n"
+               "per l'aiuto: tramuta converti --help\n",
+        .status = 2,
+        .args = {"converti", "--da", "a.cod", "--da", "b.cod", "--a", "c.cod", "x"},
+    },
+    {
+        .name = "unknown_option",
+        .err = "tramuta verifica: opzione sconosciuta: --lento\n"
+               "per l'aiuto: tramuta verifica --help\n",
+        .status = 2,
+        .args = {"verifica", "--lento", "t.cod"},
+    },
+    {
+        .name = "unknown_subcommand",
+        .err = "tramuta: sottocomando sconosciuto: cambia\nper l'aiuto: tramuta --help\n",
+        .status = 2,
+        .args = {"cambia"},
+    },
+    {
+        .name = "help_of_an_unknown_subcommand",
+        .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
+               "i sottocomandi: converti, verifica, analizza o mostra\n",
+        .status = 2,
+        .args = {"help", "cambia"},
+    },
+    // --- verifica
     {
         .name = "verifica_duplicate_under_severo",
         .files = {{"t.cod", "1 t\n65 1\n65 2\n"}},
@@ -56,9 +189,10 @@ const std::vector<e2e::row> tramuta_rows = {
         .status = 1,
         .args = {"verifica", "--severo", "t.cod"},
     },
+    // --- analizza
     {
         .name = "analizza_lossy",
-        .files = {{"a.cod", table_a}, {"b.cod", table_b}, {"x.bra", "AxA"}},
+        .files = {a_cod, b_cod, {"x.bra", "AxA"}},
         .out = "file: x.bra (3 byte)\n"
                "tabelle: a.cod -> b.cod\n"
                "invariati (da 0 a 32): 0\n"
@@ -68,16 +202,17 @@ const std::vector<e2e::row> tramuta_rows = {
                "resi 0, punti assenti in b.cod: 0\n"
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
-               "reversibile: no: alla posizione 2 il byte 120 torna come 0\n"
+               "reversibile: no: alla posizione 1 il byte 65 torna come 97\n"
                "esito: conversione con perdite (1 byte)\n",
         .files_after = {absent("x-cnv.txt")},
         .no_other_files = false,
         .status = 1,
         .args = {"analizza", "--da", "a.cod", "--a", "b.cod", "x.bra"},
     },
+    // --- mostra
     {
         .name = "mostra_utf8",
-        .files = {{"a.cod", table_a}, {"x.bra", "AB D\n"}},
+        .files = {a_cod, {"x.bra", "AB D\n"}},
         .out = "\u2801\u2803\u2800\u2819\n"
                "\n"
                "legenda:\n"
@@ -85,12 +220,6 @@ const std::vector<e2e::row> tramuta_rows = {
                "bit per punto)\n"
                "  \u25a1 byte senza cella in a.cod: nessuno\n",
         .args = {"mostra", "--tabella", "a.cod", "x.bra"},
-    },
-    {
-        .name = "usage_error",
-        .err = "tramuta: sottocomando sconosciuto: cambia\nper l'aiuto: tramuta --help\n",
-        .status = 2,
-        .args = {"cambia"},
     },
 };
 

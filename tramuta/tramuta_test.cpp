@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "records/test_util.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+using testutil::slurp;
 
 // A file laid down before a run, or expected after it. A name ending in "/"
 // is a folder.
@@ -23,11 +27,6 @@ struct file {
   std::string name;
   std::string bytes;
 };
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string show(const std::vector<file>& v) {
   std::string s;
@@ -63,30 +62,18 @@ struct cli_case {
   int status;
   // Every file afterwards, sorted by name; empty: the given files unchanged.
   std::vector<file> after;
+  std::string input = {};  // standard input
 };
 
 // Runs each case in a fresh temporary folder that it enters.
 class TramutaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("tramuta-test-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
   void lay(const std::vector<file>& files) {
     for (const file& f : files) {
-      if (f.name.back() == '/') {
+      if (f.name.back() == '/')
         fs::create_directories(f.name);
-        continue;
-      }
-      std::ofstream(f.name, std::ios::binary) << f.bytes;
+      else
+        testutil::lay(f.name, f.bytes);
     }
   }
 
@@ -104,11 +91,13 @@ class TramutaTest : public ::testing::Test {
     return v;
   }
 
-  int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  int run(const std::vector<std::string>& args, std::string& out, std::string& err,
+          const std::string& input = {}) {
     std::vector<const char*> argv{"tramuta"};
     for (const std::string& a : args) argv.push_back(a.c_str());
+    std::istringstream i(input);
     std::ostringstream o, e;
-    int rc = tramuta::run(static_cast<int>(argv.size()), argv.data(), o, e, false);
+    int rc = tramuta::run(static_cast<int>(argv.size()), argv.data(), i, o, e, false);
     out = o.str();
     err = e.str();
     return rc;
@@ -121,7 +110,7 @@ class TramutaTest : public ::testing::Test {
       lay(c.given);
       std::vector<file> before = tree();
       std::string out, err;
-      int rc = run(c.args, out, err);
+      int rc = run(c.args, out, err, c.input);
       EXPECT_EQ(rc, c.status);
       EXPECT_TRUE(lines_match(c.out, out)) << "out:\n" << out << "wanted:\n" << c.out;
       EXPECT_TRUE(lines_match(c.err, err)) << "err:\n" << err << "wanted:\n" << c.err;
@@ -129,40 +118,91 @@ class TramutaTest : public ::testing::Test {
     }
   }
 
-  fs::path home_, dir_;
+  testutil::scratch_dir dir_;
 };
 
 // Two small tables: in b.cod the cell 14 is missing, and in a.cod the bytes
 // 65 and 97 share the cell 1.
 const file table_a{"a.cod", "1 'alfa'\r\n65 1\r\n66 12\r\n67 14\r\n68 145\r\n97 1\r\n"};
 const file table_b{"b.cod", "2 beta\n33 1\n34 12\n35 145\n"};
-const char* unmatched_ab =
-    "punti 14 del byte 67 di a.cod senza corrispondenza in b.cod: il byte diventa 0\n";
+const std::string conv_ab[] = {"converti", "--da", "a.cod", "--a", "b.cod"};
+
+// The arguments of a conversion from a.cod to b.cod, then more.
+std::vector<std::string> ab(std::vector<std::string> more) {
+  std::vector<std::string> v(std::begin(conv_ab), std::end(conv_ab));
+  v.insert(v.end(), more.begin(), more.end());
+  return v;
+}
+
+std::string unmatched_c(const std::string& file, const std::string& made) {
+  return "tramuta converti: " + file +
+         ": avviso: punti 14 del byte 67 di a.cod senza corrispondenza in b.cod: " + made + "\n";
+}
 
 TEST_F(TramutaTest, ConvertiCases) {
+  const std::string longest = std::string(tramuta::max_base - 4, 'n') + ".bra";
+  const std::string too_long = "n" + longest;
   const std::vector<cli_case> cases = {
-      {"one file, beside its source",
+      {"one file, beside its source, with the byte the target lacks",
        {table_a, table_b, {"x.bra", "AB C\r\nD\x0c"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra"},
-       std::string(unmatched_ab) + "x.bra -> x-cnv.txt: 8 byte\n",
-       "",
+       ab({"x.bra"}),
+       "x.bra -> x-cnv.txt: 8 byte, 1 reso 0 (1 con punti assenti in b.cod)\n",
+       unmatched_c("x.bra", "1 byte diventa 0"),
        0,
        {table_a,
         table_b,
         {"x-cnv.txt", std::string("!\" \0\r\n#\x0c", 8)},
         {"x.bra", "AB C\r\nD\x0c"}}},
+      {"the unmatched cell is told only for the files that hold it",
+       {table_a, table_b, {"x.bra", "ACC"}, {"y.bra", "AB"}, {"z.bra", "xC"}},
+       ab({"x.bra", "y.bra", "z.bra"}),
+       "x.bra -> x-cnv.txt: 3 byte, 2 resi 0 (2 con punti assenti in b.cod)\n"
+       "y.bra -> y-cnv.txt: 2 byte\n"
+       "z.bra -> z-cnv.txt: 2 byte, 2 resi 0 (1 senza punti in a.cod, 1 con punti assenti in "
+       "b.cod)\n",
+       unmatched_c("x.bra", "2 byte diventano 0") + unmatched_c("z.bra", "1 byte diventa 0"),
+       0,
+       {table_a,
+        table_b,
+        {"x-cnv.txt", std::string("!\0\0", 3)},
+        {"x.bra", "ACC"},
+        {"y-cnv.txt", "!\""},
+        {"y.bra", "AB"},
+        {"z-cnv.txt", std::string("\0\0", 2)},
+        {"z.bra", "xC"}}},
+      {"the bytes without a cell in the source table are notes under --dettagli",
+       {table_a, table_b, {"x.bra", "xAx"}},
+       ab({"-v", "x.bra"}),
+       "x.bra -> x-cnv.txt: 3 byte, 2 resi 0 (2 senza punti in a.cod)\n",
+       "tramuta converti: x.bra: nota: il byte 120 non ha punti in a.cod: 2 byte diventano 0\n",
+       0,
+       {table_a, table_b, {"x-cnv.txt", std::string("\0!\0", 3)}, {"x.bra", "xAx"}}},
+      {"--silenzioso writes only the errors",
+       {table_a, table_b, {"x.bra", "C"}},
+       ab({"-q", "x.bra", "manca.bra"}),
+       "",
+       "tramuta converti: manca.bra: file non trovato\n",
+       1,
+       {table_a, table_b, {"x-cnv.txt", std::string("\0", 1)}, {"x.bra", "C"}}},
       {"a name without extension gets .bra, as in the dialogue",
        {table_a, table_b, {"sub/", ""}, {"sub/y.bra", "DD"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "sub/y"},
-       std::string(unmatched_ab) + "sub/y.bra -> sub/y-cnv.txt: 2 byte\n",
+       ab({"sub/y"}),
+       "sub/y.bra -> sub/y-cnv.txt: 2 byte\n",
        "",
        0,
        {table_a, table_b, {"sub/", ""}, {"sub/y-cnv.txt", "##"}, {"sub/y.bra", "DD"}}},
+      {"a name that exists is taken as given, with or without extension",
+       {table_a, table_b, {"noext", "DD"}, {"noext.bra", "AA"}},
+       ab({"noext"}),
+       "noext -> noext-cnv.txt: 2 byte\n",
+       "",
+       0,
+       {table_a, table_b, {"noext", "DD"}, {"noext-cnv.txt", "##"}, {"noext.bra", "AA"}}},
       {"a dot of the folder is no extension dot, with either separator",
        {table_a, table_b, {"d.2024/", ""}, {"d.2024/y.bra", "DD"}, {"d.2024/z.bra", "A"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "d.2024/y", "d.2024\\z"},
-       std::string(unmatched_ab) + "d.2024/y.bra -> d.2024/y-cnv.txt: 2 byte\n" +
-           "d.2024\\z.bra -> d.2024\\z-cnv.txt: 1 byte\n",
+       ab({"d.2024/y", "d.2024\\z"}),
+       "d.2024/y.bra -> d.2024/y-cnv.txt: 2 byte\n"
+       "d.2024/z.bra -> d.2024/z-cnv.txt: 1 byte\n",
        "",
        0,
        {table_a,
@@ -174,86 +214,172 @@ TEST_F(TramutaTest, ConvertiCases) {
         {"d.2024/z.bra", "A"}}},
       {"the outputs into another folder",
        {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "out", "in.txt"},
-       std::string(unmatched_ab) + "in.txt -> out/in-cnv.txt: 2 byte\n",
+       ab({"--cartella", "out", "in.txt"}),
+       "in.txt -> out/in-cnv.txt: 2 byte\n",
        "",
        0,
        {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}, {"out/in-cnv.txt", "!#"}}},
+      {"short forms, and the output named by -o",
+       {table_a, table_b, {"in.txt", "AD"}},
+       {"converti", "-d", "a.cod", "-a", "b.cod", "in.txt", "-o", "fuori.dat"},
+       "in.txt -> fuori.dat: 2 byte\n",
+       "",
+       0,
+       {table_a, table_b, {"fuori.dat", "!#"}, {"in.txt", "AD"}}},
+      {"-o for two files is a usage error",
+       {table_a, table_b, {"x.bra", "A"}, {"y.bra", "A"}},
+       ab({"-o", "fuori.dat", "x.bra", "y.bra"}),
+       "",
+       "tramuta converti: --uscita vale per un solo file, non per 2\n",
+       2,
+       {}},
+      {"-o with --cartella is a usage error",
+       {table_a, table_b, {"x.bra", "A"}, {"out/", ""}},
+       ab({"-o", "fuori.dat", "-c", "out", "x.bra"}),
+       "",
+       "tramuta converti: --cartella e --uscita non vanno insieme\n"
+       "per l'aiuto: tramuta converti --help\n",
+       2,
+       {}},
+      {"an output that is the source itself is refused",
+       {table_a, table_b, {"x.bra", "A"}},
+       ab({"x.bra", "-o", "./x.bra"}),
+       "",
+       "tramuta converti: x.bra: il file di uscita è il file stesso\n",
+       1,
+       {}},
+      {"standard input into a file",
+       {table_a, table_b},
+       ab({"-", "-o", "fuori.dat"}),
+       "- -> fuori.dat: 4 byte, 1 reso 0 (1 con punti assenti in b.cod)\n",
+       unmatched_c("-", "1 byte diventa 0"),
+       0,
+       {table_a, table_b, {"fuori.dat", std::string("!\"\0#", 4)}},
+       "ABCD"},
+      {"standard input to standard output: the converted bytes only",
+       {table_a, table_b},
+       ab({"-", "-o", "-"}),
+       std::string("!\" #\n", 5),
+       "",
+       0,
+       {},
+       "AB D\n"},
+      {"a file to standard output, its line a note under --dettagli",
+       {table_a, table_b, {"x.bra", "AB"}},
+       ab({"-v", "x.bra", "-o", "-"}),
+       "!\"",
+       "tramuta converti: x.bra: nota: 2 byte\n",
+       0,
+       {}},
+      {"standard input needs -o",
+       {table_a, table_b},
+       ab({"-"}),
+       "",
+       "tramuta converti: il file - (lo standard input) vuole --uscita\n",
+       2,
+       {},
+       "AB"},
+      {"the output is named as the host resolves it when it is written",
+       {table_a, table_b, {"x.bra", "A"}, {"X-CNV.txt", "vecchio"}},
+       ab({"x.bra"}),
+       "x.bra -> X-CNV.txt: 1 byte\n",
+       "",
+       0,
+       {{"X-CNV.txt", "!"}, table_a, table_b, {"x.bra", "A"}}},
       {"a missing file and a folder fail, the others are converted",
        {table_a, table_b, {"p.bra", "B"}, {"dir.bra/", ""}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "nessuno.bra", "dir.bra", "p"},
-       std::string(unmatched_ab) + "nessuno.bra: errore: file non trovato\n"
-                                   "dir.bra: errore: è una cartella, non un file\n"
-                                   "p.bra -> p-cnv.txt: 1 byte\n",
-       "",
+       ab({"nessuno.bra", "dir.bra", "p"}),
+       "p.bra -> p-cnv.txt: 1 byte\n",
+       "tramuta converti: nessuno.bra: file non trovato\n"
+       "tramuta converti: dir.bra: è una cartella, non un file\n",
        1,
        {table_a, table_b, {"dir.bra/", ""}, {"p-cnv.txt", "\""}, {"p.bra", "B"}}},
+      {"a file that is not a regular file is not read",
+       {table_a, table_b},
+       ab({"/dev/null"}),
+       "",
+       "tramuta converti: /dev/null: non è un file regolare\n",
+       1,
+       {}},
       {"an output that cannot be written leaves nothing behind",
        {table_a, table_b, {"q.bra", "B"}, {"q-cnv.txt/", ""}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "q.bra"},
-       std::string(unmatched_ab) +
-           "q.bra: errore: impossibile scrivere il file q-cnv.txt (è una cartella)\n",
+       ab({"q.bra"}),
        "",
+       "tramuta converti: q.bra: impossibile scrivere il file q-cnv.txt (è una cartella)\n",
        1,
        {table_a, table_b, {"q-cnv.txt/", ""}, {"q.bra", "B"}}},
       {"two files with one output name: the second is refused",
        {table_a, table_b, {"r.bra", "B"}, {"r.txt", "A"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "r.bra", "r.txt"},
-       std::string(unmatched_ab) + "r.bra -> r-cnv.txt: 1 byte\n"
-                                   "r.txt: errore: ha lo stesso file di uscita di r.bra\n",
-       "",
+       ab({"r.bra", "r.txt"}),
+       "r.bra -> r-cnv.txt: 1 byte\n",
+       "tramuta converti: r.txt: ha lo stesso file di uscita di r.bra\n",
        1,
        {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}, {"r.txt", "A"}}},
       {"two spellings of one output name, and a source that another file writes",
        {table_a, table_b, {"r.bra", "B"}, {"r-cnv.txt", "A"}, {"sub/", ""}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "r.bra", "./r.txt", "sub/../r-cnv.txt"},
-       std::string(unmatched_ab) + "r.bra -> r-cnv.txt: 1 byte\n"
-                                   "./r.txt: errore: file non trovato\n"
-                                   "sub/../r-cnv.txt: errore: è il file di uscita di r.bra\n",
-       "",
+       ab({"r.bra", "./r.txt", "sub/../r-cnv.txt"}),
+       "r.bra -> r-cnv.txt: 1 byte\n",
+       "tramuta converti: ./r.txt: file non trovato\n"
+       "tramuta converti: sub/../r-cnv.txt: è il file di uscita di r.bra\n",
        1,
        {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}, {"sub/", ""}}},
       {"the same file twice under two spellings",
        {table_a, table_b, {"r.bra", "B"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "r.bra", "./r.bra"},
-       std::string(unmatched_ab) + "r.bra -> r-cnv.txt: 1 byte\n"
-                                   "./r.bra: errore: ha lo stesso file di uscita di r.bra\n",
-       "",
+       ab({"r.bra", "./r.bra"}),
+       "r.bra -> r-cnv.txt: 1 byte\n",
+       "tramuta converti: ./r.bra: ha lo stesso file di uscita di r.bra\n",
        1,
        {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}}},
       {"an existing output is replaced whole",
        {table_a, table_b, {"s.bra", "B"}, {"s-cnv.txt", "a much longer former content"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "s.bra"},
-       std::string(unmatched_ab) + "s.bra -> s-cnv.txt: 1 byte\n",
+       ab({"s.bra"}),
+       "s.bra -> s-cnv.txt: 1 byte\n",
        "",
        0,
        {table_a, table_b, {"s-cnv.txt", "\""}, {"s.bra", "B"}}},
+      {"a name of the longest length converts",
+       {table_a, table_b, {longest, "B"}},
+       ab({longest}),
+       longest + " -> " + longest.substr(0, longest.size() - 4) + "-cnv.txt: 1 byte\n",
+       "",
+       0,
+       {table_a,
+        table_b,
+        {longest.substr(0, longest.size() - 4) + "-cnv.txt", "\""},
+        {longest, "B"}}},
+      {"a name one character longer is refused",
+       {table_a, table_b, {too_long, "B"}},
+       ab({too_long}),
+       "",
+       "tramuta converti: " + too_long + ": nome del file troppo lungo (più di 120 caratteri)\n",
+       1,
+       {}},
       {"no file given",
        {table_a, table_b},
-       {"converti", "--da", "a.cod", "--a", "b.cod"},
+       ab({}),
        "",
        "tramuta converti: nessun file da convertire\n",
        2,
        {}},
       {"an output folder that does not exist",
        {table_a, table_b, {"x.bra", "A"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "--cartella", "manca", "x.bra"},
+       ab({"--cartella", "manca", "x.bra"}),
        "",
-       "tramuta converti: cartella di uscita manca: non esiste\n",
+       "tramuta converti: manca: la cartella di uscita non esiste\n",
        2,
        {}},
       {"an irregular target table",
        {table_a, {"c.cod", "1 c\n33 1\n34\n"}, {"x.bra", "A"}},
        {"converti", "--da", "a.cod", "--a", "c.cod", "x.bra"},
        "",
-       "tramuta converti: tabella c.cod: formato irregolare alla riga 3\n",
+       "tramuta converti: c.cod: formato irregolare alla riga 3\n",
        2,
        {}},
       {"a missing source table",
        {table_b, {"x.bra", "A"}},
-       {"converti", "--da", "a.cod", "--a", "b.cod", "x.bra"},
+       ab({"x.bra"}),
        "",
-       "tramuta converti: tabella a.cod: file non trovato\n",
+       "tramuta converti: a.cod: file non trovato\n",
        2,
        {}},
       {"a required option left out",
@@ -429,13 +555,11 @@ TEST_F(TramutaTest, VerificaCases) {
       {"a missing table and a clean one",
        {{"t.cod", "1 x\n65 1\n"}},
        {"verifica", "manca.cod", "t.cod"},
-       "manca.cod: errore: file non trovato\n"
-       "manca.cod: 1 errore\n"
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: in regola\n",
-       "",
-       1,
+       "tramuta verifica: manca.cod: file non trovato\n",
+       2,
        {}},
       {"no table given",
        {},
@@ -558,7 +682,7 @@ TEST_F(TramutaTest, AnalizzaCases) {
        {table_a, {"c.cod", "1 c\n\n"}, {"f.bra", "a"}},
        {"analizza", "--da", "c.cod", "--a", "a.cod", "f.bra"},
        "",
-       "tramuta analizza: tabella c.cod: formato irregolare alla riga 2\n",
+       "tramuta analizza: c.cod: formato irregolare alla riga 2\n",
        2,
        {}},
   };
@@ -655,9 +779,55 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {"verifica", "--lento", "t.cod"},
        "",
-       "tramuta verifica: argomenti non previsti: --lento\nper l'aiuto: tramuta verifica --help\n",
+       "tramuta verifica: opzione sconosciuta: --lento\nper l'aiuto: tramuta verifica --help\n",
        2,
        {}},
+      {"an option of no subcommand",
+       {},
+       {"-x"},
+       "",
+       "tramuta: opzione sconosciuta: -x\nper l'aiuto: tramuta --help\n",
+       2,
+       {}},
+      {"arguments that no option takes",
+       {},
+       {"aiuto", "converti", "verifica"},
+       "",
+       "tramuta aiuto: argomenti non previsti: verifica\nper l'aiuto: tramuta aiuto --help\n",
+       2,
+       {}},
+      {"a short option without its value",
+       {},
+       {"converti", "-d"},
+       "",
+       "tramuta converti: --da: manca il valore\nper l'aiuto: tramuta converti --help\n",
+       2,
+       {}},
+      {"an option given twice",
+       {},
+       {"converti", "--da", "a.cod", "--da", "b.cod", "-a", "c.cod", "x"},
+       "",
+       "tramuta converti: --da: opzione data più di una volta\n"
+       "per l'aiuto: tramuta converti --help\n",
+       2,
+       {}},
+      {"a value that is not a number",
+       {},
+       {"converti", "-d", "a.cod", "-a", "b.cod", "-j", "tre", "x"},
+       "",
+       "tramuta converti: valore non valido: *\nper l'aiuto: tramuta converti --help\n",
+       2,
+       {}},
+      {"--silenzioso and --dettagli together",
+       {},
+       {"verifica", "-q", "-v", "t.cod"},
+       "",
+       "tramuta verifica: --silenzioso e --dettagli non vanno insieme\n"
+       "per l'aiuto: tramuta verifica --help\n",
+       2,
+       {}},
+      {"version, short", {}, {"-V"}, "tramuta 1.0\n", "", 0, {}},
+      {"version, in Italian", {}, {"--versione"}, "tramuta 1.0\n", "", 0, {}},
       {"help of converti",
        {},
        {"converti", "--help"},
@@ -678,19 +848,111 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {"analizza", "--help"},
        "dice prima di convertire quali byte passano, cambiano o vanno persi\n"
-       "Uso: tramuta analizza [OPZIONI] FILE\n*",
+       "Uso: tramuta analizza [OPZIONI] FILE...\n*",
        "",
        0,
        {}},
       {"help of mostra",
        {},
        {"mostra", "--help"},
-       "mostra le celle del file in Braille Unicode\nUso: tramuta mostra [OPZIONI] FILE\n*",
+       "mostra le celle dei file in Braille Unicode\nUso: tramuta mostra [OPZIONI] FILE...\n*",
        "",
        0,
        {}},
+      {"aiuto alone is the help of tramuta",
+       {},
+       {"aiuto"},
+       "tramuta: converte, verifica e mostra file Braille e tabelle dei codici\n"
+       "Uso: tramuta [OPZIONI] SOTTOCOMANDO\n*",
+       "",
+       0,
+       {}},
+      {"help, in English, of a subcommand",
+       {},
+       {"help", "verifica"},
+       "controlla tabelle dei codici senza convertire\n"
+       "Uso: tramuta verifica [OPZIONI] [TABELLA.cod...]\n*",
+       "",
+       0,
+       {}},
+      {"aiuto of a subcommand that does not exist",
+       {},
+       {"aiuto", "cambia"},
+       "",
+       "tramuta aiuto: sottocomando sconosciuto: cambia\n"
+       "i sottocomandi: converti, verifica, analizza o mostra\n",
+       2,
+       {}},
   };
   run_cases(cases);
+}
+
+// A stream that takes nothing, as a full disk or a closed pipe.
+class refusing_buf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(TramutaTest, AStreamThatCannotBeWrittenEndsWithStatusOne) {
+  lay({table_a, table_b, {"x.bra", "AC"}, {"t.cod", "1 t\n65 1\n"}});
+  struct row {
+    const char* what;
+    std::vector<std::string> args;
+    bool out_fails;
+    int status;
+    std::string err;  // what reaches the standard error that works
+  };
+  const row rows[] = {
+      {"converti, standard output", ab({"x.bra"}), true, 1,
+       unmatched_c("x.bra", "1 byte diventa 0") +
+           "tramuta converti: impossibile scrivere lo standard output\n"},
+      {"converti to standard output", ab({"x.bra", "-o", "-"}), true, 1, "*"},
+      {"verifica, standard output",
+       {"verifica", "t.cod"},
+       true,
+       1,
+       "tramuta verifica: impossibile scrivere lo standard output\n"},
+      {"converti, standard error with a warning", ab({"x.bra"}), false, 1, ""},
+      {"help", {"--help"}, true, 1, "*"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<const char*> argv{"tramuta"};
+    for (const std::string& a : r.args) argv.push_back(a.c_str());
+    std::istringstream in;
+    refusing_buf refuse;
+    std::ostream broken(&refuse);
+    std::ostringstream good;
+    std::ostream& out = r.out_fails ? broken : good;
+    std::ostream& err = r.out_fails ? static_cast<std::ostream&>(good) : broken;
+    EXPECT_EQ(tramuta::run(static_cast<int>(argv.size()), argv.data(), in, out, err, false),
+              r.status);
+    if (r.out_fails) {
+      EXPECT_TRUE(lines_match(r.err, good.str())) << good.str();
+    }
+  }
+}
+
+TEST_F(TramutaTest, EveryHelpEndsWithExamplesAndExitStatuses) {
+  for (const char* sub : {"", "converti", "verifica", "analizza", "mostra"}) {
+    SCOPED_TRACE(sub);
+    std::string out, err;
+    std::vector<std::string> args;
+    if (*sub != '\0') args.push_back(sub);
+    args.push_back("--help");
+    ASSERT_EQ(run(args, out, err), 0);
+    std::size_t examples = out.find("\nEsempi:\n  tramuta ");
+    std::size_t statuses = out.rfind("\nStato di uscita: 0 ");
+    ASSERT_NE(examples, std::string::npos) << out;
+    ASSERT_NE(statuses, std::string::npos) << out;
+    EXPECT_LT(examples, statuses) << out;
+    // Nothing but the exit statuses after them: one paragraph to the end.
+    EXPECT_EQ(out.find("\n\n", statuses + 1), out.size() - 2) << out;
+    if (*sub != 0) {
+      EXPECT_NE(out.find(std::string("tramuta ") + sub), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
@@ -747,11 +1009,19 @@ TEST_F(TramutaTest, ParallelBatchGivesEachFileItsOwnBytes) {
     for (std::size_t k = 0; k < names.size(); ++k) {
       std::string expected = convert_by_rule(bodies[k], map);
       std::string output = "out/f" + std::to_string(k) + "-cnv.txt";
-      want += names[k] + " -> " + output + ": " + std::to_string(expected.size()) + " byte\n";
+      // Bytes 127..255 have no cell in s.cod: they become 0, and are counted.
+      long long zeros = std::count_if(bodies[k].begin(), bodies[k].begin() + expected.size(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 127; });
+      want += names[k] + " -> " + output + ": " + std::to_string(expected.size()) + " byte";
+      if (zeros > 0)
+        want += ", " + std::to_string(zeros) + (zeros == 1 ? " reso 0 (" : " resi 0 (") +
+                std::to_string(zeros) + " senza punti in s.cod)";
+      want += "\n";
       EXPECT_EQ(slurp(output), expected) << output;
     }
-    // Bytes 127..255 have no cell in s.cod; none is unmatched.
     EXPECT_EQ(out, want);
+    // None of them has a cell that the target lacks.
+    EXPECT_EQ(err, "");
     fs::remove_all("out");
     fs::create_directory("out");
   }
@@ -805,19 +1075,68 @@ TEST_F(TramutaTest, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
 
 namespace {
 
-TEST_F(TramutaTest, ProgressLineCountsFilesAndBytes) {
-  lay({table_a, table_b, {"x.bra", std::string(1024 * 1024, 'A')}, {"y.bra", "B"}});
+// What a terminal shows of text written to it: "\r" takes the cursor back
+// to the start of the line, later characters overwrite, "\n" ends the line.
+// Returns the lines ended, then the line left on the screen after "|".
+std::string screen(const std::string& text) {
+  std::string lines, line;
+  std::size_t col = 0;
+  for (char c : text) {
+    if (c == '\r') {
+      col = 0;
+    } else if (c == '\n') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines += line + "\n";
+      line.clear();
+      col = 0;
+    } else {
+      if (col < line.size())
+        line[col] = c;
+      else
+        line += c;
+      ++col;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return lines + "|" + line;
+}
+
+TEST_F(TramutaTest, ProgressLineNeverMixesWithOtherLines) {
+  lay({table_a, table_b, {"x.bra", std::string(1024 * 1024, 'A')}, {"y.bra", "C"}});
   tramuta::converti_opts o;
   o.da = "a.cod";
   o.a = "b.cod";
   o.files = {"x.bra", "manca.bra", "y.bra"};
-  o.progress = true;
+  o.lavori = 1;
+  // Both streams on one terminal.
+  std::istringstream in;
+  std::ostringstream both;
+  tramuta::messages m("converti", in, both, both, tramuta::verbosity::normal, true);
+  EXPECT_EQ(tramuta::converti(o, m), 1);
+  const std::string text = both.str();
+  EXPECT_EQ(screen(text),
+            "x.bra -> x-cnv.txt: 1048576 byte\n"
+            "tramuta converti: manca.bra: file non trovato\n"
+            "y.bra -> y-cnv.txt: 1 byte, 1 reso 0 (1 con punti assenti in b.cod)\n" +
+                unmatched_c("y.bra", "1 byte diventa 0") + "|")
+      << text;
+  // The progress was shown, counting files and MiB.
+  EXPECT_NE(text.find("\rfile 1 su 3, 1.0 MiB convertiti"), std::string::npos) << text;
+  EXPECT_NE(text.find("\rfile 3 su 3, 1.0 MiB convertiti"), std::string::npos) << text;
+}
+
+TEST_F(TramutaTest, NoProgressLineUnderSilenzioso) {
+  lay({table_a, table_b, {"x.bra", "A"}});
+  tramuta::converti_opts o;
+  o.da = "a.cod";
+  o.a = "b.cod";
+  o.files = {"x.bra"};
+  std::istringstream in;
   std::ostringstream out, err;
-  EXPECT_EQ(tramuta::converti(o, out, err), 1);
-  EXPECT_EQ(err.str(),
-            "\r file 1 su 3, 1.0 MiB convertiti "
-            "\r file 2 su 3, 1.0 MiB convertiti "
-            "\r file 3 su 3, 1.0 MiB convertiti \n");
+  tramuta::messages m("converti", in, out, err, tramuta::verbosity::quiet, true);
+  EXPECT_EQ(tramuta::converti(o, m), 0);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // tramuta verifica: checks code tables without converting anything.
+#include <CLI/CLI.hpp>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,8 +104,9 @@ std::string list_of(const std::vector<int>& v) {
 }
 
 // Checks one table; returns the numbers of errors and warnings through e, w.
-void check(const std::string& name, bool severo, std::ostream& out, int& e, int& w) {
+void check(const std::string& name, bool severo, messages& m, int& e, int& w) {
   e = w = 0;
+  std::ostream& out = m.out();
   auto error = [&](const std::string& text) {
     out << name << ": errore: " << text << "\n";
     ++e;
@@ -203,15 +206,36 @@ void check(const std::string& name, bool severo, std::ostream& out, int& e, int&
 
 }  // namespace
 
-int verifica(const verifica_opts& o, std::ostream& out, std::ostream& err) {
+const char* const verifica_help =
+    "Esempi:\n"
+    "  tramuta verifica brf.cod italiano.cod\n"
+    "  tramuta verifica --severo *.cod\n"
+    "\n"
+    "Stato di uscita: 0 in regola; 1 errori (o avvisi, con --severo); 2 uso errato o una\n"
+    "tabella che non si può leggere.\n";
+
+runner setup_verifica(CLI::App& app) {
+  auto o = std::make_shared<verifica_opts>();
+  app.add_flag("-s,--severo", o->severo, "tratta gli avvisi come errori");
+  app.add_option("TABELLA.cod", o->tables, "tabelle da controllare")->type_name("");
+  return [o](messages& m) { return verifica(*o, m); };
+}
+
+int verifica(const verifica_opts& o, messages& m) {
   if (o.tables.empty()) {
-    err << "tramuta verifica: nessuna tabella da verificare\n";
+    m.error("", "nessuna tabella da verificare");
     return 2;
   }
-  bool bad = false;
+  std::ostream& out = m.out();
+  bool bad = false, unreadable = false;
   for (const std::string& t : o.tables) {
+    if (presence p = look_at(t); p != presence::file) {
+      m.error(t, why_not(p));
+      unreadable = true;
+      continue;
+    }
     int e = 0, w = 0;
-    check(t, o.severo, out, e, w);
+    check(t, o.severo, m, e, w);
     out << t << ": ";
     if (e > 0) {
       out << (e == 1 ? "1 errore" : std::to_string(e) + " errori");
@@ -222,7 +246,7 @@ int verifica(const verifica_opts& o, std::ostream& out, std::ostream& err) {
     out << "\n";
     if (e > 0) bad = true;
   }
-  return bad ? 1 : 0;
+  return unreadable ? 2 : bad ? 1 : 0;
 }
 
 }  // namespace tramuta

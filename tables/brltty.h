@@ -1,0 +1,31 @@
+// BRLTTY text tables (.ttb, with their .tti includes) read for the cell of
+// each character: char, glyph, byte and alias, include, the variables and
+// the conditional directives; dots in both notations (1245, or (12 45)).
+#ifndef TRAMUTEX_TABLES_BRLTTY_H_
+#define TRAMUTEX_TABLES_BRLTTY_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tables/fonte.h"
+
+namespace brltty {
+
+struct options {
+  // The local character set for the byte directive: bytes[b] is the code
+  // point of byte b (-1: none). With have_bytes false, byte b is U+00bb.
+  std::array<std::int32_t, 256> bytes{};
+  bool have_bytes = false;
+};
+
+// Reads the table at path into t. A character defined more than once keeps
+// its last cell; an alias gives its character the cell that its target has
+// from a char, glyph or byte directive (an alias never overrides those).
+// Problems go to s with their file and line and are counted in t.errors.
+// Returns false when path itself cannot be opened.
+bool read(const std::string& path, const options& o, fonte::char_table& t, const fonte::sink& s);
+
+}  // namespace brltty
+
+#endif  // TRAMUTEX_TABLES_BRLTTY_H_

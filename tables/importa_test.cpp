@@ -1,0 +1,237 @@
+#include "tables/importa.h"
+
+#include <gtest/gtest.h>
+#include <liblouis/liblouis.h>
+
+#include <string>
+#include <vector>
+
+#include "records/platform.h"
+#include "records/test_util.h"
+#include "tables/esporta.h"
+#include "tables/scrivicod.h"
+
+namespace {
+
+struct code_page_case {
+  const char* name;
+  char32_t c;
+  int byte;  // -1: the code page has no byte for it
+};
+
+const code_page_case code_page_cases[] = {
+    {"ISO-8859-1", U'\u00e9', 0xe9}, {"iso8859-1", U'\u00e9', 0xe9},
+    {"ISO-8859-1", U'\u20ac', -1},   {"ISO-8859-15", U'\u20ac', 0xa4},
+    {"ISO-8859-15", U'\u00a4', -1},  {"cp1252", U'\u20ac', 0x80},
+    {"CP1252", U'\u2019', 0x92},     {"cp437", U'\u00e9', 0x82},
+    {"cp437", U'\u2591', 0xb0},      {"cp850", U'\u00e9', 0x82},
+    {"cp850", U'\u00f8', 0x9b},      {"ISO-8859-2", U'\u0142', 0xb3},
+    {"ISO-8859-2", U'\u00e8', -1},   {"cp1250", U'\u0142', 0xb3},
+    {"cp1250", U'\u0161', 0x9a},     {"cp1252", U'\u0142', -1},
+    {"cp437", U'A', 0x41},           {"cp1252", U'\U0001D400', -1},
+};
+
+TEST(CodePageTest, Cases) {
+  for (const auto& c : code_page_cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + fonte::code_point_text(c.c));
+    std::vector<int> bytes;
+    std::string reason;
+    ASSERT_TRUE(platform::encode_code_page(c.name, {c.c}, bytes, reason)) << reason;
+    EXPECT_EQ(bytes.at(0), c.byte);
+    std::array<std::int32_t, 256> chars{};
+    ASSERT_TRUE(platform::decode_code_page(c.name, chars, reason)) << reason;
+    if (c.byte >= 0) {
+      EXPECT_EQ(chars[c.byte], static_cast<std::int32_t>(c.c));
+    }
+  }
+}
+
+TEST(CodePageTest, UnknownAndWideCodePagesAreRefused) {
+  std::vector<int> bytes;
+  std::array<std::int32_t, 256> chars{};
+  std::string reason;
+  EXPECT_FALSE(platform::encode_code_page("cp99999", {U'a'}, bytes, reason));
+  EXPECT_NE(reason.find("cp99999"), std::string::npos);
+  EXPECT_FALSE(platform::decode_code_page("cp99999", chars, reason));
+  EXPECT_FALSE(platform::decode_code_page("UTF-16", chars, reason));
+}
+
+importa::result import_text(testutil::scratch_dir& dir, const std::string& name,
+                            const std::string& text, const std::string& cp,
+                            std::string* found = nullptr) {
+  importa::options o;
+  o.tables = {dir.put(name, text)};
+  o.codifica = cp;
+  return importa::run(o, [&](const fonte::finding& f) {
+    if (found) *found += std::to_string(f.line) + ":" + fonte::livello_text(f.level) + " ";
+  });
+}
+
+TEST(ImportTest, CharactersBecomeBytesOfTheCodePage) {
+  testutil::scratch_dir dir;
+  importa::result r = import_text(
+      dir, "t.ttb", "char \\u20ac 1578\nchar a 1\nchar \\xe9 123456\nchar \\u0142 156\n",
+      "ISO-8859-15");
+  ASSERT_TRUE(r.read && r.code_page);
+  EXPECT_EQ(r.kod[0xa4], 1578);
+  EXPECT_EQ(r.kod['a'], 1);
+  EXPECT_EQ(r.kod[0xe9], 123456);
+  EXPECT_EQ(r.with_cell, 3);
+  ASSERT_EQ(r.left.size(), 1u);
+  EXPECT_EQ(r.left[0].c, U'\u0142');
+  EXPECT_EQ(r.left[0].why, importa::left_why::not_in_code_page);
+}
+
+TEST(ImportTest, WhatIsLeftOutAndWhy) {
+  testutil::scratch_dir dir;
+  importa::result r = import_text(dir, "t.ttb",
+                                  "char \\s 0\nchar \\t 2478\nchar b 0\nchar \\x85 6\n"
+                                  "char - 36\nalias \\x96 -\nchar \\x7f 78\n",
+                                  "ISO-8859-1");
+  std::vector<std::pair<char32_t, importa::left_why>> left;
+  for (const auto& l : r.left) left.emplace_back(l.c, l.why);
+  std::vector<std::pair<char32_t, importa::left_why>> want = {
+      {U'\t', importa::left_why::control},
+      {U' ', importa::left_why::control},
+      {U'b', importa::left_why::no_dots},
+      {U'\u0096', importa::left_why::c1_alias},
+  };
+  EXPECT_EQ(left, want);
+  EXPECT_EQ(r.kod[0x85], 6);  // a C1 code with a cell of its own keeps it
+  EXPECT_EQ(r.kod[0x96], 0);
+  EXPECT_EQ(r.kod[0x7f], 78);
+  EXPECT_EQ(r.kod['-'], 36);
+}
+
+TEST(ImportTest, VirtualDotsAreLeftOut) {
+  testutil::scratch_dir dir;
+  importa::result r = import_text(dir, "t.dis", "display a 19\ndisplay b 12\n", "ISO-8859-1");
+  ASSERT_EQ(r.left.size(), 1u);
+  EXPECT_EQ(r.left[0].why, importa::left_why::virtual_dots);
+  EXPECT_EQ(r.kod['a'], 0);
+  EXPECT_EQ(r.kod['b'], 12);
+}
+
+TEST(ImportTest, TheFirstTableOfSeveralHolds) {
+  testutil::scratch_dir dir;
+  importa::options o;
+  o.tables = {dir.put("a.ttb", "char a 1\n"), dir.put("b.dis", "display a 2\ndisplay b 12\n")};
+  importa::result r = importa::run(o, [](const fonte::finding&) {});
+  EXPECT_EQ(r.kod['a'], 1);
+  EXPECT_EQ(r.kod['b'], 12);
+  EXPECT_EQ(r.title, "a");
+}
+
+TEST(ImportTest, ErrorsAreCountedAndAMissingTableIsNotRead) {
+  testutil::scratch_dir dir;
+  std::string found;
+  importa::result r = import_text(dir, "t.ttb", "char a 1\nchar b 19\n", "ISO-8859-1", &found);
+  EXPECT_TRUE(r.read);
+  EXPECT_EQ(r.errors, 1);
+  EXPECT_EQ(found, "2:errore ");
+  importa::options o;
+  o.tables = {dir.file("none.ttb")};
+  EXPECT_FALSE(importa::run(o, [](const fonte::finding&) {}).read);
+  o.codifica = "cp99999";
+  EXPECT_FALSE(importa::run(o, [](const fonte::finding&) {}).code_page);
+}
+
+TEST(CodTextTest, HeaderAndLinesAsTheShippedTables) {
+  codes kod{};
+  kod[33] = 2346;
+  kod[255] = 12345678;
+  kod[65] = 17;
+  EXPECT_EQ(cod_text(3, "Braille informatico italiano", kod),
+            "3 'Braille informatico italiano'\r\n33 2346\r\n65 17\r\n255 12345678\r\n");
+  EXPECT_EQ(quoted_title("l'ultima"), "\"l'ultima\"");
+  EXPECT_EQ(quoted_title("l'\"x\""), "'l''\"x\"'");
+}
+
+TEST(CodTextTest, WrittenTableLoadsBack) {
+  testutil::scratch_dir dir;
+  codes kod{};
+  for (int b = 33; b <= 255; ++b)
+    kod[b] = b % 7 == 0 ? 0 : fonte::dot_code(static_cast<fonte::cell>(b));
+  std::string reason;
+  ASSERT_TRUE(write_whole(3, "out.cod", cod_text(1, "Prova", kod), reason)) << reason;
+  codes back{};
+  ASSERT_EQ(load_table("out.cod", back).status, load_status::ok);
+  for (int b = 0; b <= 256; ++b) EXPECT_EQ(back[b], b >= 33 && b <= 255 ? kod[b] : 0) << b;
+}
+
+TEST(CodTextTest, FailedWriteKeepsTheFormerFile) {
+  testutil::scratch_dir dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::string reason;
+  codes kod{};
+  EXPECT_FALSE(write_whole(3, "sub", cod_text(1, "x", kod), reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "sub"));
+}
+
+TEST(DotCodeTest, Cases) {
+  EXPECT_EQ(fonte::dot_code(0), 0);
+  EXPECT_EQ(fonte::dot_code(0x01), 1);
+  EXPECT_EQ(fonte::dot_code(0x19), 145);
+  EXPECT_EQ(fonte::dot_code(0xff), 12345678);
+  EXPECT_EQ(fonte::cell_of_code(145), 0x19);
+  EXPECT_EQ(fonte::cell_of_code(12345678), 0xff);
+  EXPECT_EQ(fonte::cell_of_code(0), -1);
+  EXPECT_EQ(fonte::cell_of_code(19), -1);
+  EXPECT_EQ(fonte::cell_of_code(41), -1);
+  EXPECT_EQ(fonte::cell_of_code(1123), -1);
+}
+
+// Each shipped table exported and imported again gives back its map; the
+// exported display table is one that liblouis loads.
+TEST(ExportTest, RoundTripOfTheShippedTables) {
+  testutil::scratch_dir dir;
+  std::array<std::int32_t, 256> chars{};
+  std::string reason;
+  ASSERT_TRUE(platform::decode_code_page("ISO-8859-1", chars, reason));
+  for (const char* name : {"brf.cod", "italiano.cod", "francese.cod", "tedesco.cod"}) {
+    codes kod{};
+    ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/" + name, kod).status,
+              load_status::ok);
+    for (auto f : {esporta::formato::dis, esporta::formato::ttb}) {
+      bool dis = f == esporta::formato::dis;
+      SCOPED_TRACE(std::string(name) + (dis ? " dis" : " ttb"));
+      esporta::result e = esporta::text(kod, "Prova", name, f, chars);
+      EXPECT_TRUE(e.left.empty());
+      std::string out = dir.put(std::string(name) + (dis ? ".dis" : ".ttb"), e.text);
+      if (dis) {
+        EXPECT_NE(lou_checkTable(out.c_str()), 0) << e.text;
+      }
+      importa::options o;
+      o.tables = {out};
+      importa::result r = importa::run(o, [](const fonte::finding&) {});
+      ASSERT_TRUE(r.read);
+      EXPECT_EQ(r.errors, 0);
+      for (int b = 33; b <= 255; ++b) EXPECT_EQ(r.kod[b], kod[b]) << "byte " << b;
+    }
+  }
+  lou_free();
+}
+
+TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
+  std::array<std::int32_t, 256> chars{};
+  std::string reason;
+  ASSERT_TRUE(platform::decode_code_page("ISO-8859-1", chars, reason));
+  chars[66] = -1;
+  codes kod{};
+  kod[65] = 1;
+  kod[66] = 12;
+  kod[67] = 41;
+  kod[68] = 1;
+  esporta::result e = esporta::text(kod, "t", "t.cod", esporta::formato::ttb, chars);
+  ASSERT_EQ(e.left.size(), 2u);
+  EXPECT_EQ(e.left[0].byte, 66);
+  EXPECT_FALSE(e.left[0].bad_dots);
+  EXPECT_EQ(e.left[1].byte, 67);
+  EXPECT_TRUE(e.left[1].bad_dots);
+  EXPECT_EQ(e.written, 2);
+  EXPECT_NE(e.text.find("char \\u0041 1\n"), std::string::npos);
+  EXPECT_NE(e.text.find("glyph \\u0044 1\n"), std::string::npos);
+}
+
+}  // namespace

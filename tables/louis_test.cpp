@@ -1,0 +1,235 @@
+#include "tables/louis.h"
+
+#include <gtest/gtest.h>
+#include <liblouis/liblouis.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/platform.h"
+#include "records/test_util.h"
+#include "tables/importa.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What reading a table gave, as text: "U+0061=1 U+0062=12" (the cell as its
+// dot code, v for virtual dots), then the findings as "line:level", and the
+// skipped opcodes as "name*count".
+struct outcome {
+  std::string chars, findings, skipped;
+};
+
+outcome read_table(const std::string& path, const louis::options& o = {}) {
+  fonte::char_table t;
+  outcome r;
+  louis::read(path, o, t, [&](const fonte::finding& f) {
+    r.findings += (r.findings.empty() ? "" : " ") + fonte::base_name(f.file) + ":" +
+                  std::to_string(f.line) + ":" + fonte::livello_text(f.level);
+  });
+  for (const auto& [c, e] : t.chars) {
+    if (!r.chars.empty()) r.chars += " ";
+    r.chars += fonte::code_point_text(c) + "=";
+    r.chars += (e.dots & ~fonte::real_dots) ? "v" : std::to_string(fonte::dot_code(e.dots));
+  }
+  for (const auto& [k, n] : t.skipped)
+    r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
+  return r;
+}
+
+struct louis_case {
+  const char* name;
+  const char* text;
+  const char* chars;
+  const char* findings;
+  const char* skipped;
+};
+
+const louis_case cases[] = {
+    {"Letter", "display a 1\n", "U+0061=1", "", ""},
+    {"DotsAnyOrder", "display a 21\n", "U+0061=12", "", ""},
+    {"BlankCell", "display \\s 0\n", "U+0020=0", "", ""},
+    {"EscapeBackslash", "display \\\\ 1\n", "U+005C=1", "", ""},
+    {"EscapeFormFeed", "display \\f 1\n", "U+000C=1", "", ""},
+    {"EscapeNewLine", "display \\n 1\n", "U+000A=1", "", ""},
+    {"EscapeReturn", "display \\r 1\n", "U+000D=1", "", ""},
+    {"EscapeTab", "display \\t 1\n", "U+0009=1", "", ""},
+    {"EscapeVerticalTab", "display \\v 1\n", "U+000B=1", "", ""},
+    {"EscapeEscape", "display \\e 1\n", "U+001B=1", "", ""},
+    {"EscapeHex4", "display \\x00e9 1578\n", "U+00E9=1578", "", ""},
+    {"EscapeHex4Capital", "display \\X00E9 1\n", "U+00E9=1", "t.dis:1:avviso", ""},
+    {"EscapeHex5", "display \\y1D400 1\n", "U+1D400=1", "", ""},
+    {"EscapeHex8", "display \\z000020AC 1\n", "U+20AC=1", "", ""},
+    {"EscapeHexShort", "display \\x41 1\n", "", "t.dis:1:errore", ""},
+    {"EscapeHexNotHex", "display \\x004g 1\n", "", "t.dis:1:errore", ""},
+    {"EscapeUnknown", "\n\ndisplay \\q 1\n", "", "t.dis:3:errore", ""},
+    {"Utf8Character", "display \xc3\xa9 18\n", "U+00E9=18", "", ""},
+    {"NotUtf8", "display a 1\ndisplay \xe9 18\n", "U+0061=1", "t.dis:2:errore", ""},
+    {"Utf16LittleEndian",
+     "\xff\xfe"
+     "d\0i\0s\0p\0l\0a\0y\0 \0a\0 \0"
+     "1\0\n\0",
+     "U+0061=1", "", ""},
+    {"FirstDefinitionHolds", "display a 1\ndisplay a 2\nlowercase a 3\n", "U+0061=1", "", ""},
+    {"CharacterDefinitionsGiveCells",
+     "space \\s 0\npunctuation . 256\ndigit 1 2\nletter a 1\nlowercase b 12\nuppercase C 147\n"
+     "litdigit 2 23\nsign % 146\nmath + 235\n",
+     "U+0020=0 U+0025=146 U+002B=235 U+002E=256 U+0031=2 U+0032=23 U+0043=147 U+0061=1 "
+     "U+0062=12",
+     "", ""},
+    {"PrefixesKeepTheCell", "nofor display a 1\nnoback sign b 12\nnoback nofor math c 14\n",
+     "U+0061=1 U+0062=12 U+0063=14", "", ""},
+    {"SeveralCellsAreSkipped", "lowercase \\x00e9 4-15\nlowercase \\x00e9 16\n", "U+00E9=16", "",
+     "lowercase (più celle)*1"},
+    {"DisplayOfSeveralCellsIsAnError", "display a 1-2\n", "", "t.dis:1:errore", ""},
+    {"SeveralCharactersAreAnError", "display ab 1\n", "", "t.dis:1:errore", ""},
+    {"OtherOpcodesAreCounted", "always the 2346\nalways and 12346\ncapsletter 6\n", "", "",
+     "always*2 capsletter*1"},
+    {"UnknownOpcode", "display a 1\nDisplay b 2\n", "U+0061=1", "t.dis:2:errore", ""},
+    {"CommentsAndBlankLines", "# display a 1\n  \n<html>\n\t display  b\t12  text after\n",
+     "U+0062=12", "", ""},
+    {"CarriageReturnLineEnds", "display a 1\r\ndisplay b 2\r\n", "U+0061=1 U+0062=2", "", ""},
+    {"VirtualDots", "display a 19\n", "U+0061=v", "", ""},
+    {"RepeatedDot", "display a 11\n", "", "t.dis:1:errore", ""},
+    {"ZeroAmongDots", "display a 10\n", "", "t.dis:1:errore", ""},
+    {"LetterAmongDots", "display a 1x\n", "", "t.dis:1:errore", ""},
+    {"MissingDots", "display a\n", "", "t.dis:1:errore", ""},
+    {"MissingOperands", "display\n", "", "t.dis:1:errore", ""},
+    {"Uplow", "uplow Aa 17,1\nuplow Bb 12\n", "U+0041=17 U+0042=12 U+0061=1 U+0062=12",
+     "t.dis:1:avviso t.dis:2:avviso", ""},
+    {"HyphenationIncludeIsSkipped", "include hyph_it_IT.dic\ndisplay a 1\n", "U+0061=1", "",
+     "include (sillabazione)*1"},
+    {"IncludeMissing", "display a 1\ninclude nowhere.dis\n", "U+0061=1", "t.dis:2:errore", ""},
+    {"IncludeWithoutName", "include\n", "", "t.dis:1:errore", ""},
+    {"IncludeOfItself", "display a 1\ninclude t.dis\n", "U+0061=1", "t.dis:2:errore", ""},
+};
+
+class LouisReadTest : public testing::TestWithParam<louis_case> {};
+
+TEST_P(LouisReadTest, GivesCellsAndFindings) {
+  const louis_case& c = GetParam();
+  testutil::scratch_dir dir;
+  std::string text(c.text, c.text + std::char_traits<char>::length(c.text));
+  if (std::string_view(c.name) == "Utf16LittleEndian") text = std::string(c.text, 26);
+  std::string path = dir.put("t.dis", text);
+  outcome r = read_table(path);
+  EXPECT_EQ(r.chars, c.chars);
+  EXPECT_EQ(r.findings, c.findings);
+  EXPECT_EQ(r.skipped, c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LouisReadTest, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LouisReadTest, IncludeBesideTheTableThenInTheFolders) {
+  testutil::scratch_dir dir;
+  fs::create_directories(dir.path() / "sub");
+  fs::create_directories(dir.path() / "lib");
+  dir.put("sub/near.uti", "display b 12\n");
+  dir.put("lib/far.uti", "display c 14\ndisplay b 2\n");
+  dir.put("lib/near.uti", "display b 3\n");
+  std::string top = dir.put("sub/top.dis", "display a 1\ninclude near.uti\ninclude far.uti\n");
+  louis::options o;
+  o.folders = {dir.file("lib")};
+  outcome r = read_table(top, o);
+  EXPECT_EQ(r.chars, "U+0061=1 U+0062=12 U+0063=14");
+  EXPECT_EQ(r.findings, "");
+}
+
+TEST(LouisReadTest, LineTooLongIsAnErrorAndTheNextLineIsRead) {
+  testutil::scratch_dir dir;
+  std::string text = "display a 1 " + std::string(fonte::max_line, 'x') + "\ndisplay b 2\n";
+  outcome r = read_table(dir.put("t.dis", text));
+  EXPECT_EQ(r.chars, "U+0062=2");
+  EXPECT_EQ(r.findings, "t.dis:1:errore");
+}
+
+TEST(LouisReadTest, CircularIncludesStop) {
+  testutil::scratch_dir dir;
+  dir.put("a.uti", "display a 1\ninclude b.uti\n");
+  dir.put("b.uti", "display b 2\ninclude a.uti\n");
+  outcome r = read_table(dir.file("a.uti"));
+  EXPECT_EQ(r.chars, "U+0061=1 U+0062=2");
+  EXPECT_EQ(r.findings, "b.uti:2:errore");
+}
+
+TEST(LouisReadTest, TitleFromTheTable) {
+  testutil::scratch_dir dir;
+  fonte::char_table t;
+  louis::read(dir.put("t.dis", "# liblouis: German Eurobraille Display Table\n#\ndisplay a 1\n"),
+              {}, t, [](const fonte::finding&) {});
+  EXPECT_EQ(t.title, "German Eurobraille Display Table");
+  fonte::char_table u;
+  louis::read(dir.put("u.dis", "#-display-name: Braille ASCII\n# liblouis: x\ndisplay a 1\n"), {},
+              u, [](const fonte::finding&) {});
+  EXPECT_EQ(u.title, "Braille ASCII");
+}
+
+// The cell that liblouis's own library gives a character through a table:
+// its bits (dot k is bit k-1), 0 for a blank or an undefined character.
+int library_cell(const std::string& table, char32_t c) {
+  widechar in[1] = {static_cast<widechar>(c)};
+  widechar out[1] = {0};
+  if (!lou_charToDots(table.c_str(), in, out, 1, 0)) return -1;
+  return out[0] & 0x7fff;
+}
+
+std::vector<std::string> display_tables() {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(TRAMUTEX_LOUIS_TABLES, ec))
+    if (e.path().extension() == ".dis") r.push_back(e.path().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+TEST(LouisLibraryTest, EveryDisplayTableAgreesWithLiblouis) {
+  std::vector<std::string> tables = display_tables();
+  ASSERT_GE(tables.size(), 20u) << "liblouis-data is not installed in " TRAMUTEX_LOUIS_TABLES;
+  for (const char* cp : {"ISO-8859-1", "cp1252"}) {
+    std::array<std::int32_t, 256> chars{};
+    std::string reason;
+    ASSERT_TRUE(platform::decode_code_page(cp, chars, reason)) << reason;
+    for (const std::string& t : tables) {
+      SCOPED_TRACE(t + " " + cp);
+      importa::options o;
+      o.tables = {t};
+      o.codifica = cp;
+      std::string findings;
+      importa::result r = importa::run(o, [&](const fonte::finding& f) {
+        if (f.level == fonte::livello::errore) findings += f.text + "; ";
+      });
+      ASSERT_TRUE(r.read);
+      EXPECT_EQ(r.errors, 0) << findings;
+      int compared = 0;
+      for (int b = 33; b <= 255; ++b) {
+        if (chars[b] < 0) continue;
+        int cell = library_cell(t, static_cast<char32_t>(chars[b]));
+        ASSERT_GE(cell, 0) << "liblouis cannot read the table";
+        std::int32_t want =
+            (cell == 0 || cell > 0xff) ? 0 : fonte::dot_code(static_cast<fonte::cell>(cell));
+        EXPECT_EQ(r.kod[b], want) << "byte " << b;
+        compared += want != 0;
+      }
+      EXPECT_EQ(compared, r.with_cell);
+    }
+  }
+  lou_free();
+}
+
+TEST(LouisLibraryTest, BrailleAsciiAgreesWithTheShippedTable) {
+  importa::options o;
+  o.tables = {std::string(TRAMUTEX_LOUIS_TABLES) + "/en-us-brf.dis"};
+  importa::result r = importa::run(o, [](const fonte::finding&) {});
+  ASSERT_TRUE(r.read);
+  codes brf{};
+  ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/brf.cod", brf).status,
+            load_status::ok);
+  for (int b = 33; b <= 95; ++b) EXPECT_EQ(r.kod[b], brf[b]) << "byte " << b;
+  EXPECT_NE(r.kod[65], 0);
+}
+
+}  // namespace
