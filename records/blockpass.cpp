@@ -1,5 +1,6 @@
 #include "records/blockpass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -70,35 +71,32 @@ std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended)
       break;
     }
     dst[n++] = static_cast<unsigned char>(b);
-    if (ifine != 0 || u < first_block_unit || u > last_block_unit) continue;
-    std::int32_t rp = reader::np[u];
-    std::size_t k = std::min(static_cast<std::size_t>(record_length - rp), max - n);
-    const unsigned char* s = reader::cht[u] + rp;
-    const void* stop = std::memchr(s, end_marker, k);
+    // The rest of the record in the reader's buffer, as far as there is room.
+    std::size_t k = 0;
+    const unsigned char* s = blocks.unread(u, k);
+    k = std::min(k, max - n);
+    const void* stop = k == 0 ? nullptr : std::memchr(s, end_marker, k);
     std::size_t i =
         stop == nullptr ? k : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - s);
-    std::memcpy(dst + n, s, i);
+    if (i > 0) std::memcpy(dst + n, s, i);
     n += i;
-    reader::np[u] = rp + static_cast<std::int32_t>(i);
-    if (i < k) {  // a byte 26 inside the data: read, and the end
-      reader::np[u] += 1;
+    blocks.take(u, i);
+    if (stop != nullptr) {  // a byte 26 inside the data: read, and the end
+      blocks.take(u, 1);
       ended = true;
       break;
+    }
+    // Then whole records straight from the file, as many as fit.
+    if (max - n >= record_length) {
+      record_run r = blocks.read_records(u, dst + n, (max - n) / record_length);
+      n += r.bytes;
+      if (r.marker) {
+        ended = true;
+        break;
+      }
     }
   }
   return n;
 }
 
-void scrifile_run(int u, const unsigned char* src, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    // One byte through the writer itself, which writes a full buffer when due.
-    scrifile(u, src[i++]);
-    if (u < first_block_unit || u > last_block_unit) continue;
-    std::int32_t wp = writer::np[u];
-    std::size_t k = std::min(static_cast<std::size_t>(record_length - wp), n - i);
-    std::memcpy(writer::cht[u] + wp, src + i, k);
-    writer::np[u] = wp + static_cast<std::int32_t>(k);
-    i += k;
-  }
-}
+void scrifile_run(int u, const unsigned char* src, std::size_t n) { blocks.put(u, src, n); }

@@ -110,28 +110,33 @@ TEST(PassfileTest, SameAsTheByteLoop) {
 outcome copy(const testutil::scratch_dir& s, const std::string& in, std::size_t step, bool runs) {
   std::string src = s.put("in.bra", in);
   std::string dst = s.file(runs ? "runs.txt" : "bytes.txt");
-  EXPECT_EQ(open_read(1, src, kind::block), io::ok);
-  EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
-  filereset(1);
-  filereset(2);
-  writer::np[2] = writer::nr[2] = 0;
-  long long bytes = 0;
-  if (runs) {
-    std::string buf(step, '\0');
-    auto* b = reinterpret_cast<unsigned char*>(buf.data());
-    for (bool ended = false; !ended;) {
-      std::size_t n = karfile_run(1, b, step, ended);
-      EXPECT_TRUE(n == step || ended) << n;
-      scrifile_run(2, b, n);
-      bytes += static_cast<long long>(n);
+  outcome o;
+  std::thread([&] {
+    EXPECT_EQ(open_read(1, src, kind::block), io::ok);
+    EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
+    filereset(1);
+    filereset(2);
+    if (runs) {
+      std::string buf(step, '\0');
+      auto* b = reinterpret_cast<unsigned char*>(buf.data());
+      for (bool ended = false; !ended;) {
+        std::size_t n = karfile_run(1, b, step, ended);
+        EXPECT_TRUE(n == step || ended) << n;
+        scrifile_run(2, b, n);
+        o.bytes += static_cast<long long>(n);
+      }
+    } else {
+      for (std::int32_t b; (b = karfile(1)) != end_marker; ++o.bytes) scrifile(2, b);
     }
-  } else {
-    for (std::int32_t b; (b = karfile(1)) != end_marker; ++bytes) scrifile(2, b);
-  }
-  outcome o{"", bytes, reader::np[1], reader::nr[1], writer::np[2], writer::nr[2], ifine};
-  scrifile(2, kar26);
-  (void)close_unit(1);
-  EXPECT_EQ(close_unit(2), io::ok);
+    o.rnp = blocks.reader().np[1];
+    o.rnr = blocks.reader().nr[1];
+    o.wnp = blocks.writer().np[2];
+    o.wnr = blocks.writer().nr[2];
+    o.fine = blocks.end_of_data();
+    scrifile(2, kar26);
+    (void)close_unit(1);
+    EXPECT_EQ(close_unit(2), io::ok);
+  }).join();
   o.out = testutil::slurp(dst);
   return o;
 }
@@ -139,7 +144,7 @@ outcome copy(const testutil::scratch_dir& s, const std::string& in, std::size_t 
 TEST(RunsTest, SameAsTheByteLoop) {
   std::mt19937 gen(54321);
   const std::size_t sizes[] = {0, 1, 511, 512, 513, 1024, 1025, 5000};
-  const std::size_t steps[] = {1, 3, 511, 512, 513, 4096};
+  const std::size_t steps[] = {1, 3, 511, 512, 513, 4096, 65536};
   for (std::size_t size : sizes) {
     for (int variant = 0; variant < 3; ++variant) {
       std::string in(size, '\0');
