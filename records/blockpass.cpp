@@ -6,6 +6,7 @@
 
 #include "records/blockfile.h"
 #include "records/bytemap.h"
+#include "records/units.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ long long passfile(int from, int to, const std::int32_t* map) {
   std::unique_ptr<unsigned char[]> buffer;
   long long bytes = 0;
   for (;;) {
+    if (unit_at(to).failed) break;  // the output is lost: read no further
     // One byte through the reader and the writer themselves: this loads the
     // next record, or flushes a full buffer, whenever one is due.
     std::int32_t b = karfile(from);
@@ -54,7 +56,7 @@ long long passfile(int from, int to, const std::int32_t* map) {
       blocks.put(to, buffer.get(), r.bytes);
       bytes += static_cast<long long>(r.bytes);
       if (r.marker) return bytes;
-      if (r.bytes < run_records * record_length) break;
+      if (r.bytes < run_records * record_length || unit_at(to).failed) break;
     }
   }
   return bytes;

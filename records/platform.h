@@ -29,8 +29,13 @@ constexpr char ascii_lower(char c) {
 // name passes unchanged.
 std::string os_name(std::string_view name);
 
-// Opens an existing file for reading only, in binary. Returns nullptr, with
-// the reason in words, when it is missing, a folder, or cannot be read.
+// The reason given for a name that is there but is no regular file.
+inline constexpr const char* not_regular = "not a regular file";
+
+// Opens an existing regular file for reading only, in binary, without ever
+// blocking: a FIFO, a device or a socket is refused (with not_regular) and
+// not waited for. Returns nullptr, with the reason in words, when it is
+// missing, a folder, no regular file, or cannot be read.
 std::FILE* open_read(const std::string& os, std::string& reason);
 
 // Creates a new, empty temporary file in the folder of os, for writing in
@@ -49,8 +54,10 @@ bool sync(std::FILE* f, std::string& reason);
 // where the host has no such call.
 void write_back(std::FILE* f, long long from, long long to);
 
-// Puts temp in the place of target, replacing any file there. Returns false
-// with the reason; temp is then left for the caller to remove.
+// Puts temp in the place of target, replacing any file there, and makes the
+// new name durable (on POSIX the folder is synced after the rename; on
+// Windows the move is written through). Returns false with the reason; temp
+// is then left for the caller to remove.
 bool replace(const std::string& temp, const std::string& target, std::string& reason);
 
 // Moves a stream to a byte offset (files beyond 2 GiB included).

@@ -39,9 +39,26 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
     reason = reason_of(EISDIR);
     return nullptr;
   }
-  errno = 0;
-  std::FILE* f = std::fopen(os.c_str(), "rb");
-  if (f == nullptr) reason = reason_of(errno ? errno : EIO);
+  // Without blocking: a FIFO or a device would hold the opening (or the
+  // reading) forever. Only a regular file is read.
+  int fd = open(os.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = reason_of(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? reason_of(EISDIR) : not_regular;
+    close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    reason = reason_of(errno);
+    close(fd);
+  }
   return f;
 }
 
@@ -159,10 +176,32 @@ void write_back(std::FILE* f, long long from, long long to) {
 #endif
 }
 
-bool replace(const std::string& temp, const std::string& target, std::string& reason) {
-  if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  reason = reason_of(errno);
+namespace {
+
+// Pushes the entries of the folder that holds name to the disk, so that a
+// rename there outlives a power cut. A folder that may not be opened for
+// reading, or a file system that cannot sync folders, is let be.
+bool sync_folder(const std::string& name, std::string& reason) {
+  std::size_t slash = name.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  int r = fsync(fd);
+  int err = errno;
+  close(fd);
+  if (r == 0 || err == EINVAL || err == ENOTSUP) return true;
+  reason = reason_of(err);
   return false;
+}
+
+}  // namespace
+
+bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    reason = reason_of(errno);
+    return false;
+  }
+  return sync_folder(target, reason);
 }
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX

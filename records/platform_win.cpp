@@ -39,7 +39,18 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
   }
   errno = 0;
   std::FILE* f = std::fopen(os.c_str(), "rb");
-  if (f == nullptr) reason = reason_of(errno ? errno : EIO);
+  if (f == nullptr) {
+    reason = reason_of(errno ? errno : EIO);
+    return nullptr;
+  }
+  // Only a file on a disk is read: a device (NUL, CON, a port) or a pipe is
+  // refused as a file that cannot be opened.
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
+    std::fclose(f);
+    reason = not_regular;
+    return nullptr;
+  }
   return f;
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::size_t digits(std::int32_t v) {
-  std::int64_t a = v < 0 ? -static_cast<std::int64_t>(v) : v;
+std::size_t digits(std::int64_t v) {
+  std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   std::size_t n = 1;
   while (a >= 10) {
     a /= 10;
@@ -38,7 +38,7 @@ line_out& line_out::text(std::string_view s) {
   return *this;
 }
 
-line_out& line_out::integer(std::int32_t v) {
+line_out& line_out::integer(std::int64_t v) {
   room(digits(v));
   std::string number = std::to_string(v);
   s_ += ' ';

@@ -24,7 +24,7 @@ class line_out {
  public:
   explicit line_out(int u) : u_(u) {}
   line_out& text(std::string_view s);
-  line_out& integer(std::int32_t v);
+  line_out& integer(std::int64_t v);
   void end();
   // What end() would write, but for the last line end.
   const std::string& built() const { return s_; }

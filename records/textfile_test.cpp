@@ -24,11 +24,11 @@ std::string rep(char c, std::size_t n) { return std::string(n, c); }
 
 struct item {
   bool is_int;
-  std::int32_t i;
+  std::int64_t i;
   std::string t;
 };
 item T(std::string s) { return {false, 0, std::move(s)}; }
-item I(std::int32_t v) { return {true, v, {}}; }
+item I(std::int64_t v) { return {true, v, {}}; }
 
 void put(line_out& l, const std::vector<item>& items) {
   for (const item& x : items) {
@@ -77,6 +77,12 @@ TEST(FreeLineTest, WidthRuleAndItemLayout) {
       {"extremes",
        {I(std::numeric_limits<std::int32_t>::min()), I(2147483647)},
        " -2147483648 2147483647|"},
+      {"64-bit extremes",
+       {I(std::numeric_limits<std::int64_t>::min()), I(std::numeric_limits<std::int64_t>::max())},
+       " -9223372036854775808 9223372036854775807|"},
+      {"a 19-digit integer that would reach column 81",
+       {T(rep('x', 60)), I(9223372036854775807)},
+       " " + rep('x', 60) + "| 9223372036854775807|"},
       {"three lines",
        {T(rep('a', 50)), T(rep('b', 50)), T(rep('c', 50))},
        " " + rep('a', 50) + "| " + rep('b', 50) + "| " + rep('c', 50) + "|"},

@@ -1,6 +1,9 @@
 #include "records/units.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -37,6 +40,44 @@ TEST(OpenReadTest, RefusesWhatIsNoReadableFile) {
     EXPECT_EQ(unit_at(9).k, kind::none) << c.what << ": unit left connected";
     EXPECT_EQ(entries(dir.path()), "c.txt cartella") << c.what << ": the folder changed";
   }
+}
+
+// A FIFO (its writing end held open here, so no opening waits), a link to a
+// device and a device itself are no regular files: each is refused at once,
+// with a reason, as a file that cannot be opened; a link to a regular file
+// is read.
+TEST(OpenReadTest, OnlyRegularFilesAreRead) {
+  scratch_dir dir;
+  ASSERT_EQ(mkfifo("coda.bra", 0600), 0);
+  int writer = open("coda.bra", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "65 1\n", 5), 5);
+  fs::create_symlink("/dev/zero", "zero.bra");
+  lay("vero.bra", "x");
+  fs::create_symlink("vero.bra", "link.bra");
+  struct {
+    const char* what;
+    std::string name;
+    io want;
+  } cases[] = {
+      {"FIFO", "coda.bra", io::error},
+      {"FIFO, case-blind name", "CODA.BRA", io::error},
+      {"link to /dev/zero", "zero.bra", io::error},
+      {"device", "/dev/null", io::error},
+      {"regular file", "vero.bra", io::ok},
+      {"link to a regular file", "link.bra", io::ok},
+  };
+  for (kind k : {kind::text, kind::block}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(open_read(1, c.name, k), c.want) << c.what;
+      if (c.want == io::error) {
+        EXPECT_FALSE(unit_reason(1).empty()) << c.what << ": no reason";
+        EXPECT_EQ(unit_at(1).k, kind::none) << c.what << ": unit left connected";
+      }
+      (void)close_unit(1);
+    }
+  }
+  close(writer);
 }
 
 TEST(OpenReadTest, TrailingBlanksOfTheNameAreDropped) {

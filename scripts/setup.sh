@@ -5,6 +5,9 @@ set -euo pipefail
 
 required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time
   clang-format pkg-config liblouis-data liblouis-bin liblouis-dev python3-louis)
+# The end-to-end runs that watch the system calls (a folder synced after each
+# rename, no reading after a failed write).
+required+=(strace)
 # The installation check: man and groff read the manual pages, dpkg-dev and
 # file make and inspect the Debian package.
 required+=(man-db groff-base dpkg-dev file gzip)

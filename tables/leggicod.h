@@ -28,7 +28,7 @@ enum class load_status { ok, irregular, cannot_open };
 
 struct load_result {
   load_status status = load_status::ok;
-  std::int32_t line = 0;  // irregular: the number of the irregular line
+  std::int64_t line = 0;  // irregular: the number of the irregular line (files of any size)
 };
 
 // Loads the code-table file named by name (its trailing blanks removed) into

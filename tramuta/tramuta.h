@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tramuta/common.h"
+#include "tramuta/impagina.h"
 #include "tramuta/subcommand.h"
 
 namespace tramuta {
@@ -74,6 +75,23 @@ struct mostra_opts {
 int mostra(const mostra_opts& o, messages& m);
 runner setup_mostra(CLI::App& app);
 extern const char* const mostra_help;
+
+struct indovina_opts {
+  std::vector<std::string> files;    // print files; names ending in .cod are candidates
+  std::vector<std::string> tabelle;  // folders whose .cod files are candidates
+  foglio carta;                      // the paper of the layout report
+  bool severo = false;               // a layout that does not fit the paper is a finding
+};
+
+// Ranks the candidate tables (those named, those of the folders, else those
+// of the current folder) for each file, best first, then the layout of the
+// file on paper. Returns 0 when one table stands clearly first for every
+// file, 1 when the best cannot be told apart from a table that gives other
+// cells, when no table fits, or (severo) when the layout does not fit the
+// paper; 2 when a file cannot be read or no table loads.
+int indovina(const indovina_opts& o, messages& m);
+runner setup_indovina(CLI::App& app);
+extern const char* const indovina_help;
 
 // Parses the command line and runs the subcommand. progress allows a
 // progress line on err (a terminal). Returns the exit status: 2 for a usage

@@ -757,7 +757,7 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza o mostra)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra o indovina)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -880,7 +880,7 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza o mostra\n",
+       "i sottocomandi: converti, verifica, analizza, mostra o indovina\n",
        2,
        {}},
   };

@@ -1,0 +1,277 @@
+// Runs of the built program against what a hostile folder or a failing
+// machine offers: FIFOs and devices where files are expected, writes that the
+// system refuses, and the durability of every file put in place. Each run has
+// a time limit, so a program that waits forever fails instead of hanging.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e.h"
+#include "tests/rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rows;
+
+constexpr int time_limit_s = 15;
+
+// 40 characters: the catalogue keeps the first 32.
+const std::string long_cod = "abcdefghijklmnopqrstuvwxyz0123456789.cod";
+const std::string cut_cod = long_cod.substr(0, 32);
+
+// A fresh folder, made and removed by the test.
+class folder {
+ public:
+  folder() {
+    std::string tmpl = (fs::temp_directory_path() / "tramutex-hazard-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
+  }
+  ~folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  folder(const folder&) = delete;
+  folder& operator=(const folder&) = delete;
+  const fs::path& path() const { return path_; }
+  std::string at(const std::string& name) const { return (path_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) const {
+    fs::create_directories((path_ / name).parent_path());
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The names in the folder (not below it), sorted, joined with blanks.
+  std::string names() const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(path_)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    std::string out;
+    for (const std::string& n : v) out += (out.empty() ? "" : " ") + n;
+    return out;
+  }
+
+ private:
+  fs::path path_;
+};
+
+e2e::outcome run_in(const folder& f, const std::string& input,
+                    const std::vector<std::string>& before = {}) {
+  std::vector<std::string> cmd = before;
+  std::vector<std::string> prog = e2e::program_command({});
+  cmd.insert(cmd.end(), prog.begin(), prog.end());
+  return e2e::run_command(f.path().string(), input, cmd, time_limit_s);
+}
+
+#define SKIP_ON_WINDOWS()                                               \
+  do {                                                                  \
+    if (e2e::windows_host()) GTEST_SKIP() << "no FIFOs or links there"; \
+  } while (0)
+
+void make_fifo(const folder& f, const std::string& name) {
+  ASSERT_EQ(mkfifo(f.at(name).c_str(), 0600), 0) << name;
+}
+
+// Special files where the program reads: each is a file that cannot be
+// opened, reported with the usual words, and nothing waits for a writer or
+// reads without end.
+TEST(SpecialFileTest, Cases) {
+  SKIP_ON_WINDOWS();
+  const std::string open_failed = "  Errore: impossibile aprire il file ";
+  struct hazard {
+    const char* what;
+    std::function<void(const folder&)> lay;
+    std::string input;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"a FIFO as the source fails the name check",
+       [](const folder& f) { make_fifo(f, "coda.bra"); }, "coda.bra\n",
+       banner + ask_name() + not_found + ask_name(), 1},
+      {"a link to /dev/zero as the source fails the name check",
+       [](const folder& f) { fs::create_symlink("/dev/zero", f.at("zero.bra")); }, "zero\n",
+       banner + ask_name() + not_found + ask_name(), 1},
+      // A listed table of 40 characters is opened under its first 32, and
+      // that name is a FIFO, or a link to /dev/zero.
+      {"a FIFO as the source table: blank title, cannot be opened",
+       [](const folder& f) {
+         f.put(long_cod, a_cod);
+         make_fifo(f, cut_cod);
+         f.put("b.cod", b_cod);
+       },
+       "lettera.bra\n1\n2\n\n",
+       banner + ask_name() + converted("lettera-cnv.txt") + heading + entry(1, cut_cod, "") +
+           entry(2, "b.cod", "Tabella B") + ask_source + ask_target + pair_line(cut_cod, "b.cod") +
+           open_failed + cut_cod + "\n" + closing,
+       1},
+      {"a link to /dev/zero as the target table",
+       [](const folder& f) {
+         f.put("a.cod", a_cod);
+         f.put(long_cod, b_cod);
+         fs::create_symlink("/dev/zero", f.at(cut_cod));
+       },
+       "lettera.bra\n1\n2\n\n",
+       banner + ask_name() + converted("lettera-cnv.txt") + heading +
+           entry(1, "a.cod", "Tabella A") + entry(2, cut_cod, "") + ask_source + ask_target +
+           pair_line("a.cod", cut_cod) + open_failed + cut_cod + "\n" + closing,
+       1},
+      {"a FIFO as the pair file is no pair, and is replaced by the new one",
+       [](const folder& f) {
+         make_fifo(f, "tramutex.t12");
+         f.put("a.cod", a_cod);
+         f.put("b.cod", b_cod);
+       },
+       "lettera.bra\n1\n2\n\n",
+       banner + ask_name() + converted("lettera-cnv.txt") + list_ab() + ask_source + ask_target +
+           pair_line("a.cod", "b.cod") + finish("lettera-cnv.txt"),
+       0},
+      {"a FIFO as the folder file is no folder file",
+       [](const folder& f) { make_fifo(f, "tramutex.pth"); }, "", banner + ask_name(), 1},
+  };
+  for (const hazard& c : cases) {
+    folder f;
+    f.put("lettera.bra", in_a);
+    c.lay(f);
+    e2e::outcome o = run_in(f, c.input);
+    ASSERT_TRUE(o.failure.empty()) << c.what << ": " << o.failure;
+    EXPECT_FALSE(o.timed_out) << c.what << ": still waiting after " << time_limit_s << " s";
+    EXPECT_EQ(e2e::match_console(c.out, o.out, false), "") << c.what;
+    EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.err;
+    EXPECT_EQ(f.get("lettera.bra"), in_a) << c.what;
+  }
+}
+
+// The pair file that was a FIFO is a file after a run that chose a pair.
+TEST(SpecialFileTest, AFifoInTheWayOfASettingsFileIsReplacedNotWrittenInto) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  make_fifo(f, "tramutex.t12");
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("lettera.bra", in_a);
+  e2e::outcome o = run_in(f, "lettera.bra\n1\n2\n\n");
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_TRUE(fs::is_regular_file(f.at("tramutex.t12")));
+  EXPECT_EQ(f.get("tramutex.t12"), " 1 2\r\n");
+  EXPECT_EQ(f.get("lettera-cnv.txt"), in_b);
+}
+
+// The byte counts of every read(2) of a strace log, summed.
+long long bytes_read(const std::string& log) {
+  static const std::regex read_line(R"re(\bread\(\d+,.*\)\s+=\s+(\d+))re");
+  long long sum = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, read_line)) sum += std::stoll(m[1]);
+  }
+  return sum;
+}
+
+bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// A write that the system refuses (beyond the file-size limit, with the
+// signal of that limit ignored): the run reports the output as not written,
+// reads the source no further than the failure, and leaves no temporary
+// file and the former output untouched.
+TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
+  SKIP_ON_WINDOWS();
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("tramutex.t12", " 1 2\r\n");
+  f.put("grande-cnv.txt", "former");
+  constexpr long long source_bytes = 64ll << 20;
+  {
+    std::ofstream(f.at("grande.bra"));
+    fs::resize_file(f.at("grande.bra"), source_bytes);  // zero bytes, cheap to lay down
+  }
+  std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
+  e2e::outcome o = run_in(f, "grande.bra\n\n\n",
+                          {"strace", "-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o",
+                           log, "bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""});
+  std::ifstream in(log);
+  std::stringstream s;
+  s << in.rdbuf();
+  fs::remove(log);
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_NE(o.out.find("  Errore: impossibile scrivere il file grande-cnv.txt\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.status, 1);
+  long long read = bytes_read(s.str());
+  EXPECT_GT(read, 1ll << 20);
+  EXPECT_LT(read, 8ll << 20) << "read on after the output was lost";
+  EXPECT_EQ(f.get("grande-cnv.txt"), "former");
+  EXPECT_EQ(f.names(), "a.cod b.cod grande-cnv.txt grande.bra tabelle.txt tramutex.t12");
+}
+
+// Every rename that puts a file in place is followed by a sync of the folder
+// that holds it, before the program goes on to anything else on the disk.
+TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
+  SKIP_ON_WINDOWS();
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("sub/lettera.bra", in_a);
+  std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
+  e2e::outcome o =
+      run_in(f, "sub\\lettera.bra\n1\n2\n\n",
+             {"strace", "-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close",
+              "-e", "signal=none", "-o", log});
+  std::ifstream in(log);
+  std::stringstream s;
+  s << in.rdbuf();
+  fs::remove(log);
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(f.get("sub/lettera-cnv.txt"), in_b);
+
+  // Walk the log: after a rename into folder d, an open of d as a folder and
+  // an fsync of that descriptor must come before the next rename or exit.
+  static const std::regex rename_re(R"re(rename(?:at2?)?\(.*"([^"]*)"[^"]*\)\s+=\s+0)re");
+  static const std::regex open_dir_re(
+      R"re(open(?:at)?\(.*"([^"]*)",.*O_DIRECTORY.*\)\s+=\s+(\d+))re");
+  static const std::regex fsync_re(R"re(fsync\((\d+)\)\s+=\s+0)re");
+  std::istringstream lines(s.str());
+  std::vector<std::string> renamed;  // the folders still owed a sync
+  std::map<std::string, std::string> dir_fd;
+  int renames = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, rename_re)) {
+      EXPECT_TRUE(renamed.empty())
+          << "a rename before the folder of the last one was synced: " << line;
+      std::string target = m[1];
+      std::size_t slash = target.rfind('/');
+      renamed.push_back(slash == std::string::npos ? "." : target.substr(0, slash));
+      ++renames;
+    } else if (std::regex_search(line, m, open_dir_re)) {
+      dir_fd[m[2]] = m[1];
+    } else if (std::regex_search(line, m, fsync_re)) {
+      auto it = dir_fd.find(m[1]);
+      if (it != dir_fd.end() && !renamed.empty() && it->second == renamed.back()) renamed.clear();
+    }
+  }
+  EXPECT_TRUE(renamed.empty()) << "the last rename was not made durable";
+  // The folder file, the listing, the pair file and the output.
+  EXPECT_GE(renames, 3) << s.str();
+}
+
+}  // namespace
