@@ -261,7 +261,7 @@ if [[ -f "$win_tramuta" ]]; then
   # (+relay) with script(1) giving the run a terminal: set to UTF-8 (0xfde9)
   # when standard output or standard error is the console, given back at the
   # end, and never touched when both go to files.
-  if command -v script >/dev/null; then
+  if command -v script >/dev/null && script -qec true /dev/null </dev/null >/dev/null 2>&1; then
     cdir2="$work/codepage"
     mkdir -p "$cdir2"
     cp "$win_tramuta" "$cdir2/"
@@ -295,7 +295,7 @@ if [[ -f "$win_tramuta" ]]; then
       failed=1
     fi
   else
-    echo "test-windows: script(1) is missing; the console's code page is not checked"
+    echo "test-windows: script(1) is missing or gets no terminal; the console's code page is not checked"
   fi
   echo "test-windows: tramuta.exe under cmd $(took "$t")"
 fi
