@@ -996,7 +996,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra o indovina)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
+       "esporta)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -1119,7 +1120,7 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra o indovina\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
        2,
        {}},
   };
