@@ -91,7 +91,8 @@ while read -r o; do
   [[ -z "$o" ]] || grep -q -E -- "\\\\-${o#-}([^A-Za-z]|\$)" <<<"$page_text" || fail "tramuta.1 does not name $o"
 done <<<"$(sort -u <<<"$help_shorts")"
 help_opts="$(sort -u <<<"$help_opts" | grep . || true)"
-page_opts="$(grep -o -- '\\-\\-[a-z][a-z-]*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
+# In the page every dash of an option is written \- (a hyphen would be typeset as one).
+page_opts="$(grep -o -E -- '\\-\\-[a-z]([a-z]|\\-)*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
 while read -r o; do
   [[ -z "$o" ]] || grep -qx -- "$o" <<<"$page_opts" || fail "tramuta.1 does not describe $o"
 done <<<"$help_opts"
@@ -135,6 +136,7 @@ awk 'length > 80 { exit 1 }' <<<"$description" || fail "Description has lines ov
 listed="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
 want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz)
 for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
+for f in tabelle/*.cod tabelle/PROVENIENZA.md; do want+=("./usr/share/tramutex/$f"); done
 for f in "${want[@]}"; do
   grep -qx -- "$f" <<<"$listed" || fail "the package lacks $f"
 done
