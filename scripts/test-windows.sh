@@ -302,8 +302,9 @@ fi
 
 # --- 4f. the Windows zip -----------------------------------------------------------
 # Its exact contents, LEGGIMI.txt in ASCII with CR LF, the samples as in
-# examples/ and the tables of tabelle/ in a folder of their own, and both programs started from the unpacked folder: the version,
-# and a dialogue that finds the tables beside the programs.
+# examples/ and the tables of tabelle/ in a folder of their own, and both
+# programs started from the unpacked folder: the version, and a dialogue that
+# finds the tables beside the programs.
 if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   t=$(now)
   zip="$(TRAMUTEX_WIN_DIR="$root/build-windows" scripts/package.sh zip)"
