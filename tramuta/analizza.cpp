@@ -13,6 +13,7 @@
 #include "records/units.h"
 #include "tables/convert.h"
 #include "tramuta/common.h"
+#include "tramuta/impagina.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -43,12 +44,14 @@ void note(lost_value& v, long long pos) {
 }
 
 // Reads the file through the block reader, as the conversion pass does.
-bool count(const std::string& name, const codes& kod1, const codes& kod, long long size, tally& t) {
+bool count(const std::string& name, const codes& kod1, const codes& kod, long long size, tally& t,
+           impagina& pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) return false;
   filereset(source_unit);
   for (;;) {
     std::int32_t b = karfile(source_unit);
     if (b == end_marker) break;
+    pages.add(static_cast<unsigned char>(b));
     long long pos = ++t.data;
     if (b <= 32) {
       ++t.unchanged;
@@ -166,6 +169,13 @@ runner setup_analizza(CLI::App& app) {
       ->type_name("TABELLA.cod")
       ->required();
   app.add_option("-a,--a", o->a, "tabella dei codici voluta")->type_name("TABELLA.cod")->required();
+  app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", o->carta.righe, "righe per pagina della carta (25)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
   app.add_option("FILE", o->files, "file da analizzare")->type_name("")->required();
   return [o](messages& m) { return analizza(*o, m); };
 }
@@ -184,7 +194,8 @@ int analizza(const analizza_opts& o, messages& m) {
   build_kod(kod2, kod1, back, [](std::int32_t) {});
   long long size = file_size(file);
   tally t;
-  if (size < 0 || !count(file, kod1, kod, size, t)) {
+  impagina pages(o.carta);
+  if (size < 0 || !count(file, kod1, kod, size, t, pages)) {
     m.error(file, "impossibile leggere il file");
     return 2;
   }
@@ -205,13 +216,24 @@ int analizza(const analizza_opts& o, messages& m) {
   out << "byte finali 0 e 26 scartati: " << dropped << "\n";
   std::string why = round_trip(file, kod, back);
   out << "reversibile: " << (why.empty() ? "sì" : why) << "\n";
+  impaginazione lay = pages.result();
+  write_impaginazione(lay, o.carta, "", out);
   bool whole = t.data == size;
+  int status = 0;
   if (lost == 0 && whole) {
     out << "esito: nessuna perdita\n";
-    return 0;
+  } else {
+    out << "esito: conversione con perdite (" << bytes_text(lost + (size - t.data)) << ")\n";
+    status = 1;
   }
-  out << "esito: conversione con perdite (" << bytes_text(lost + (size - t.data)) << ")\n";
-  return 1;
+  if (o.severo && !lay.fits()) {
+    m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
+                        " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
+                        std::to_string(lay.pages_over) + " pagine con più di " +
+                        std::to_string(o.carta.righe) + " righe");
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace tramuta

@@ -203,6 +203,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: no: alla posizione 1 il byte 65 torna come 97\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: conversione con perdite (1 byte)\n",
         .files_after = {absent("x-cnv.txt")},
         .no_other_files = false,

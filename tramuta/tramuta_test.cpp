@@ -574,6 +574,15 @@ TEST_F(TramutaTest, VerificaCases) {
 
 TEST_F(TramutaTest, AnalizzaCases) {
   const std::string head = "tabelle: a.cod -> b.cod\n";
+  // The layout lines of a file of one page.
+  auto paper = [](int lines, int longest, int width, int over, const std::string& first) {
+    const std::string w = std::to_string(width);
+    return "pagine: 1 (divise dai salti pagina)\nrighe: " + std::to_string(lines) + ", al più " +
+           std::to_string(lines) +
+           " in una pagina; pagine con più di 25 righe: 0\ncelle per riga: al più " +
+           std::to_string(longest) + "; righe più lunghe di " + w + ": " + std::to_string(over) +
+           "\nrighe vuote: 0\nprima riga più lunga di " + w + ": " + first + "\n";
+  };
   const std::vector<cli_case> cases = {
       {"nothing lost, and the way back gives the same bytes",
        {table_a, table_b, {"f.bra", "aB\r\n"}},
@@ -585,8 +594,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: sì\n"
-           "esito: nessuna perdita\n",
+           "reversibile: sì\n" +
+           paper(1, 2, 40, 0, "nessuna") + "esito: nessuna perdita\n",
        "",
        0,
        {}},
@@ -600,8 +609,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: alla posizione 2 il byte 65 torna come 97\n"
-           "esito: nessuna perdita\n",
+           "reversibile: no: alla posizione 2 il byte 65 torna come 97\n" +
+           paper(1, 2, 40, 0, "nessuna") + "esito: nessuna perdita\n",
        "",
        0,
        {}},
@@ -617,8 +626,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "  byte 67 (punti 14): 8 volte, alle posizioni 1, 3, 5, 6, 7, ...\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: alla posizione 1 il byte 67 torna come 0\n"
-           "esito: conversione con perdite (10 byte)\n",
+           "reversibile: no: alla posizione 1 il byte 67 torna come 0\n" +
+           paper(2, 8, 40, 0, "nessuna") + "esito: conversione con perdite (10 byte)\n",
        "",
        1,
        {}},
@@ -636,8 +645,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: un byte 26 alla posizione 3: 3 byte restano fuori\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: tornano 2 byte su 5 byte\n"
-           "esito: conversione con perdite (3 byte)\n",
+           "reversibile: no: tornano 2 byte su 5 byte\n" +
+           paper(1, 2, 40, 0, "nessuna") + "esito: conversione con perdite (3 byte)\n",
        "",
        1,
        {}},
@@ -651,8 +660,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 3\n"
-           "reversibile: no: tornano 2 byte su 5 byte\n"
-           "esito: conversione con perdite (3 byte)\n",
+           "reversibile: no: tornano 2 byte su 5 byte\n" +
+           paper(1, 2, 40, 0, "nessuna") + "esito: conversione con perdite (3 byte)\n",
        "",
        1,
        {}},
@@ -666,7 +675,61 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: sì\n"
+           "reversibile: sì\n" +
+           paper(1, 512, 40, 1, "pagina 1, riga 1, oltre il margine dal byte 41") +
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"a line over the width of the paper is reported",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--larghezza", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head +
+           "invariati (da 0 a 32): 2\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: sì\n" +
+           paper(1, 2, 1, 1, "pagina 1, riga 1, oltre il margine dal byte 2") +
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"under --severo a layout that does not fit makes the status 1",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--severo", "--larghezza", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head +
+           "invariati (da 0 a 32): 2\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: sì\n" +
+           paper(1, 2, 1, 1, "pagina 1, riga 1, oltre il margine dal byte 2") +
+           "esito: nessuna perdita\n",
+       "tramuta analizza: f.bra: avviso: il file non sta sulla carta: 1 righe più lunghe di 1, 0 "
+       "pagine con più di 25 righe\n",
+       1,
+       {}},
+      {"--severo with a layout that fits changes nothing",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--severo", "--righe", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head +
+           "invariati (da 0 a 32): 2\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 0\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: sì\n" +
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 1 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 40: nessuna\n"
            "esito: nessuna perdita\n",
        "",
        0,
