@@ -80,6 +80,15 @@ void run_listing(std::string_view command);
 // True when the stream is connected to a terminal (a console window).
 bool is_terminal(std::FILE* f);
 
+// Tells the console that the program's output is UTF-8, when standard output
+// or standard error is a console window: the programs write their texts in
+// UTF-8, which a console otherwise reads in its own code page. On Windows the
+// console's output code page (one for both streams) becomes UTF-8 (65001)
+// until the program ends, when the former one comes back; output to a file or
+// a pipe is not changed by it (its bytes are UTF-8 as they are). On POSIX
+// nothing is done.
+void console_output_utf8();
+
 // The local calendar time of t.
 std::tm local_time(std::time_t t);
 

@@ -201,6 +201,8 @@ void run_listing(std::string_view command) {
 
 bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }
 
+void console_output_utf8() {}  // a terminal takes the bytes in the locale's set
+
 std::tm local_time(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);

@@ -148,6 +148,33 @@ void run_listing(std::string_view command) {
 
 bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
 
+namespace {
+
+UINT former_output_cp = 0;  // the console's code page before, 0 when unchanged
+
+void restore_output_cp() {
+  if (former_output_cp != 0) SetConsoleOutputCP(former_output_cp);
+}
+
+}  // namespace
+
+void console_output_utf8() {
+  // GetConsoleMode succeeds on a console handle only; _isatty would also say
+  // yes for NUL and other character devices.
+  auto console = [](DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+  };
+  if (!console(STD_OUTPUT_HANDLE) && !console(STD_ERROR_HANDLE)) return;
+  const UINT cp = GetConsoleOutputCP();
+  if (cp == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  // The code page belongs to the console window, shared with the command
+  // interpreter that started the program: it is given back at the end.
+  former_output_cp = cp;
+  std::atexit(restore_output_cp);
+}
+
 std::tm local_time(std::time_t t) {
   std::tm tm{};
   localtime_s(&tm, &t);
