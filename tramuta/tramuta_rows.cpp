@@ -250,6 +250,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: no: alla posizione 4 (riga 2, colonna 2, pagina 1) il byte 120 "
                "torna come 0\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: conversione con perdite (1 byte)\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 1,
@@ -267,6 +272,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: nessuna perdita\n"
                "\n"
                "file: y.bra (2 byte)\n"
@@ -278,6 +288,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: sì\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: nessuna perdita\n",
         .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
     },
