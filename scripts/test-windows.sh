@@ -224,6 +224,21 @@ if [[ -f "$win_tramuta" ]]; then
     echo "  stderr: $(cat "$gdir/glob.err")" >&2
     failed=1
   fi
+  # Threads that end: converti on eight threads, run again and again, must end
+  # every time with its own status (a crash as a thread ends says otherwise).
+  mkdir -p "$gdir/many"
+  for i in 1 2 3 4 5 6 7 8; do cp examples/dante.brf "$gdir/many/f$i.brf"; done
+  bad=0
+  for ((i = 0; i < 30; i++)); do
+    status=0
+    (cd "$gdir/many" && "$wine_bin" ../tramuta.exe converti -j 8 -d ../brf.cod -a ../italiano.cod \
+      f1.brf f2.brf f3.brf f4.brf f5.brf f6.brf f7.brf f8.brf manca.brf >out 2>err) || status=$?
+    ((status == 1)) || bad=$((bad + 1))
+  done
+  if ((bad)); then
+    echo "test-windows: converti on eight threads ended $bad times in 30 with a status other than 1" >&2
+    failed=1
+  fi
   printf '@tramuta.exe converti --da brf.cod --a italiano.cod --cartella q ?ante.brf\r\n' >"$gdir/query.bat"
   mkdir -p "$gdir/q"
   status=0
