@@ -1,7 +1,7 @@
 // tramuta mostra: a print file's cells as Unicode braille.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <map>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,30 +84,46 @@ int pattern(std::int32_t d) {
 }
 
 struct legend {
-  std::map<int, long long> no_cell;   // byte -> times
-  std::map<int, long long> bad_code;  // byte -> times
-  bool layout = false;                // a tab, a lone CR or a byte 0 was met
+  std::array<long long, 256> no_cell{};   // byte -> times
+  std::array<long long, 256> bad_code{};  // byte -> times
+  bool layout = false;                    // a tab, a lone CR or a byte 0 was met
 };
 
-void cell(std::string& s, int b, const codes& kod, legend& l) {
-  if (b == ' ') {
-    put_utf8(s, 0x2800);
-    return;
+// What each byte shows as a cell, and the legend's counts of it.
+struct cells_of {
+  std::array<std::string, 256> text;
+  std::array<long long, 256> times{};  // how many times each byte was shown
+  std::array<bool, 256> no_cell{}, bad_code{};
+
+  explicit cells_of(const codes& kod) {
+    for (int b = 0; b < 256; ++b) {
+      std::string& s = text[static_cast<std::size_t>(b)];
+      std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
+      int bits = d == 0 ? -1 : pattern(d);
+      if (b == ' ') {
+        put_utf8(s, 0x2800);
+      } else if (d == 0) {
+        no_cell[static_cast<std::size_t>(b)] = true;
+        s = no_cell_mark;
+      } else if (bits < 0) {
+        bad_code[static_cast<std::size_t>(b)] = true;
+        s = bad_code_mark;
+      } else {
+        put_utf8(s, 0x2800 + static_cast<unsigned>(bits));
+      }
+    }
   }
-  std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
-  if (d == 0) {
-    ++l.no_cell[b];
-    s += no_cell_mark;
-    return;
+  const std::string& operator()(int b) {
+    ++times[static_cast<std::size_t>(b)];
+    return text[static_cast<std::size_t>(b)];
   }
-  int bits = pattern(d);
-  if (bits < 0) {
-    ++l.bad_code[b];
-    s += bad_code_mark;
-    return;
+  void fill(legend& l) const {
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (no_cell[b]) l.no_cell[b] = times[b];
+      if (bad_code[b]) l.bad_code[b] = times[b];
+    }
   }
-  put_utf8(s, 0x2800 + static_cast<unsigned>(bits));
-}
+};
 
 // The byte as a character: ASCII as it is, 160 to 255 as Latin-1.
 void character(std::string& s, int b) {
@@ -117,11 +133,15 @@ void character(std::string& s, int b) {
     s += no_char_mark;
 }
 
-std::string byte_list(const std::map<int, long long>& m) {
+std::string byte_list(const std::array<long long, 256>& m) {
   std::string s;
-  for (const auto& [b, n] : m)
-    s += (s.empty() ? "" : ", ") + std::to_string(b) + " (" + times_text(n) + ")";
+  for (std::size_t b = 0; b < m.size(); ++b)
+    if (m[b] > 0) s += (s.empty() ? "" : ", ") + std::to_string(b) + " (" + times_text(m[b]) + ")";
   return s;
+}
+
+bool none(const std::array<long long, 256>& m) {
+  return std::all_of(m.begin(), m.end(), [](long long n) { return n == 0; });
 }
 
 // What the walk over a file meets.
@@ -182,6 +202,7 @@ bool walk(const std::string& path, bool& layout, F&& f) {
 // Shows one file; false when its output could not be written.
 bool show(const std::string& path, const mostra_opts& o, const codes& kod, messages& m) {
   legend lg;
+  cells_of cell(kod);
   // Beside the characters, every row is padded to the widest row.
   std::size_t width = 0;
   if (o.affianca) {
@@ -220,7 +241,7 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
       if (w == what::blank)
         s += ' ';
       else
-        cell(s, b, kod, lg);
+        s += cell(b);
       if (o.affianca) {
         if (b == tab)
           chars += ' ';
@@ -245,6 +266,7 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
     }
   });
   if (!ok) return true;
+  cell.fill(lg);
   if (content) end_row();
   out << text;
   if (!o.senza_legenda) {
@@ -252,8 +274,8 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
     out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
            "per punto)\n";
     out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
-        << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
-    if (!lg.bad_code.empty())
+        << (none(lg.no_cell) ? "nessuno" : byte_list(lg.no_cell)) << "\n";
+    if (!none(lg.bad_code))
       out << "  " << bad_code_mark
           << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
     if (lg.layout)
