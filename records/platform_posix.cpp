@@ -288,6 +288,8 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX
 
+void binary_stream(std::FILE* f) { (void)f; }  // already so on POSIX
+
 void run_listing(std::string_view command) {
   (void)command;  // no command interpreter here: write what it would write
   write_listing("tabelle.txt");

@@ -221,6 +221,7 @@ int converti(const converti_opts& o, messages& m) {
     }
   }
   if (o.uscita == stdio_name) {
+    platform::binary_stream(stdout);
     std::string reason;
     to_stdout = reserve_temp("tramuta-uscita", reason);
     if (to_stdout.empty()) {
