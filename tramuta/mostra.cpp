@@ -7,7 +7,10 @@
 
 #include "records/blockfile.h"
 #include "records/units.h"
+#include "tables/cells.h"
+#include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -37,27 +40,21 @@ void put_utf8(std::string& s, unsigned cp) {
   }
 }
 
-// The Unicode braille pattern of a dot code read as its digits, one bit per
-// dot; -1 when a digit is not a dot from 1 to 8.
-int pattern(std::int32_t d) {
-  int bits = 0;
-  for (; d > 0; d /= 10) {
-    int dot = d % 10;
-    if (dot < 1 || dot > 8) return -1;
-    bits |= 1 << (dot - 1);
-  }
-  return bits;
-}
-
 struct legend {
   std::map<int, long long> no_cell;   // byte -> times
   std::map<int, long long> bad_code;  // byte -> times
 };
 
+// The mark of a symbol of the source (a byte of a print file, a character of
+// a Unicode braille file).
 std::string cell(int b, const codes& kod, legend& l) {
   std::string s;
   if (b == ' ') {
     put_utf8(s, 0x2800);
+    return s;
+  }
+  if (b >= symbol_cell && b < symbol_other) {
+    put_utf8(s, braille_first + static_cast<unsigned>(b - symbol_cell));
     return s;
   }
   std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
@@ -65,7 +62,7 @@ std::string cell(int b, const codes& kod, legend& l) {
     ++l.no_cell[b];
     return no_cell_mark;
   }
-  int bits = pattern(d);
+  int bits = cell_of_dots(d);
   if (bits < 0) {
     ++l.bad_code[b];
     return bad_code_mark;
@@ -86,8 +83,13 @@ std::string character(int b) {
 
 std::string byte_list(const std::map<int, long long>& m) {
   std::string s;
-  for (const auto& [b, n] : m)
-    s += (s.empty() ? "" : ", ") + std::to_string(b) + " (" + times_text(n) + ")";
+  for (const auto& [b, n] : m) {
+    s += s.empty() ? "" : ", ";
+    s += b == symbol_other     ? "caratteri non braille"
+         : b == symbol_invalid ? "sequenze non UTF-8"
+                               : std::to_string(b);
+    s += " (" + times_text(n) + ")";
+  }
   return s;
 }
 
@@ -96,12 +98,13 @@ std::string byte_list(const std::map<int, long long>& m) {
 const char* const mostra_help =
     "Esempi:\n"
     "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+    "  tramuta mostra -t unicode dante-cnv.txt\n"
     "\n"
     "Stato di uscita: 0 mostrato; 2 uso errato, la tabella o un file che non si può leggere.\n";
 
 runner setup_mostra(CLI::App& app) {
   auto o = std::make_shared<mostra_opts>();
-  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file")
+  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file, o unicode")
       ->type_name("TABELLA.cod")
       ->required();
   app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
@@ -110,8 +113,13 @@ runner setup_mostra(CLI::App& app) {
 }
 
 int mostra(const mostra_opts& o, messages& m) {
-  codes kod = {};
-  if (!load_or_say(m, o.tabella, kod)) return 2;
+  table t;
+  if (!load_side_or_say(m, o.tabella, t)) return 2;
+  const codes& kod = t.kod;
+  if (t.unicode && o.affianca) {
+    m.error("", "--affianca non vale con la tabella unicode: non ci sono byte da mostrare");
+    return 2;
+  }
   const std::string file = o.files.front();
   input_file in(m, file);
   if (!in.ok()) return 2;
@@ -121,9 +129,9 @@ int mostra(const mostra_opts& o, messages& m) {
   }
   std::ostream& out = m.out();
   filereset(source_unit);
-  std::vector<unsigned char> data;
-  for (std::int32_t b; (b = karfile(source_unit)) != end_marker;)
-    data.push_back(static_cast<unsigned char>(b));
+  std::vector<int> data;  // the symbols of the source
+  source_reader r(source_unit, t.unicode);
+  for (int s; (s = r.next()) != end_of_data;) data.push_back(s);
   (void)close_unit(source_unit);
 
   // Lines as the line feeds split the data; a carriage return right before a
@@ -169,7 +177,8 @@ int mostra(const mostra_opts& o, messages& m) {
   out << "\nlegenda:\n";
   out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit per "
          "punto)\n";
-  out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
+  out << "  " << no_cell_mark
+      << (t.unicode ? " senza cella in unicode: " : " byte senza cella in " + o.tabella + ": ")
       << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
   if (!lg.bad_code.empty())
     out << "  " << bad_code_mark
