@@ -48,6 +48,12 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
 // Pushes a file's written bytes to the disk. Returns false with the reason.
 bool sync(std::FILE* f, std::string& reason);
 
+// Starts writing the bytes from offset from to offset to of a file being
+// written (already flushed from the stream) to the disk, without waiting for
+// them, so that the final sync finds less to do. Only a hint: does nothing
+// where the host has no such call.
+void write_back(std::FILE* f, long long from, long long to);
+
 // Puts temp in the place of target, replacing any file there, and makes the
 // new name durable (on POSIX the folder is synced after the rename; on
 // Windows the move is written through). Returns false with the reason; temp

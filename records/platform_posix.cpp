@@ -164,6 +164,18 @@ bool sync(std::FILE* f, std::string& reason) {
   return true;
 }
 
+void write_back(std::FILE* f, long long from, long long to) {
+#ifdef __linux__
+  if (to > from)
+    (void)sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)f;
+  (void)from;
+  (void)to;
+#endif
+}
+
 namespace {
 
 // Pushes the entries of the folder that holds name to the disk, so that a

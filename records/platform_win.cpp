@@ -103,6 +103,13 @@ std::string win_reason(DWORD err) {
 
 }  // namespace
 
+// Windows writes its cache back on its own; the final flush waits for it.
+void write_back(std::FILE* f, long long from, long long to) {
+  (void)f;
+  (void)from;
+  (void)to;
+}
+
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
   DWORD attr = GetFileAttributesA(target.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {

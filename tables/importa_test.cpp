@@ -235,3 +235,25 @@ TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// CP1258 (iconv) puts both U+0300 and U+0340 on byte 204.
+TEST(ImportTest, TwoCharactersOnOneByteAreAnErrorWhenTheirCellsDiffer) {
+  testutil::scratch_dir dir;
+  importa::result r = import_text(dir, "t.ttb", "char \\u0300 1\nchar \\u0340 12\n", "CP1258");
+  ASSERT_TRUE(r.code_page) << r.reason;
+  ASSERT_EQ(r.clashes.size(), 1u);
+  EXPECT_EQ(r.clashes[0].byte, 204);
+  EXPECT_EQ(r.clashes[0].first, U'\u0300');
+  EXPECT_EQ(r.clashes[0].second, U'\u0340');
+  EXPECT_EQ(r.errors, 1);
+  importa::result same = import_text(dir, "u.ttb", "char \\u0300 1\nchar \\u0340 1\n", "CP1258");
+  EXPECT_TRUE(same.clashes.empty());
+  EXPECT_EQ(same.errors, 0);
+  EXPECT_EQ(same.kod[204], 1);
+  ASSERT_EQ(same.left.size(), 1u);
+  EXPECT_EQ(same.left[0].why, importa::left_why::shadowed);
+}
+
+}  // namespace

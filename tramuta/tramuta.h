@@ -96,6 +96,38 @@ int indovina(const indovina_opts& o, messages& m);
 runner setup_indovina(CLI::App& app);
 extern const char* const indovina_help;
 
+struct importa_opts {
+  std::vector<std::string> tables;
+  std::string uscita;  // the code table to write; "-" for standard output
+  std::string codifica = "ISO-8859-1";
+  std::string titolo;
+};
+
+// Reads public braille tables (liblouis, BRLTTY) and writes them as one code
+// table; the report (bytes with a cell, characters left out and why, skipped
+// instructions, the findings of the tables' lines) goes to standard error,
+// so that standard output can take the table. Returns 0 when written, 1 when
+// the tables have errors (nothing written) or the file cannot be written, 2
+// for a table that cannot be read or an unknown code page.
+int importa(const importa_opts& o, messages& m);
+runner setup_importa(CLI::App& app);
+extern const char* const importa_help;
+
+struct esporta_opts {
+  std::string tabella;
+  std::string formato;  // "dis" or "ttb"
+  std::string codifica = "ISO-8859-1";
+  std::string uscita;  // "-" for standard output
+};
+
+// Writes a code table as a liblouis display table or a BRLTTY text table.
+// Returns 0 when written, 1 when the table is irregular or the file cannot
+// be written, 2 for an unknown format or code page or a table that cannot
+// be read.
+int esporta(const esporta_opts& o, messages& m);
+runner setup_esporta(CLI::App& app);
+extern const char* const esporta_help;
+
 // Parses the command line and runs the subcommand. progress allows a
 // progress line on err (a terminal). Returns the exit status: 2 for a usage
 // error, 0 after --help or --version, 1 when out or err could not be

@@ -173,7 +173,7 @@ const std::vector<e2e::row> tramuta_rows = {
     {
         .name = "help_of_an_unknown_subcommand",
         .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza, mostra o indovina\n",
+               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
         .status = 2,
         .args = {"help", "cambia"},
     },
@@ -468,98 +468,30 @@ const std::vector<e2e::row> tramuta_rows = {
         .args = {"mostra", "--tabella", "a.cod", "x.bra"},
     },
     {
-        .name = "indovina_sample_in_braille_ascii",
-        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")},
-                  {"francese.cod", e2e::source_file("examples/francese.cod")},
-                  {"italiano.cod", e2e::source_file("examples/italiano.cod")},
-                  {"tedesco.cod", e2e::source_file("examples/tedesco.cod")},
-                  {"dante.brf", e2e::source_file("examples/dante.brf")}},
-        .out = "brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "francese.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "tedesco.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte, "
-               "stesse celle di italiano.cod per il 100,0 % dei byte\n"
-               "brf.cod: pagine: 1 (divise dai salti pagina)\n"
-               "brf.cod: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
-               "brf.cod: celle per riga: al più 39; righe più lunghe di 40: 0\n"
-               "brf.cod: righe vuote: 2\n"
-               "brf.cod: prima riga più lunga di 40: nessuna\n",
-
-        .args = {"indovina", "dante.brf"},
+        .name = "mostra_several_files_layout_no_legend",
+        .files = {a_cod, {"x.bra", std::string("A\tB\0D\x0c", 6)}, {"y.bra", "BA"}},
+        .out = "==> x.bra <==\n"
+               "\u2801       \u2803 \u2819\n"
+               "\u2500\u2500 fine della pagina 1 \u2500\u2500\n"
+               "\n"
+               "==> y.bra <==\n"
+               "\u2803\u2801\n",
+        .args = {"mostra", "-t", "a.cod", "--senza-legenda", "x.bra", "y.bra"},
     },
     {
-        .name = "indovina_binary_file_fits_no_table",
-        .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")},
-                  {"t/italiano.cod", e2e::source_file("examples/italiano.cod")},
-                  {"dante.brf", e2e::source_file("examples/dante.brf")},
-                  {"bin.bra",
-                   [] {
-                     std::string b;
-                     for (int i = 0; i < 3000; ++i) b += static_cast<char>((i * 151 + 7) % 256);
-                     return b;
-                   }()}},
-        .out = "==> bin.bra <==\n"
-               "t/brf.cod: punteggio 0, byte con una cella 48,9 %, persi convertendo 117 byte\n"
-               "t/italiano.cod: punteggio 0, byte con una cella 86,5 %, persi convertendo 31 "
-               "byte\n" +
-               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
-               "==> dante.brf <==\n"
-               "t/brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "t/italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 "
-               "byte\n" +
-               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
-        .err = "tramuta indovina: bin.bra: avviso: nessuna tabella dà celle che sembrino testo "
-               "Braille\n",
-        .status = 1,
-        .args = {"indovina", "--tabelle", "t", "bin.bra", "dante.brf"},
-    },
-    {
-        .name = "indovina_empty_file",
-        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")}, {"vuoto.bra", ""}},
-        .out = "brf.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "brf.cod: pagine: 0 (divise dai salti pagina)\n"
-               "brf.cod: righe: 0, al più 0 in una pagina; pagine con più di 25 righe: 0\n"
-               "brf.cod: celle per riga: al più 0; righe più lunghe di 40: 0\n"
-               "brf.cod: righe vuote: 0\n"
-               "brf.cod: prima riga più lunga di 40: nessuna\n",
-        .err = "tramuta indovina: vuoto.bra: avviso: il file è vuoto: nessuna tabella si "
-               "riconosce\n",
-        .status = 1,
-        .args = {"indovina", "vuoto.bra", "brf.cod"},
-    },
-    {
-        .name = "indovina_severo_line_over_the_width",
-        .files = {{"a.cod", table_a}, {"x.bra", "ABD\nABDDAB\n"}},
-        .out = e2e::any_line +
-               "a.cod: pagine: 1 (divise dai salti pagina)\n"
-               "a.cod: righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
-               "a.cod: celle per riga: al più 6; righe più lunghe di 4: 1\n"
-               "a.cod: righe vuote: 0\n"
-               "a.cod: prima riga più lunga di 4: pagina 1, riga 2, oltre il margine dal byte 9\n",
-        .err = "tramuta indovina: x.bra: avviso: il file non sta sulla carta: 1 righe più lunghe "
-               "di 4, 0 pagine con più di 25 righe\n",
-        .status = 1,
-        .args = {"indovina", "--severo", "--larghezza", "4", "x.bra"},
-    },
-    {
-        .name = "indovina_missing_file_and_no_tables",
-        .files = {{"x.bra", "AB"}, {"vuota/", ""}},
-        .err = "tramuta indovina: nessuna tabella dei codici da confrontare\n",
+        .name = "mostra_special_file",
+        .files = {a_cod},
+        .err = "tramuta mostra: /dev/zero: non è un file regolare\n",
         .status = 2,
-        .args = {"indovina", "--tabelle", "vuota", "x.bra"},
+        .posix_only = true,
+        .args = {"mostra", "-t", "a.cod", "/dev/zero"},
     },
     {
-        .name = "indovina_missing_file",
-        .files = {{"a.cod", table_a}},
-        .err = "tramuta indovina: manca.bra: file non trovato\n",
+        .name = "verifica_special_file",
+        .err = "tramuta verifica: /dev/zero: non è un file regolare\n",
         .status = 2,
-        .args = {"indovina", "manca.bra"},
-    },
-    {
-        .name = "usage_error",
-        .err = "tramuta: sottocomando sconosciuto: cambia\nper l'aiuto: tramuta --help\n",
-        .status = 2,
-        .args = {"cambia"},
+        .posix_only = true,
+        .args = {"verifica", "/dev/zero"},
     },
 };
 

@@ -914,6 +914,56 @@ TEST_F(TramutaTest, MostraCases) {
        "",
        0,
        {}},
+      {"layout bytes as layout: a tab, a lone CR, a byte 0",
+       {t, {"f.bra", std::string("A\tB\rA\0B\n", 8)}},
+       {"mostra", "-t", "t.cod", "f.bra"},
+       "\u2801       \u2803\n"
+       "\u2801 \u2803\n" +
+           legend +
+           "  \u25a1 byte senza cella in t.cod: nessuno\n"
+           "  impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna multipla "
+           "di 8, un byte 0 è uno spazio\n",
+       "",
+       0,
+       {}},
+      {"several files, each with its name, without the legend",
+       {t, {"f.bra", "AB\n"}, {"g.bra", "BA"}},
+       {"mostra", "-t", "t.cod", "--senza-legenda", "f.bra", "g.bra"},
+       "==> f.bra <==\n"
+       "\u2801\u2803\n"
+       "\n"
+       "==> g.bra <==\n"
+       "\u2803\u2801\n",
+       "",
+       0,
+       {}},
+      {"a long line beside its characters goes on in rows of 80",
+       {t, {"f.bra", std::string(81, 'A') + "\nB\n"}},
+       {"mostra", "-t", "t.cod", "--affianca", "--senza-legenda", "f.bra"},
+       [] {
+         std::string row;
+         for (int i = 0; i < 80; ++i) row += "\u2801";
+         return row + "  " + std::string(80, 'A') + "\n" + "\u2801" + std::string(79, ' ') +
+                "  A\n" + "\u2803" + std::string(79, ' ') + "  B\n";
+       }(),
+       "",
+       0,
+       {}},
+      {"standard input",
+       {t},
+       {"mostra", "-t", "t.cod", "--senza-legenda", "-"},
+       "\u2803\u2801\n",
+       "",
+       0,
+       {},
+       "BA"},
+      {"a special file is not read",
+       {t},
+       {"mostra", "-t", "t.cod", "/dev/zero"},
+       "",
+       "tramuta mostra: /dev/zero: non è un file regolare\n",
+       2,
+       {}},
       {"a missing file",
        {t},
        {"mostra", "--tabella", "t.cod", "f.bra"},
@@ -925,6 +975,20 @@ TEST_F(TramutaTest, MostraCases) {
   run_cases(cases);
 }
 
+TEST_F(TramutaTest, MostraBesideTheCharactersGrowsLinearlyWithTheInput) {
+  // One long line and many short ones: padding every row to the long line
+  // would write about 20,000 x 20,000 bytes.
+  std::string body = std::string(20000, 'A') + "\n";
+  for (int i = 0; i < 20000; ++i) body += "B\n";
+  lay({{"t.cod", "1 t\n65 1\n66 12\n"}, {"f.bra", body}});
+  std::string out, err;
+  ASSERT_EQ(run({"mostra", "-t", "t.cod", "--affianca", "f.bra"}, out, err), 0) << err;
+  EXPECT_LT(out.size(), 100 * body.size());
+  // Each short line is still padded to the widest row.
+  const std::string short_row = "\u2803" + std::string(79, ' ') + "  B\n";
+  EXPECT_NE(out.find(short_row), std::string::npos);
+}
+
 TEST_F(TramutaTest, CommandLineCases) {
   const std::vector<cli_case> cases = {
       {"version", {}, {"--version"}, "tramuta 1.0\n", "", 0, {}},
@@ -932,7 +996,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra o indovina)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
+       "esporta)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -1055,7 +1120,7 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra o indovina\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
        2,
        {}},
   };

@@ -249,8 +249,8 @@ tally check(const std::string& shown, const std::string& name, long long size, b
     l.number = number;
     if (l.last == end_marker) {
       final = l;
-      end_at = static_cast<long long>(reader::nr[table_unit] - 1) * record_length +
-               reader::np[table_unit];
+      end_at = static_cast<long long>(blocks.reader().nr[table_unit] - 1) * record_length +
+               blocks.reader().np[table_unit];
       // After its data the reader returns 26 for good; anything else means
       // that a byte 26 inside the file stopped the loading.
       for (long long k = end_at; k < size && !data_goes_on; ++k)
