@@ -52,6 +52,9 @@ samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dan
 for f in "${samples[@]}"; do
   cmp -s "examples/$f" "$prefix/share/tramutex/esempi/$f" || fail "share/tramutex/esempi/$f differs from examples/$f"
 done
+for f in tabelle/*.cod tabelle/PROVENIENZA.md; do
+  cmp -s "$f" "$prefix/share/tramutex/$f" || fail "share/tramutex/$f differs from $f"
+done
 
 # --- 3. the manual pages ------------------------------------------------------
 text() { if [[ $1 == *.gz ]]; then gzip -dc "$1"; else cat "$1"; fi; }

@@ -302,7 +302,7 @@ fi
 
 # --- 4f. the Windows zip -----------------------------------------------------------
 # Its exact contents, LEGGIMI.txt in ASCII with CR LF, the samples as in
-# examples/, and both programs started from the unpacked folder: the version,
+# examples/ and the tables of tabelle/ in a folder of their own, and both programs started from the unpacked folder: the version,
 # and a dialogue that finds the tables beside the programs.
 if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   t=$(now)
@@ -310,7 +310,9 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   version="$(sed -n 's/^project(tramutex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
   top="tramutex-$version-win64"
   samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dante-it.bra SOURCES.md)
-  want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt "${samples[@]}" | sort)"
+  tabelle=()
+  for f in tabelle/*.cod tabelle/PROVENIENZA.md; do tabelle+=("$f"); done
+  want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt "${samples[@]}" "${tabelle[@]}" | sort)"
   got="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
   if [[ $(basename "$zip") != "$top.zip" || $got != "$want" ]]; then
     echo "test-windows: the zip $zip holds:" >&2
@@ -324,6 +326,12 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   for f in "${samples[@]}"; do
     cmp -s "examples/$f" "$z/$f" || {
       echo "test-windows: $f in the zip differs from examples/$f" >&2
+      failed=1
+    }
+  done
+  for f in "${tabelle[@]}"; do
+    cmp -s "$f" "$z/$f" || {
+      echo "test-windows: $f in the zip differs from the source tree's" >&2
       failed=1
     }
   done

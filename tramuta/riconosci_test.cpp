@@ -222,15 +222,15 @@ TEST(RiconosciTest, CountsComeFromTheBlockReader) {
 
 TEST(RiconosciTest, AgreementCountsBytesWithTheSameDotCode) {
   codes a = {}, b = {};
-  a['A'] = 1;
-  b['A'] = 1;
-  a['B'] = 12;
-  b['B'] = 14;
+  a[int{'A'}] = 1;
+  b[int{'A'}] = 1;
+  a[int{'B'}] = 12;
+  b[int{'B'}] = 14;
   // 'C' has no cell in either: the same loss in both.
   file_counts c;
   for (char ch : std::string("AAB C\n")) c.add(static_cast<unsigned char>(ch));
   EXPECT_DOUBLE_EQ(agreement(c, a, b), 5.0 / 6.0);
-  b['C'] = 5;
+  b[int{'C'}] = 5;
   EXPECT_DOUBLE_EQ(agreement(c, a, b), 4.0 / 6.0);
 }
 

@@ -70,6 +70,17 @@ const std::vector<e2e::row> tramuta_rows = {
         .args = {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra"},
     },
     {
+        .name = "converti_outputs_differing_only_in_case",
+        .files = {a_cod, b_cod, {"x.bra", "A"}, {"X.brf", "B"}},
+        .out = "x.bra -> x-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: X.brf: ha lo stesso file di uscita di x.bra\n",
+        .files_after = {exact("x-cnv.txt", "!"), exact("a.cod", table_a), exact("b.cod", table_b),
+                        exact("x.bra", "A"), exact("X.brf", "B")},
+        .no_other_files = true,
+        .status = 1,
+        .args = {"converti", "--lavori", "1", "-d", "a.cod", "-a", "b.cod", "x.bra", "X.brf"},
+    },
+    {
         .name = "converti_into_a_folder",
         .files = {a_cod, b_cod, {"x.bra", "BAD"}, {"uscita/", ""}},
         .out = "x.bra -> uscita/x-cnv.txt: 3 byte\n",
@@ -172,8 +183,9 @@ const std::vector<e2e::row> tramuta_rows = {
     },
     {
         .name = "help_of_an_unknown_subcommand",
-        .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+        .err =
+            "tramuta aiuto: sottocomando sconosciuto: cambia\n"
+            "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
         .status = 2,
         .args = {"help", "cambia"},
     },
@@ -274,21 +286,27 @@ const std::vector<e2e::row> tramuta_rows = {
     {
         .name = "analizza_se_manca_tells_what_it_would_do",
         .files = {{"c.cod", "3 c\n65 17\n66 178\n67 78\n"}, b_cod, {"x.bra", "ABC"}},
-        .out = "file: x.bra (3 byte)\n"
-               "tabelle: c.cod -> b.cod\n"
-               "invariati (da 0 a 32): 0\n"
-               "convertiti: 0\n"
-               "al ripiego, senza punti in c.cod: 0\n"
-               "al ripiego, punti assenti in b.cod: 3\n"
-               "  byte 65 (punti 17): 1 volta, alla posizione 1 (riga 1, colonna 1, pagina 1)\n"
-               "  byte 66 (punti 178): 1 volta, alla posizione 2 (riga 1, colonna 2, pagina 1)\n"
-               "  byte 67 (punti 78): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
-               "ripiego togli-78: 2 senza i punti 7 e 8, 1 resi 0\n"
-               "fine dei dati: alla fine del file\n"
-               "byte finali 0 e 26 scartati: 0\n"
-               "reversibile: no: alla posizione 1 (riga 1, colonna 1, pagina 1) il byte 65 torna come "
-               "0\n"
-               "esito: conversione con perdite (3 byte)\n",
+        .out =
+            "file: x.bra (3 byte)\n"
+            "tabelle: c.cod -> b.cod\n"
+            "invariati (da 0 a 32): 0\n"
+            "convertiti: 0\n"
+            "al ripiego, senza punti in c.cod: 0\n"
+            "al ripiego, punti assenti in b.cod: 3\n"
+            "  byte 65 (punti 17): 1 volta, alla posizione 1 (riga 1, colonna 1, pagina 1)\n"
+            "  byte 66 (punti 178): 1 volta, alla posizione 2 (riga 1, colonna 2, pagina 1)\n"
+            "  byte 67 (punti 78): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "ripiego togli-78: 2 senza i punti 7 e 8, 1 resi 0\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: no: alla posizione 1 (riga 1, colonna 1, pagina 1) il byte 65 torna come "
+            "0\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (3 byte)\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 1,
         .args = {"analizza", "-d", "c.cod", "-a", "b.cod", "--se-manca", "togli-78", "x.bra"},
@@ -296,37 +314,49 @@ const std::vector<e2e::row> tramuta_rows = {
     {
         .name = "analizza_se_manca_errore",
         .files = {a_cod, b_cod, {"x.bra", "AAC"}},
-        .out = "file: x.bra (3 byte)\n"
-               "tabelle: a.cod -> b.cod\n"
-               "invariati (da 0 a 32): 0\n"
-               "convertiti: 2\n"
-               "da rifiutare, senza punti in a.cod: 0\n"
-               "da rifiutare, punti assenti in b.cod: 1\n"
-               "  byte 67 (punti 14): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
-               "ripiego errore: il file è rifiutato, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
-               "fine dei dati: alla fine del file\n"
-               "byte finali 0 e 26 scartati: 0\n"
-               "reversibile: non verificabile: il file è rifiutato (--se-manca errore)\n"
-               "esito: conversione con perdite (1 byte)\n",
+        .out =
+            "file: x.bra (3 byte)\n"
+            "tabelle: a.cod -> b.cod\n"
+            "invariati (da 0 a 32): 0\n"
+            "convertiti: 2\n"
+            "da rifiutare, senza punti in a.cod: 0\n"
+            "da rifiutare, punti assenti in b.cod: 1\n"
+            "  byte 67 (punti 14): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "ripiego errore: il file è rifiutato, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: non verificabile: il file è rifiutato (--se-manca errore)\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (1 byte)\n",
         .status = 1,
         .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "--se-manca", "errore", "x.bra"},
     },
     {
         .name = "analizza_unicode_source",
         .files = {b_cod, {"x.txt", "\u2801a\u2809\n"}},
-        .out = "file: x.txt (8 byte)\n"
-               "tabelle: unicode -> b.cod\n"
-               "invariati (da 0 a 32): 1\n"
-               "convertiti: 1\n"
-               "resi 0, non braille o non UTF-8: 1\n"
-               "  caratteri non braille: 1 volta, alla posizione 4 (riga 1, colonna 2, pagina 1)\n"
-               "resi 0, punti assenti in b.cod: 1\n"
-               "  cella \u2809 (punti 14): 1 volta, alla posizione 5 (riga 1, colonna 3, pagina 1)\n"
-               "fine dei dati: alla fine del file\n"
-               "byte finali 0 e 26 scartati: 0\n"
-               "reversibile: no: alla posizione 4 (riga 1, colonna 2, pagina 1) un carattere non "
-               "braille torna come 0\n"
-               "esito: conversione con perdite (2 byte)\n",
+        .out =
+            "file: x.txt (8 byte)\n"
+            "tabelle: unicode -> b.cod\n"
+            "invariati (da 0 a 32): 1\n"
+            "convertiti: 1\n"
+            "resi 0, non braille o non UTF-8: 1\n"
+            "  caratteri non braille: 1 volta, alla posizione 4 (riga 1, colonna 2, pagina 1)\n"
+            "resi 0, punti assenti in b.cod: 1\n"
+            "  cella \u2809 (punti 14): 1 volta, alla posizione 5 (riga 1, colonna 3, pagina 1)\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: no: alla posizione 4 (riga 1, colonna 2, pagina 1) un carattere non "
+            "braille torna come 0\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (2 byte)\n",
         .status = 1,
         .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
     },
@@ -424,6 +454,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: no: alla posizione 4 (riga 2, colonna 2, pagina 1) il byte 120 "
                "torna come 0\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: conversione con perdite (1 byte)\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 1,
@@ -441,6 +476,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: nessuna perdita\n"
                "\n"
                "file: y.bra (2 byte)\n"
@@ -452,6 +492,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: sì\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: nessuna perdita\n",
         .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
     },
