@@ -38,6 +38,36 @@ inline constexpr const char* not_regular = "not a regular file";
 // missing, a folder, no regular file, or cannot be read.
 std::FILE* open_read(const std::string& os, std::string& reason);
 
+// ---- Temporary files, and what an interrupt does to them -------------------
+//
+// Every temporary file that open_temp() creates is on a list of files being
+// written until replace() puts it in place or remove_file() removes it.
+// Once install_interrupt_cleanup() has run, an interrupt removes every file
+// (and then every folder) still on that list and ends the process at once:
+//   POSIX:   SIGINT, SIGTERM, SIGHUP end it with status 128 + the signal
+//            (130 for Ctrl-C); a signal ignored when the program started (as
+//            under nohup) stays ignored.
+//   Windows: Ctrl-C and Ctrl-Break end it with 130, closing the console
+//            window, logging off or shutting down with 129.
+// Each program's main calls install_interrupt_cleanup() first. A file or
+// folder made by other means (a scratch folder, say) is put on the list with
+// watch_temp() and taken off with unwatch_temp() (remove_file() takes a file
+// off too); a folder is removed only when it is empty by then, so its files
+// must be on the list as well. The list holds 64 names of up to 4095 bytes;
+// watch_temp() returns false when a name does not fit. Threads that create
+// temporaries need nothing more: on POSIX each creation and each rename holds
+// the interrupts back for its moment, so the list and the folder agree.
+// SIGKILL or a power cut can still leave a temporary (NAME.tmpN beside NAME);
+// no run reads or removes such a file.
+void install_interrupt_cleanup();
+bool watch_temp(const std::string& os, bool folder = false);
+void unwatch_temp(const std::string& os);
+
+// Makes a write to a closed pipe fail (EPIPE), to be reported like any failed
+// write, instead of ending the process (SIGPIPE) with temporaries left. No
+// effect on Windows, which has no such signal.
+void ignore_broken_pipe();
+
 // Creates a new, empty temporary file in the folder of os, for writing in
 // binary, with the permissions of the file os when there is one. Returns
 // nullptr with the reason on failure; temp gets its name. A file os that may
