@@ -75,9 +75,10 @@ int run() {
   read_pair(s);
   banner();
   read_folder(s);
-  list_tables();
+  std::string unsaved_listing;  // the listing, when it could not be saved
+  list_tables(unsaved_listing);
   if (ask_file(s) == step::input_ended) return input_ended();
-  read_catalogue(s.cat);
+  read_catalogue(s.cat, unsaved_listing);
   if (choose_tables(s) == step::input_ended) return input_ended();
   step r = load_tables(s);
   if (r == step::next) r = convert(s);

@@ -103,9 +103,15 @@ void console_text_mode();
 // Writes the listing of the code tables of the current folder to the file
 // named by the command "dir *.cod>tabelle.txt". On Windows the command line
 // (all of it, trailing blanks included) goes to the command interpreter, and
-// what the interpreter says on standard error is dropped; on POSIX, where
-// there is none, the listing is written in the same layout.
-void run_listing(std::string_view command);
+// what the interpreter says on standard error is dropped; the result is
+// true, as the interpreter's is not looked at. On POSIX, where there is no
+// interpreter, the listing is written in the same layout through a temporary
+// file renamed over the name, and, when read_as names a file by the case
+// rule of os_name, over that file: the file written is the file read. It
+// returns false there when the listing could not be saved, and made (when
+// given) then holds the listing's text.
+bool run_listing(std::string_view command, std::string_view read_as = {},
+                 std::string* made = nullptr);
 
 // True when the stream is connected to a terminal (a console window).
 bool is_terminal(std::FILE* f);

@@ -273,9 +273,18 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX
 
-void run_listing(std::string_view command) {
-  (void)command;  // no command interpreter here: write what it would write
-  write_listing("tabelle.txt");
+bool run_listing(std::string_view command, std::string_view read_as, std::string* made) {
+  // No command interpreter here: write what it would write, to the name
+  // after the '>' (or over the file that read_as already names).
+  std::size_t gt = command.find('>');
+  std::string_view name = gt == std::string_view::npos ? command : command.substr(gt + 1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string target(name);
+  if (!read_as.empty()) {
+    std::string os = os_name(read_as);
+    if (exists(os)) target = os;
+  }
+  return write_listing(target, made);
 }
 
 bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }

@@ -179,7 +179,7 @@ void console_text_mode() {
   _setmode(_fileno(stderr), _O_TEXT);
 }
 
-void run_listing(std::string_view command) {
+bool run_listing(std::string_view command, std::string_view, std::string*) {
   // The whole field goes to the command interpreter, its trailing blanks
   // included; cmd writes the listing itself and its result is not looked at.
   // Its own messages ("File not found" when no table is there) would land in
@@ -192,6 +192,7 @@ void run_listing(std::string_view command) {
   if (hidden) _dup2(saved, _fileno(stderr));
   if (nul >= 0) _close(nul);
   if (saved >= 0) _close(saved);
+  return true;
 }
 
 bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }

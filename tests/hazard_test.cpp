@@ -278,6 +278,71 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   EXPECT_GE(renames, 3) << s.str();
 }
 
+// The names in f that hold ".tmp": temporaries left behind.
+std::string temporaries(const folder& f) {
+  std::string out;
+  for (const auto& e : fs::directory_iterator(f.path())) {
+    std::string n = e.path().filename().string();
+    if (n.find(".tmp") != std::string::npos) out += " " + n;
+  }
+  return out;
+}
+
+// ---- The listing file ---------------------------------------------------------
+
+// A link named tabelle.txt is replaced by the listing, never followed: the
+// file it points to, outside the folder, keeps its content.
+TEST(ListingFileTest, ALinkIsReplacedNotFollowed) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  folder outside;
+  outside.put("altro.txt", "unrelated");
+  fs::create_symlink(outside.at("altro.txt"), f.at("tabelle.txt"));
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("lettera.bra", in_a);
+  e2e::outcome o = run_in(f, "lettera.bra\n1\n2\n\n");
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(e2e::match_console(banner + ask_name() + converted("lettera-cnv.txt") + list_ab() +
+                                   ask_source + ask_target + pair_line("a.cod", "b.cod") +
+                                   finish("lettera-cnv.txt"),
+                               o.out, false),
+            "");
+  EXPECT_EQ(outside.get("altro.txt"), "unrelated");
+  EXPECT_FALSE(fs::is_symlink(f.at("tabelle.txt")));
+  EXPECT_NE(f.get("tabelle.txt").find("a.cod\r\n"), std::string::npos);
+}
+
+// A listing that the disk refuses part of (here a file-size limit of 1 KiB
+// for the program, not for its console, its signal ignored, with 40 tables): not cut without a
+// word, but warned of, and every table is still offered.
+TEST(ListingFileTest, AListingCutByTheDiskIsWarnedOfAndReadFromMemory) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  std::string list = heading;
+  for (int k = 1; k <= 40; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%02d.cod", k);
+    f.put(name, std::to_string(k) + " 'T" + std::to_string(k) + "'\r\n65 1\r\n");
+    list += entry(k, name, "T" + std::to_string(k));
+  }
+  f.put("lettera.bra", "A");
+  e2e::outcome o =
+      run_in(f, "lettera.bra\n1\n2\n\n",
+             {"bash", "-c", "set -o pipefail; trap '' XFSZ; (ulimit -f 1; exec \"$0\") | cat"});
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(e2e::match_console(banner + "  Attenzione: impossibile salvare il file tabelle.txt\n" +
+                                   ask_name() + converted("lettera-cnv.txt") + list + ask_source +
+                                   ask_target + pair_line("t01.cod", "t02.cod") +
+                                   finish("lettera-cnv.txt"),
+                               o.out, false),
+            "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(fs::exists(f.at("tabelle.txt")));
+  EXPECT_EQ(temporaries(f), "");
+}
+
 // ---- Console output that cannot be written --------------------------------
 
 // Standard output refused (a full device, a closed descriptor, a pipe whose
@@ -380,16 +445,6 @@ TEST(ConsoleWriteTest, APipeWithoutReaderIsALostOutput) {
 }
 
 // ---- Interrupts ---------------------------------------------------------------
-
-// The names in f that hold ".tmp": temporaries left behind.
-std::string temporaries(const folder& f) {
-  std::string out;
-  for (const auto& e : fs::directory_iterator(f.path())) {
-    std::string n = e.path().filename().string();
-    if (n.find(".tmp") != std::string::npos) out += " " + n;
-  }
-  return out;
-}
 
 // The size of the first temporary in f, or -1 when there is none.
 long long temporary_size(const folder& f) {
