@@ -158,6 +158,23 @@ TEST(SpecialFileTest, Cases) {
   }
 }
 
+// A device name as the source fails the name check on every host (on
+// Windows NUL is there, but is no file; on POSIX a link to /dev/null).
+TEST(SpecialFileTest, ADeviceIsNoSource) {
+  folder f;
+  if (!e2e::windows_host()) fs::create_symlink("/dev/null", f.at("nul.bra"));
+  for (const char* reply : {"NUL", "nul.bra"}) {
+    e2e::outcome o = run_in(f, std::string(reply) + "\n");
+    ASSERT_TRUE(o.failure.empty()) << reply << ": " << o.failure;
+    EXPECT_FALSE(o.timed_out) << reply;
+    EXPECT_EQ(e2e::match_console(banner + ask_name() + not_found + ask_name(), o.out,
+                                 e2e::windows_host()),
+              "")
+        << reply;
+    EXPECT_EQ(o.status, 1) << reply;
+  }
+}
+
 // The pair file that was a FIFO is a file after a run that chose a pair.
 TEST(SpecialFileTest, AFifoInTheWayOfASettingsFileIsReplacedNotWrittenInto) {
   SKIP_ON_WINDOWS();
@@ -343,6 +360,34 @@ TEST(ListingFileTest, AListingCutByTheDiskIsWarnedOfAndReadFromMemory) {
   EXPECT_EQ(temporaries(f), "");
 }
 
+// A folder that may not be written (for a user who is not root): the
+// tables are still listed, each file that cannot be saved is said so, and
+// the conversion fails with its reason.
+TEST(ListingFileTest, AFolderThatMayNotBeWrittenStillListsTheTables) {
+  SKIP_ON_WINDOWS();
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("lettera.bra", in_a);
+  fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  e2e::outcome o = run_in(f, "lettera.bra\n1\n2\n\n");
+  fs::permissions(f.path(), fs::perms::owner_all);
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(
+      e2e::match_console(
+          banner + "  Attenzione: impossibile salvare il file tabelle.txt\n" + ask_name() +
+              converted("lettera-cnv.txt") + list_ab() + ask_source + ask_target +
+              pair_line("a.cod", "b.cod") +
+              "  Attenzione: impossibile salvare il file tramutex.t12\n" + blank_line +
+              "  Errore: impossibile scrivere il file lettera-cnv.txt\n" + e2e::any_line + closing,
+          o.out, false),
+      "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(f.names(), "a.cod b.cod lettera.bra");
+}
+
 // ---- Console output that cannot be written --------------------------------
 
 // Standard output refused (a full device, a closed descriptor, a pipe whose
@@ -461,9 +506,12 @@ long long temporary_size(const folder& f) {
 
 // A signal sent while a large file is being converted: the temporary goes,
 // the former output keeps its content, and the status tells the signal.
+// Under Wine a SIGINT to the program's process group is the console's
+// Ctrl-C, which the Windows build handles alike.
 TEST(InterruptTest, ASignalDuringTheConversionRemovesTheTemporary) {
-  SKIP_ON_WINDOWS();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP};
+  if (e2e::windows_host()) signals = {SIGINT};
+  for (int sig : signals) {
     folder f;
     f.put("a.cod", a_cod);
     f.put("b.cod", b_cod);
@@ -485,7 +533,7 @@ TEST(InterruptTest, ASignalDuringTheConversionRemovesTheTemporary) {
     while (temporary_size(f) < (1 << 20) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GE(temporary_size(f), 1 << 20) << strsignal(sig) << ": no temporary grew";
-    kill(pid, sig);
+    kill(-pid, sig);  // to the process group, as a terminal sends Ctrl-C
     int ws = finish(pid);
     fs::remove(err_path);
     ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
