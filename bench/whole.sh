@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Whole-program benchmark: converts a print file of 256 MiB (and one of
-# 1 MiB) with build/tramutex, driven through its dialogue, and maps the same
-# file with tr and the equivalent 256-byte mapping, several times each in the
-# same run. Prints both medians, their ratio and the program's peak memory,
-# and checks that both outputs are identical.
+# 1 MiB) with build/tramutex, driven through its dialogue, maps the same file
+# with tr and the equivalent 256-byte mapping, and makes a durable copy of it
+# (copied, then pushed to the disk with fsync, as the program does with its
+# output), in turns, several times each in the same run. Prints the three
+# medians, the ratios program/durable copy and program/tr, the program's own
+# CPU time (user, median) and its peak memory, and checks that the program's
+# output is tr's.
 #   bench/whole.sh [runs, default 5]       (BIG_MIB=256 to change the large size)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -41,37 +44,50 @@ now() { date +%s%N; }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 measure() {  # name, size in MiB
-  local name=$1 mib=$2 i t0 t1 peak=0 kib
+  local name=$1 mib=$2 i t0 t1 peak=0 kib user
   head -c "$((mib << 20))" /dev/urandom | tr '\032' '\033' >"$name.bra"  # no byte 26
   : >prog.times
+  : >prog.user
   : >tr.times
+  : >copy.times
   for ((i = 1; i <= runs; i++)); do
     # A first run each time: no settings files, so the table list is shown.
     rm -f tramutex.t12 tramutex.pth "$name-cnv.txt"
     t0=$(now)
-    printf '%s\n1\n2\n\n' "$name.bra" | /usr/bin/time -f %M -o mem.txt "$prog" >console.txt
+    printf '%s\n1\n2\n\n' "$name.bra" | /usr/bin/time -f '%M %U' -o mem.txt "$prog" >console.txt
     t1=$(now)
     echo $((t1 - t0)) >>prog.times
-    kib=$(tail -n 1 mem.txt)
+    read -r kib user < <(tail -n 1 mem.txt)
+    echo "$user" >>prog.user
     ((kib > peak)) && peak=$kib
 
     t0=$(now)
     tr "$set1" "$set2" <"$name.bra" >"$name.tr"
     t1=$(now)
     echo $((t1 - t0)) >>tr.times
+
+    rm -f "$name.copy"
+    t0=$(now)
+    dd if="$name.bra" of="$name.copy" bs=1M conv=fsync status=none
+    t1=$(now)
+    echo $((t1 - t0)) >>copy.times
   done
   if ! cmp -s "$name-cnv.txt" "$name.tr"; then
     echo "whole.sh: $name: the program's output differs from tr's" >&2
     tail -n 5 console.txt >&2
     exit 1
   fi
-  local pm tm
+  cmp -s "$name.bra" "$name.copy" || { echo "whole.sh: $name: the copy differs" >&2; exit 1; }
+  local pm tm cm um
   pm=$(median <prog.times)
   tm=$(median <tr.times)
-  awk -v n="$name" -v mib="$mib" -v runs="$runs" -v pm="$pm" -v tm="$tm" -v peak="$peak" 'BEGIN {
-    printf "%-6s %5d MiB  runs %d  tramutex median %8.3f s  tr median %8.3f s  ratio %5.2f  peak memory %6.1f MiB\n",
-      n, mib, runs, pm / 1e9, tm / 1e9, pm / tm, peak / 1024 }'
-  rm -f "$name.bra" "$name.tr" "$name-cnv.txt"
+  cm=$(median <copy.times)
+  um=$(median <prog.user)
+  awk -v n="$name" -v mib="$mib" -v runs="$runs" -v pm="$pm" -v tm="$tm" -v cm="$cm" -v um="$um" \
+    -v peak="$peak" 'BEGIN {
+    printf "%-6s %5d MiB  runs %d  tramutex %7.3f s  tr %7.3f s  durable copy %7.3f s  tramutex/copy %5.2f  tramutex/tr %5.2f  tramutex user %6.3f s  peak memory %5.1f MiB\n",
+      n, mib, runs, pm / 1e9, tm / 1e9, cm / 1e9, pm / cm, pm / tm, um, peak / 1024 }'
+  rm -f "$name.bra" "$name.tr" "$name.copy" "$name-cnv.txt"
 }
 
 measure small 1

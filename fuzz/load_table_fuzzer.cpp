@@ -3,7 +3,8 @@
 // reader hands out, gives the expected table or the irregular line; the
 // loader must agree with it. tramuta verifica checks the same file: it must
 // report the loader's irregular line and no other, stay within its exit
-// statuses, and begin each line with the table's name.
+// statuses, begin each line with the table's name, and give each finding
+// its line.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -93,17 +94,20 @@ std::string show(const load_result& r) {
 }
 
 // Runs verifica on the table, with and without --severo, and holds its
-// report to the loader's verdict r.
+// report to the loader's verdict r. Each line is "PATH: ..." or, for a
+// finding, "PATH:LINE: errore|avviso|nota: ...".
 void check_verifica(const std::string& path, const load_result& r) {
-  const std::string prefix = path + ": ";
-  const std::string irregular =
-      prefix + "errore: riga " + std::to_string(r.line) + ": formato irregolare";
+  const std::string info = path + ": ";
+  const std::string at = path + ":";
+  const std::string irregular = at + std::to_string(r.line) + ": errore: formato irregolare";
   for (bool severo : {false, true}) {
+    std::istringstream in;
     std::ostringstream out, err;
     tramuta::verifica_opts o;
     o.tables = {path};
     o.severo = severo;
-    int rc = tramuta::verifica(o, out, err);
+    tramuta::messages m("verifica", in, out, err);
+    int rc = tramuta::verifica(o, m);
     const std::string report = out.str();
     auto fail = [&](const std::string& what) {
       fuzz::mismatch("verifica: " + what + "\n" + report);
@@ -114,13 +118,19 @@ void check_verifica(const std::string& path, const load_result& r) {
     std::istringstream lines(report);
     std::string line, last;
     while (std::getline(lines, line)) {
-      if (line.compare(0, prefix.size(), prefix) != 0) fail("a line without the table's name");
-      any_error |= line.compare(prefix.size(), 7, "errore:") == 0;
-      any_warning |= line.compare(prefix.size(), 7, "avviso:") == 0;
-      says_irregular |= line.compare(0, irregular.size(), irregular) == 0;
-      any_irregular |= line.compare(prefix.size(), 13, "errore: riga ") == 0 &&
-                       line.find(": formato irregolare", prefix.size() + 13) != std::string::npos;
       last = line;
+      if (line.compare(0, info.size(), info) == 0) continue;
+      if (line.compare(0, at.size(), at) != 0) fail("a line without the table's name");
+      std::size_t digits = at.size();
+      while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+      if (digits == at.size() || line.compare(digits, 2, ": ") != 0)
+        fail("a finding without its line");
+      std::string level = line.substr(digits + 2, line.find(':', digits + 2) - digits - 2);
+      if (level != "errore" && level != "avviso" && level != "nota") fail("level " + level);
+      any_error |= level == "errore";
+      any_warning |= level == "avviso";
+      says_irregular |= line.compare(0, irregular.size(), irregular) == 0;
+      any_irregular |= line.find(": errore: formato irregolare", digits) == digits;
     }
     if (last.empty()) fail("no summary line");
     if (severo && any_warning) fail("a warning under --severo");

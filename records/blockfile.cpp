@@ -1,5 +1,6 @@
 #include "records/blockfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,17 +8,16 @@
 #include "records/platform.h"
 #include "records/units.h"
 
-constinit thread_local std::int32_t filebinary[block_units] = {};
-constinit thread_local std::int32_t ifine = 0;
+constinit thread_local block_state blocks;
 
 namespace {
 
 bool block_unit(int u) { return u >= first_block_unit && u <= last_block_unit; }
 
-// The last position (1..512) of the reader's buffer holding a byte that is
-// neither 26 nor 0, found once per load: nothing changes the buffer between
-// loads.
-constinit thread_local std::int32_t last_data[block_units] = {};
+// How many bytes a file being written may hold beyond what has been handed
+// to the disk: every time this much more has been written, the written part
+// starts on its way, so that closing the file waits for the last part only.
+constexpr long long write_back_step = 8LL << 20;
 
 // Moves the unit's stream to a byte offset, unless it stands there already.
 bool seek_to(unit& x, long long offset) {
@@ -27,24 +27,49 @@ bool seek_to(unit& x, long long offset) {
   return true;
 }
 
+// The unit, when it is a block file open for reading.
+unit* readable(int u) {
+  unit& x = unit_at(u);
+  if (x.k != kind::block || x.f == nullptr || x.writable) return nullptr;
+  return &x;
+}
+
 // Reads record n of unit u into buf; false unless all 512 bytes came.
 bool read_record(int u, std::int32_t n, unsigned char* buf) {
-  unit& x = unit_at(u);
-  if (x.k != kind::block || x.f == nullptr || x.writable) return false;
-  if (!seek_to(x, static_cast<long long>(n - 1) * record_length)) return false;
-  std::size_t got = std::fread(buf, 1, record_length, x.f);
-  x.pos += static_cast<long long>(got);
+  unit* x = readable(u);
+  if (x == nullptr || !seek_to(*x, static_cast<long long>(n - 1) * record_length)) return false;
+  std::size_t got = std::fread(buf, 1, record_length, x->f);
+  x->pos += static_cast<long long>(got);
   if (got < record_length) {
-    x.at_end = true;
+    x->at_end = true;
     // The stream stands at the end; the next load seeks afresh.
-    std::clearerr(x.f);
+    std::clearerr(x->f);
     return false;
   }
   return true;
 }
 
-// Writes len bytes of buf as record n (or its first len bytes).
-void write_record(int u, std::int32_t n, const unsigned char* buf, std::size_t len) {
+void fail(unit& x) {
+  if (x.failed) return;
+  x.failed = true;
+  x.reason = platform::reason_of(errno ? errno : EIO);
+}
+
+// Starts the write-back of what was written since the last time, once it
+// has grown to write_back_step.
+void write_back_early(unit& x) {
+  if (x.pos - x.written_back < write_back_step) return;
+  if (std::fflush(x.f) != 0) {
+    fail(x);
+    return;
+  }
+  platform::write_back(x.f, x.written_back, x.pos);
+  x.written_back = x.pos;
+}
+
+// Writes len bytes of buf from record n on: whole records, and a short last
+// one when len is not a multiple of 512.
+void write_records(int u, std::int32_t n, const unsigned char* buf, std::size_t len) {
   unit& x = unit_at(u);
   if (x.k != kind::block || x.f == nullptr || !x.writable) return;
   bool ok = seek_to(x, static_cast<long long>(n - 1) * record_length);
@@ -53,89 +78,133 @@ void write_record(int u, std::int32_t n, const unsigned char* buf, std::size_t l
     x.pos += static_cast<long long>(put);
     ok = put == len;
   }
-  if (!ok && !x.failed) {
-    x.failed = true;
-    x.reason = platform::reason_of(errno ? errno : EIO);
+  if (!ok) {
+    fail(x);
+    return;
   }
+  write_back_early(x);
 }
 
 }  // namespace
 
-void filereset(int u) {
-  if (block_unit(u)) filebinary[u] = 0;
-}
-
-namespace reader {
-
-constinit thread_local std::int32_t np[block_units] = {};
-constinit thread_local std::int32_t nr[block_units] = {};
-constinit thread_local unsigned char cht[block_units][record_length] = {};
-
-namespace {
-// The start values of the program's thread. A unit of any thread starts not
-// set up, and its first karfile sets np before reading it.
-struct start_values {
-  start_values() {
-    for (std::int32_t& p : np) p = 1000;
-  }
-} start;
-}  // namespace
-
-std::int32_t karfile_load(int u) {
+std::int32_t block_state::load(int u) {
   if (!block_unit(u)) return end_marker;
   if (filebinary[u] <= 0) {
     filebinary[u] = 1;
-    nr[u] = 0;
-    np[u] = 1000;
+    rd_.nr[u] = 0;
+    rd_.np[u] = 1000;
   }
-  std::int32_t n = nr[u];
-  std::int32_t p = np[u] + 1;
+  std::int32_t n = rd_.nr[u];
+  std::int32_t p = rd_.np[u] + 1;
+  unsigned char* cht = rd_.cht[u];
   if (p > record_length) {
-    std::memset(cht[u], end_marker, record_length);
+    std::memset(cht, end_marker, record_length);
     ifine = 1;
     n = n + 1;
     p = 1;
-    if (read_record(u, n, cht[u])) ifine = 0;
+    if (read_record(u, n, cht)) ifine = 0;
     std::int32_t j = record_length;
-    while (j > 0 && (cht[u][j - 1] == end_marker || cht[u][j - 1] == 0)) --j;
-    last_data[u] = j;
+    while (j > 0 && (cht[j - 1] == end_marker || cht[j - 1] == 0)) --j;
+    rd_.last_data[u] = j;
   }
-  np[u] = p;
-  nr[u] = n;
-  std::int32_t b = cht[u][p - 1];
+  rd_.np[u] = p;
+  rd_.nr[u] = n;
+  std::int32_t b = cht[p - 1];
   if (ifine == 0) return b;
-  return p > last_data[u] ? end_marker : b;
+  return p > rd_.last_data[u] ? end_marker : b;
 }
 
-}  // namespace reader
-
-namespace writer {
-
-constinit thread_local std::int32_t np[block_units] = {};
-constinit thread_local std::int32_t nr[block_units] = {};
-constinit thread_local unsigned char cht[block_units][record_length] = {};
-
-void scrifile_slow(int u, std::int32_t code) {
+void block_state::write_slow(int u, std::int32_t code) {
   if (!block_unit(u)) return;
   if (filebinary[u] <= 0) {
     filebinary[u] = 1;
-    nr[u] = 0;
-    np[u] = 0;
+    wr_.nr[u] = 0;
+    wr_.np[u] = 0;
   }
-  std::int32_t n = nr[u];
-  std::int32_t p = np[u] + 1;
+  std::int32_t n = wr_.nr[u];
+  std::int32_t p = wr_.np[u] + 1;
   if (p > record_length) {
     n = n + 1;
-    write_record(u, n, cht[u], record_length);
+    write_records(u, n, wr_.cht[u], record_length);
     p = 1;
   }
-  np[u] = p;
-  nr[u] = n;
+  wr_.np[u] = p;
+  wr_.nr[u] = n;
   if (code == end_marker || code == kar26) {
-    if (p - 1 > 0) write_record(u, n + 1, cht[u], static_cast<std::size_t>(p - 1));
+    if (p - 1 > 0) write_records(u, n + 1, wr_.cht[u], static_cast<std::size_t>(p - 1));
     return;
   }
-  cht[u][p - 1] = static_cast<unsigned char>(code & 0xff);
+  wr_.cht[u][p - 1] = static_cast<unsigned char>(code & 0xff);
 }
 
-}  // namespace writer
+const unsigned char* block_state::unread(int u, std::size_t& n) const {
+  n = 0;
+  if (!block_unit(u) || filebinary[u] <= 0 || ifine != 0) return nullptr;
+  std::int32_t p = rd_.np[u];
+  if (p < record_length) n = static_cast<std::size_t>(record_length - p);
+  return rd_.cht[u] + p;
+}
+
+void block_state::take(int u, std::size_t n) { rd_.np[u] += static_cast<std::int32_t>(n); }
+
+record_run block_state::read_records(int u, unsigned char* dst, std::size_t records) {
+  record_run r;
+  if (!block_unit(u) || filebinary[u] <= 0 || ifine != 0 || rd_.np[u] != record_length) return r;
+  unit* x = readable(u);
+  if (x == nullptr || records == 0 ||
+      !seek_to(*x, static_cast<long long>(rd_.nr[u]) * record_length))
+    return r;
+  const std::size_t want = records * record_length;
+  std::size_t got = std::fread(dst, 1, want, x->f);
+  x->pos += static_cast<long long>(got);
+  if (got < want) std::clearerr(x->f);  // karfile loads the rest, seeking afresh
+  const std::size_t whole = got - got % record_length;
+  if (whole == 0) return r;
+  const void* stop = std::memchr(dst, end_marker, whole);
+  if (stop == nullptr) {
+    rd_.nr[u] += static_cast<std::int32_t>(whole / record_length);
+    r.bytes = whole;
+    return r;
+  }
+  // The reader stands at the byte 26, with its record in the buffer.
+  const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - dst);
+  const std::size_t record = at / record_length;
+  std::memcpy(rd_.cht[u], dst + record * record_length, record_length);
+  rd_.nr[u] += static_cast<std::int32_t>(record + 1);
+  rd_.np[u] = static_cast<std::int32_t>(at % record_length + 1);
+  r.bytes = at;
+  r.marker = true;
+  return r;
+}
+
+void block_state::put(int u, const unsigned char* s, std::size_t n) {
+  if (!block_unit(u)) return;
+  while (n > 0) {
+    if (filebinary[u] <= 0) {  // the set-up of the first scrifile
+      filebinary[u] = 1;
+      wr_.nr[u] = 0;
+      wr_.np[u] = 0;
+    }
+    std::int32_t p = wr_.np[u];
+    if (p == record_length) {  // a full buffer goes when the next byte comes
+      wr_.nr[u] += 1;
+      write_records(u, wr_.nr[u], wr_.cht[u], record_length);
+      wr_.np[u] = p = 0;
+    }
+    if (p == 0 && n > record_length) {
+      // Whole records straight from s, keeping at least one byte for the
+      // buffer, as the byte-by-byte writer does.
+      const std::size_t k = (n - 1) / record_length;
+      write_records(u, wr_.nr[u] + 1, s, k * record_length);
+      wr_.nr[u] += static_cast<std::int32_t>(k);
+      s += k * record_length;
+      n -= k * record_length;
+      continue;
+    }
+    const std::size_t c = std::min(n, static_cast<std::size_t>(record_length - p));
+    std::memcpy(wr_.cht[u] + p, s, c);
+    wr_.np[u] = p + static_cast<std::int32_t>(c);
+    s += c;
+    n -= c;
+  }
+}

@@ -3,42 +3,126 @@
 #ifndef TRAMUTEX_RECORDS_BLOCKFILE_H_
 #define TRAMUTEX_RECORDS_BLOCKFILE_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "records/block_format.h"
 
 constexpr int block_units = last_block_unit + 1;  // tables indexed by unit number
 
-// The block state below belongs to the thread that uses it: each thread has
-// its own units, so several threads can convert files side by side. It is
-// constant-initialised (constinit), which keeps each access a plain load.
+// The reader's tables.
+struct reader_tables {
+  // np: position (1..512) of the byte handed out last; >512: load first.
+  // nr: the record last loaded, 0 before the first.
+  std::int32_t np[block_units] = {};
+  std::int32_t nr[block_units] = {};
+  unsigned char cht[block_units][record_length] = {};
+  // The last position of cht holding a byte that is neither 26 nor 0,
+  // found once per load: nothing changes the buffer between loads.
+  std::int32_t last_data[block_units] = {};
+};
 
-// Started flags shared by reader and writer: 0 until the unit is set up for
-// its file, 1 afterwards.
-extern constinit thread_local std::int32_t filebinary[block_units];
+// The writer's tables.
+struct writer_tables {
+  std::int32_t np[block_units] = {};  // bytes in the buffer, 0..512
+  std::int32_t nr[block_units] = {};  // full records written so far
+  unsigned char cht[block_units][record_length] = {};
+};
 
-// 1 while the buffer last loaded, on any unit, holds a record whose load did
-// not succeed completely; 0 after a complete load.
-extern constinit thread_local std::int32_t ifine;
+// Where a run of whole records read by block_state::read_records ended.
+struct record_run {
+  std::size_t bytes = 0;  // handed out before the end marker, or all of them
+  bool marker = false;    // a byte 26 followed them, and was handed out too
+};
 
-namespace reader {
-// np: position (1..512) of the byte handed out last; >512: load first.
-// nr: the record last loaded, 0 before the first.
-extern constinit thread_local std::int32_t np[block_units];
-extern constinit thread_local std::int32_t nr[block_units];
-extern constinit thread_local unsigned char cht[block_units][record_length];
-std::int32_t karfile_load(int u);
-}  // namespace reader
+// Everything the block reader and writer keep, for one thread: each thread
+// has its own units and its own block state, so several threads can convert
+// files side by side.
+class block_state {
+ public:
+  // No unit set up; the reader's positions at 1000 (load first).
+  constexpr block_state() {
+    for (std::int32_t& p : rd_.np) p = 1000;
+  }
 
-namespace writer {
-extern constinit thread_local std::int32_t np[block_units];  // bytes in the buffer, 0..512
-extern constinit thread_local std::int32_t nr[block_units];  // full records written so far
-extern constinit thread_local unsigned char cht[block_units][record_length];
-void scrifile_slow(int u, std::int32_t code);
-}  // namespace writer
+  // See karfile, scrifile and filereset below.
+  std::int32_t karfile(int u);
+  void scrifile(int u, std::int32_t code);
+  void filereset(int u) {
+    if (u >= first_block_unit && u <= last_block_unit) filebinary[u] = 0;
+  }
+
+  // For a pass that moves bytes in runs, with the results of karfile and
+  // scrifile called once per byte.
+
+  // The bytes of the reader's current record that karfile(u) would hand out
+  // next without loading a record, up to the end of that record; none before
+  // the unit is set up or while the last load was not complete.
+  const unsigned char* unread(int u, std::size_t& n) const;
+  // Hands out the first n of them, as n calls of karfile(u) would.
+  // REQUIRES: n is at most what unread(u) gives.
+  void take(int u, std::size_t n);
+  // When unread(u) is empty after a complete load, reads up to records whole
+  // records of the file straight into dst and hands them out up to and
+  // including the first byte 26 among them, as karfile(u) would. A record
+  // that does not come whole is left to karfile, which loads it itself.
+  // Reads nothing otherwise.
+  record_run read_records(int u, unsigned char* dst, std::size_t records);
+  // Appends the n bytes of s to the unit's file, as n calls of scrifile(u, b)
+  // would; a byte 26 among them is appended, not an end request.
+  // REQUIRES: the unit was set up by a scrifile call since its filereset.
+  void put(int u, const unsigned char* s, std::size_t n);
+
+  // The tables, for reports and checks.
+  std::int32_t started(int u) const { return filebinary[u]; }  // filebinary
+  std::int32_t end_of_data() const { return ifine; }           // ifine
+  const reader_tables& reader() const { return rd_; }
+  const writer_tables& writer() const { return wr_; }
+
+ private:
+  std::int32_t load(int u);
+  void write_slow(int u, std::int32_t code);
+
+  // Started flags shared by reader and writer: 0 until the unit is set up
+  // for its file, 1 afterwards.
+  std::int32_t filebinary[block_units] = {};
+  // 1 while the buffer last loaded, on any unit, holds a record whose load
+  // did not succeed completely; 0 after a complete load.
+  std::int32_t ifine = 0;
+  reader_tables rd_;
+  writer_tables wr_;
+};
+
+// This thread's block state. Constant-initialised, so no code runs to set
+// it up and each access is a plain load.
+extern constinit thread_local block_state blocks;
+
+inline std::int32_t block_state::karfile(int u) {
+  if (u >= first_block_unit && u <= last_block_unit && filebinary[u] > 0 && ifine == 0) {
+    std::int32_t p = rd_.np[u] + 1;
+    if (p <= record_length) {
+      rd_.np[u] = p;
+      return rd_.cht[u][p - 1];
+    }
+  }
+  return load(u);
+}
+
+inline void block_state::scrifile(int u, std::int32_t code) {
+  if (u >= first_block_unit && u <= last_block_unit && filebinary[u] > 0 && code != end_marker &&
+      code != kar26) {
+    std::int32_t p = wr_.np[u] + 1;
+    if (p <= record_length) {
+      wr_.np[u] = p;
+      wr_.cht[u][p - 1] = static_cast<unsigned char>(code & 0xff);
+      return;
+    }
+  }
+  write_slow(u, code);
+}
 
 // Makes the next karfile or scrifile call on the unit start on a new file.
-void filereset(int u);
+inline void filereset(int u) { blocks.filereset(u); }
 
 // Returns the next byte (0 to 255) of the block file open on unit u, or 26
 // once its data is exhausted (a data byte 26 comes back as 26 too). The data
@@ -46,33 +130,13 @@ void filereset(int u);
 // unit that cannot be read as a block file reads as an empty file.
 // REQUIRES: filereset(u) after the unit was opened; 1 <= u <= 40 (other
 // units read as empty files).
-inline std::int32_t karfile(int u) {
-  if (u >= first_block_unit && u <= last_block_unit && filebinary[u] > 0 && ifine == 0) {
-    std::int32_t p = reader::np[u] + 1;
-    if (p <= record_length) {
-      reader::np[u] = p;
-      return reader::cht[u][p - 1];
-    }
-  }
-  return reader::karfile_load(u);
-}
+inline std::int32_t karfile(int u) { return blocks.karfile(u); }
 
 // Appends the low byte of code to the block file open on unit u; a code of
 // 26 or kar26 is the end request, which writes the bytes still buffered as a
 // short last record. The file then holds exactly the bytes handed in. Write
 // failures are kept on the unit and reported when it is closed.
 // REQUIRES: filereset(u) after the unit was opened; 1 <= u <= 40.
-inline void scrifile(int u, std::int32_t code) {
-  if (u >= first_block_unit && u <= last_block_unit && filebinary[u] > 0 && code != end_marker &&
-      code != kar26) {
-    std::int32_t p = writer::np[u] + 1;
-    if (p <= record_length) {
-      writer::np[u] = p;
-      writer::cht[u][p - 1] = static_cast<unsigned char>(code & 0xff);
-      return;
-    }
-  }
-  writer::scrifile_slow(u, code);
-}
+inline void scrifile(int u, std::int32_t code) { blocks.scrifile(u, code); }
 
 #endif  // TRAMUTEX_RECORDS_BLOCKFILE_H_

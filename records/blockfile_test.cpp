@@ -118,7 +118,7 @@ TEST(KarfileTest, AByte26InTheDataComesBackAndTheNextByteFollows) {
   EXPECT_EQ(mismatch(first, file, 99), "");
   EXPECT_EQ(karfile(1), 26) << "call 100";
   EXPECT_EQ(karfile(1), static_cast<unsigned char>(file[100])) << "call 101";
-  EXPECT_EQ(ifine, 0);
+  EXPECT_EQ(blocks.end_of_data(), 0);
 }
 
 TEST(KarfileTest, RecordCountersAroundTheEnd) {
@@ -135,8 +135,9 @@ TEST(KarfileTest, RecordCountersAroundTheEnd) {
     lay("f.bin", pattern(c.len));
     open_block(1, "f.bin");
     std::vector<std::int32_t> got = calls(1, c.calls);
-    std::string state = "nr " + std::to_string(reader::nr[1]) + " np " +
-                        std::to_string(reader::np[1]) + " ifine " + std::to_string(ifine);
+    std::string state = "nr " + std::to_string(blocks.reader().nr[1]) + " np " +
+                        std::to_string(blocks.reader().np[1]) + " ifine " +
+                        std::to_string(blocks.end_of_data());
     EXPECT_EQ(state, "nr " + std::to_string(c.nr) + " np " + std::to_string(c.np) + " ifine " +
                          std::to_string(c.ifine))
         << c.len << " bytes after " << c.calls << " calls";
@@ -195,8 +196,8 @@ TEST(KarfileTest, AUnitThatCannotBeReadAsABlockFileReadsAsEmpty) {
     filereset(c.u);
     std::vector<std::int32_t> got = calls(c.u, 600);
     EXPECT_EQ(mismatch(got, "", 0), "") << c.what;
-    EXPECT_EQ(ifine, 1) << c.what;
-    EXPECT_EQ(reader::nr[c.u], 2) << c.what;
+    EXPECT_EQ(blocks.end_of_data(), 1) << c.what;
+    EXPECT_EQ(blocks.reader().nr[c.u], 2) << c.what;
     (void)close_unit(c.u);
   }
   EXPECT_EQ(slurp("t.txt"), "testo\r\n");
@@ -212,18 +213,18 @@ TEST(KarfileTest, OneEndOfDataFlagForAllUnits) {
   open_block(1, "a.bin");
   open_block(3, "empty.bin");
   EXPECT_EQ(mismatch(calls(1, 10), a, 1024), "");
-  EXPECT_EQ(ifine, 0);
+  EXPECT_EQ(blocks.end_of_data(), 0);
   EXPECT_EQ(karfile(3), 26);
-  EXPECT_EQ(ifine, 1) << "the failed load on unit 3";
+  EXPECT_EQ(blocks.end_of_data(), 1) << "the failed load on unit 3";
   write_codes(2, "w.bin", codes_of(pattern(600)));
   ASSERT_EQ(close_unit(2), io::ok);
-  EXPECT_EQ(ifine, 1) << "the writer does not touch the flag";
+  EXPECT_EQ(blocks.end_of_data(), 1) << "the writer does not touch the flag";
   // Unit 1 now reads its buffer as a record that did not load completely:
   // its trailing zeros are no longer handed out.
   std::vector<std::int32_t> got = calls(1, 502);
   EXPECT_EQ(mismatch(got, a.substr(10), 489), "") << "unit 1 under unit 3's flag";
   EXPECT_EQ(karfile(1), static_cast<unsigned char>(a[512])) << "record 2 loads completely";
-  EXPECT_EQ(ifine, 0);
+  EXPECT_EQ(blocks.end_of_data(), 0);
 }
 
 // ---- Writer -----------------------------------------------------------------
@@ -244,11 +245,12 @@ TEST(ScrifileTest, ResultingFile) {
       filereset(2);
       for (std::int32_t code : codes_of(file)) scrifile(2, code);
       if (c.len > 0) {  // the unit is set up by its first call
-        EXPECT_EQ(writer::nr[2], c.nr_before_end) << c.len << " bytes, before the end request";
+        EXPECT_EQ(blocks.writer().nr[2], c.nr_before_end)
+            << c.len << " bytes, before the end request";
       }
       scrifile(2, end);
-      EXPECT_EQ(writer::nr[2], c.nr) << c.len << " bytes";
-      EXPECT_EQ(writer::np[2], c.np) << c.len << " bytes";
+      EXPECT_EQ(blocks.writer().nr[2], c.nr) << c.len << " bytes";
+      EXPECT_EQ(blocks.writer().np[2], c.np) << c.len << " bytes";
       ASSERT_EQ(close_unit(2), io::ok);
       EXPECT_EQ(slurp("out.bin"), file) << c.len << " bytes, end code " << end;
     }
@@ -289,8 +291,8 @@ TEST(ScrifileTest, FileresetStartsANewFileAtRecordOne) {
   ASSERT_EQ(open_write(2, "b.bin", kind::block), io::ok);
   filereset(2);
   scrifile(2, 'x');
-  EXPECT_EQ(writer::nr[2], 0);
-  EXPECT_EQ(writer::np[2], 1);
+  EXPECT_EQ(blocks.writer().nr[2], 0);
+  EXPECT_EQ(blocks.writer().np[2], 1);
   scrifile(2, 'y');
   scrifile(2, kar26);
   ASSERT_EQ(close_unit(2), io::ok);
@@ -300,11 +302,11 @@ TEST(ScrifileTest, FileresetStartsANewFileAtRecordOne) {
 
 // Everything the reader and the writer keep, as text.
 std::string block_state() {
-  std::string s = "ifine " + std::to_string(ifine);
+  std::string s = "ifine " + std::to_string(blocks.end_of_data());
   for (int u = 0; u < block_units; ++u)
-    s += " | " + std::to_string(filebinary[u]) + " " + std::to_string(reader::np[u]) + " " +
-         std::to_string(reader::nr[u]) + " " + std::to_string(writer::np[u]) + " " +
-         std::to_string(writer::nr[u]);
+    s += " | " + std::to_string(blocks.started(u)) + " " + std::to_string(blocks.reader().np[u]) +
+         " " + std::to_string(blocks.reader().nr[u]) + " " + std::to_string(blocks.writer().np[u]) +
+         " " + std::to_string(blocks.writer().nr[u]);
   return s;
 }
 

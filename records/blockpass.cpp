@@ -2,13 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "records/blockfile.h"
+#include "records/bytemap.h"
 #include "records/units.h"
+
+namespace {
+
+// Whole records read at a time: a quarter of a MiB, read, mapped and written
+// while it is still in the processor's cache.
+constexpr std::size_t run_records = 512;
+
+}  // namespace
 
 long long passfile(int from, int to, const std::int32_t* map) {
   unsigned char m[256];
   for (int i = 0; i < 256; ++i) m[i] = static_cast<unsigned char>(map[i] & 0xff);
+  const bool runs = to >= first_block_unit && to <= last_block_unit;
+  std::unique_ptr<unsigned char[]> buffer;
   long long bytes = 0;
   for (;;) {
     if (unit_at(to).failed) break;  // the output is lost: read no further
@@ -20,24 +32,31 @@ long long passfile(int from, int to, const std::int32_t* map) {
     ++bytes;
     // A short last record goes byte by byte; so does everything for an
     // output unit without block state, which the writer ignores.
-    if (ifine != 0 || to < first_block_unit || to > last_block_unit) continue;
-    // The rest of a complete record, as far as the writer's buffer has room.
-    std::int32_t rp = reader::np[from];
-    std::int32_t wp = writer::np[to];
-    std::int32_t k = std::min(record_length - rp, record_length - wp);
-    const unsigned char* s = reader::cht[from] + rp;
-    unsigned char* d = writer::cht[to] + wp;
-    const void* stop = std::memchr(s, end_marker, static_cast<std::size_t>(k));
-    std::int32_t i = stop == nullptr
-                         ? k
-                         : static_cast<std::int32_t>(static_cast<const unsigned char*>(stop) - s);
-    for (std::int32_t j = 0; j < i; ++j) d[j] = m[s[j]];
-    reader::np[from] = rp + i;
-    writer::np[to] = wp + i;
-    bytes += i;
-    if (i < k) {  // a byte 26 inside the data: handed out, and the end
-      reader::np[from] = rp + i + 1;
+    if (!runs) continue;
+    // The rest of the record in the reader's buffer.
+    std::size_t n = 0;
+    const unsigned char* s = blocks.unread(from, n);
+    if (n == 0) continue;
+    const void* stop = std::memchr(s, end_marker, n);
+    if (stop != nullptr) n = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - s);
+    unsigned char mapped[record_length];
+    map_bytes(mapped, s, n, m);
+    blocks.take(from, n);
+    blocks.put(to, mapped, n);
+    bytes += static_cast<long long>(n);
+    if (stop != nullptr) {  // a byte 26 inside the data: handed out, and the end
+      blocks.take(from, 1);
       break;
+    }
+    // Then whole records straight from the file, as long as they come whole.
+    if (!buffer) buffer = std::make_unique<unsigned char[]>(run_records * record_length);
+    for (;;) {
+      record_run r = blocks.read_records(from, buffer.get(), run_records);
+      map_bytes(buffer.get(), buffer.get(), r.bytes, m);
+      blocks.put(to, buffer.get(), r.bytes);
+      bytes += static_cast<long long>(r.bytes);
+      if (r.marker) return bytes;
+      if (r.bytes < run_records * record_length || unit_at(to).failed) break;
     }
   }
   return bytes;
@@ -54,35 +73,32 @@ std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended)
       break;
     }
     dst[n++] = static_cast<unsigned char>(b);
-    if (ifine != 0 || u < first_block_unit || u > last_block_unit) continue;
-    std::int32_t rp = reader::np[u];
-    std::size_t k = std::min(static_cast<std::size_t>(record_length - rp), max - n);
-    const unsigned char* s = reader::cht[u] + rp;
-    const void* stop = std::memchr(s, end_marker, k);
+    // The rest of the record in the reader's buffer, as far as there is room.
+    std::size_t k = 0;
+    const unsigned char* s = blocks.unread(u, k);
+    k = std::min(k, max - n);
+    const void* stop = k == 0 ? nullptr : std::memchr(s, end_marker, k);
     std::size_t i =
         stop == nullptr ? k : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - s);
-    std::memcpy(dst + n, s, i);
+    if (i > 0) std::memcpy(dst + n, s, i);
     n += i;
-    reader::np[u] = rp + static_cast<std::int32_t>(i);
-    if (i < k) {  // a byte 26 inside the data: read, and the end
-      reader::np[u] += 1;
+    blocks.take(u, i);
+    if (stop != nullptr) {  // a byte 26 inside the data: read, and the end
+      blocks.take(u, 1);
       ended = true;
       break;
+    }
+    // Then whole records straight from the file, as many as fit.
+    if (max - n >= record_length) {
+      record_run r = blocks.read_records(u, dst + n, (max - n) / record_length);
+      n += r.bytes;
+      if (r.marker) {
+        ended = true;
+        break;
+      }
     }
   }
   return n;
 }
 
-void scrifile_run(int u, const unsigned char* src, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    // One byte through the writer itself, which writes a full buffer when due.
-    scrifile(u, src[i++]);
-    if (u < first_block_unit || u > last_block_unit) continue;
-    std::int32_t wp = writer::np[u];
-    std::size_t k = std::min(static_cast<std::size_t>(record_length - wp), n - i);
-    std::memcpy(writer::cht[u] + wp, src + i, k);
-    writer::np[u] = wp + static_cast<std::int32_t>(k);
-    i += k;
-  }
-}
+void scrifile_run(int u, const unsigned char* src, std::size_t n) { blocks.put(u, src, n); }

@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "records/blockfile.h"
 #include "records/test_util.h"
@@ -13,30 +15,39 @@ namespace {
 
 struct outcome {
   std::string out;
-  long long bytes;
-  std::int32_t rnp, rnr, wnp, wnr, fine;
+  long long bytes = 0;
+  std::int32_t rnp = 0, rnr = 0, wnp = 0, wnr = 0, fine = 0;
+  std::vector<std::int32_t> after;  // what karfile hands out after the pass
 };
 
-// Converts in through map with the pass, or with the byte loop it stands for.
+// Converts in through map with the pass, or with the byte loop it stands for,
+// on a thread of its own: both start from a fresh block state.
 outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map,
             bool fast) {
   std::string src = s.put("in.bra", in);
   std::string dst = s.file(fast ? "fast.txt" : "slow.txt");
-  EXPECT_EQ(open_read(1, src, kind::block), io::ok);
-  EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
-  filereset(1);
-  filereset(2);
-  writer::np[2] = writer::nr[2] = 0;  // what the previous file left is not part of the comparison
-  long long bytes = 0;
-  if (fast) {
-    bytes = passfile(1, 2, map);
-  } else {
-    for (std::int32_t b; (b = karfile(1)) != end_marker; ++bytes) scrifile(2, map[b]);
-  }
-  outcome o{"", bytes, reader::np[1], reader::nr[1], writer::np[2], writer::nr[2], ifine};
-  scrifile(2, kar26);
-  (void)close_unit(1);
-  EXPECT_EQ(close_unit(2), io::ok);
+  outcome o;
+  std::thread([&] {
+    EXPECT_EQ(open_read(1, src, kind::block), io::ok);
+    EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
+    filereset(1);
+    filereset(2);
+    if (fast) {
+      o.bytes = passfile(1, 2, map);
+    } else {
+      for (std::int32_t b; (b = karfile(1)) != end_marker; ++o.bytes) scrifile(2, map[b]);
+    }
+    o.rnp = blocks.reader().np[1];
+    o.rnr = blocks.reader().nr[1];
+    o.wnp = blocks.writer().np[2];
+    o.wnr = blocks.writer().nr[2];
+    o.fine = blocks.end_of_data();
+    scrifile(2, kar26);
+    // A byte 26 inside the data ends the pass; the reader goes on after it.
+    for (int i = 0; i < 1100; ++i) o.after.push_back(karfile(1));
+    (void)close_unit(1);
+    EXPECT_EQ(close_unit(2), io::ok);
+  }).join();
   o.out = testutil::slurp(dst);
   return o;
 }
@@ -47,25 +58,49 @@ TEST(PassfileTest, SameAsTheByteLoop) {
   for (std::int32_t& m : map)
     if (m == 26) m = 0;  // a conversion map never writes the end marker
   std::mt19937 gen(12345);
-  const std::size_t sizes[] = {0, 1, 100, 511, 512, 513, 1023, 1024, 1025, 5000, 70000};
+  // Up to several runs of whole records read at once (a quarter of a MiB).
+  const std::size_t whole_run = 512 * 512;
+  const std::size_t sizes[] = {0,
+                               1,
+                               100,
+                               511,
+                               512,
+                               513,
+                               1023,
+                               1024,
+                               1025,
+                               5000,
+                               70000,
+                               whole_run - 1,
+                               whole_run,
+                               whole_run + 1,
+                               whole_run + 512,
+                               3 * whole_run + 700,
+                               3 * whole_run};
   for (std::size_t size : sizes) {
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 6; ++variant) {
       std::string in(size, '\0');
-      for (char& c : in) c = static_cast<char>('!' + gen() % 200);
+      for (char& c : in) c = static_cast<char>(gen() % 256);
+      for (char& c : in)
+        if (c == 26) c = 27;
       if (variant == 1 && size > 0) in[gen() % size] = 26;  // a 26 somewhere
       if (variant == 2 && size > 3) in.replace(size - 3, 3, std::string("\0\x1a\0", 3));
       if (variant == 3 && size > 700) in[600] = 26;  // inside a complete record
+      if (variant == 4 && size > whole_run + 600) in[whole_run + 599] = 26;  // in the second run
+      if (variant == 5 && size > 2 * whole_run) in[2 * whole_run] = 26;      // first byte of a run
       testutil::scratch_dir s;
       outcome slow = run(s, in, map, false);
       outcome fast = run(s, in, map, true);
       SCOPED_TRACE("size " + std::to_string(size) + " variant " + std::to_string(variant));
-      EXPECT_EQ(fast.out, slow.out);
+      EXPECT_EQ(fast.out.size(), slow.out.size());
+      EXPECT_TRUE(fast.out == slow.out);
       EXPECT_EQ(fast.bytes, slow.bytes);
       EXPECT_EQ(fast.rnp, slow.rnp);
       EXPECT_EQ(fast.rnr, slow.rnr);
       EXPECT_EQ(fast.wnp, slow.wnp);
       EXPECT_EQ(fast.wnr, slow.wnr);
       EXPECT_EQ(fast.fine, slow.fine);
+      EXPECT_EQ(fast.after, slow.after);
     }
   }
 }
@@ -75,28 +110,33 @@ TEST(PassfileTest, SameAsTheByteLoop) {
 outcome copy(const testutil::scratch_dir& s, const std::string& in, std::size_t step, bool runs) {
   std::string src = s.put("in.bra", in);
   std::string dst = s.file(runs ? "runs.txt" : "bytes.txt");
-  EXPECT_EQ(open_read(1, src, kind::block), io::ok);
-  EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
-  filereset(1);
-  filereset(2);
-  writer::np[2] = writer::nr[2] = 0;
-  long long bytes = 0;
-  if (runs) {
-    std::string buf(step, '\0');
-    auto* b = reinterpret_cast<unsigned char*>(buf.data());
-    for (bool ended = false; !ended;) {
-      std::size_t n = karfile_run(1, b, step, ended);
-      EXPECT_TRUE(n == step || ended) << n;
-      scrifile_run(2, b, n);
-      bytes += static_cast<long long>(n);
+  outcome o;
+  std::thread([&] {
+    EXPECT_EQ(open_read(1, src, kind::block), io::ok);
+    EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
+    filereset(1);
+    filereset(2);
+    if (runs) {
+      std::string buf(step, '\0');
+      auto* b = reinterpret_cast<unsigned char*>(buf.data());
+      for (bool ended = false; !ended;) {
+        std::size_t n = karfile_run(1, b, step, ended);
+        EXPECT_TRUE(n == step || ended) << n;
+        scrifile_run(2, b, n);
+        o.bytes += static_cast<long long>(n);
+      }
+    } else {
+      for (std::int32_t b; (b = karfile(1)) != end_marker; ++o.bytes) scrifile(2, b);
     }
-  } else {
-    for (std::int32_t b; (b = karfile(1)) != end_marker; ++bytes) scrifile(2, b);
-  }
-  outcome o{"", bytes, reader::np[1], reader::nr[1], writer::np[2], writer::nr[2], ifine};
-  scrifile(2, kar26);
-  (void)close_unit(1);
-  EXPECT_EQ(close_unit(2), io::ok);
+    o.rnp = blocks.reader().np[1];
+    o.rnr = blocks.reader().nr[1];
+    o.wnp = blocks.writer().np[2];
+    o.wnr = blocks.writer().nr[2];
+    o.fine = blocks.end_of_data();
+    scrifile(2, kar26);
+    (void)close_unit(1);
+    EXPECT_EQ(close_unit(2), io::ok);
+  }).join();
   o.out = testutil::slurp(dst);
   return o;
 }
@@ -104,7 +144,7 @@ outcome copy(const testutil::scratch_dir& s, const std::string& in, std::size_t 
 TEST(RunsTest, SameAsTheByteLoop) {
   std::mt19937 gen(54321);
   const std::size_t sizes[] = {0, 1, 511, 512, 513, 1024, 1025, 5000};
-  const std::size_t steps[] = {1, 3, 511, 512, 513, 4096};
+  const std::size_t steps[] = {1, 3, 511, 512, 513, 4096, 65536};
   for (std::size_t size : sizes) {
     for (int variant = 0; variant < 3; ++variant) {
       std::string in(size, '\0');

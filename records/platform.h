@@ -29,6 +29,20 @@ constexpr char ascii_lower(char c) {
 // name passes unchanged.
 std::string os_name(std::string_view name);
 
+// While an object of this type lives (in any thread), the matching of
+// os_name reads each folder once and keeps its entries, instead of reading
+// the folder again for every name that is missing there: for a batch that
+// names many files of one folder. Files that this layer puts in place or
+// removes meanwhile are seen; what other programs change in the folder is
+// not. Does nothing on Windows, where names pass unchanged.
+class folder_memo {
+ public:
+  folder_memo();
+  ~folder_memo();
+  folder_memo(const folder_memo&) = delete;
+  folder_memo& operator=(const folder_memo&) = delete;
+};
+
 // The reason given for a name that is there but is no regular file.
 inline constexpr const char* not_regular = "not a regular file";
 
@@ -78,6 +92,12 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
 // Pushes a file's written bytes to the disk. Returns false with the reason.
 bool sync(std::FILE* f, std::string& reason);
 
+// Starts writing the bytes from offset from to offset to of a file being
+// written (already flushed from the stream) to the disk, without waiting for
+// them, so that the final sync finds less to do. Only a hint: does nothing
+// where the host has no such call.
+void write_back(std::FILE* f, long long from, long long to);
+
 // Puts temp in the place of target, replacing any file there, and makes the
 // new name durable (on POSIX the folder is synced after the rename; on
 // Windows the move is written through). Returns false with the reason; temp
@@ -115,6 +135,15 @@ bool run_listing(std::string_view command, std::string_view read_as = {},
 
 // True when the stream is connected to a terminal (a console window).
 bool is_terminal(std::FILE* f);
+
+// Tells the console that the program's output is UTF-8, when standard output
+// or standard error is a console window: the programs write their texts in
+// UTF-8, which a console otherwise reads in its own code page. On Windows the
+// console's output code page (one for both streams) becomes UTF-8 (65001)
+// until the program ends, when the former one comes back; output to a file or
+// a pipe is not changed by it (its bytes are UTF-8 as they are). On POSIX
+// nothing is done.
+void console_output_utf8();
 
 // The local calendar time of t.
 std::tm local_time(std::time_t t);

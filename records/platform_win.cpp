@@ -96,6 +96,9 @@ bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET
 
 std::string os_name(std::string_view name) { return std::string(name); }
 
+folder_memo::folder_memo() = default;
+folder_memo::~folder_memo() = default;
+
 namespace {
 
 // The system's words for a Windows error code, without the line end that
@@ -148,6 +151,13 @@ bool sync(std::FILE* f, std::string& reason) {
   return true;
 }
 
+// Windows writes its cache back on its own; the final flush waits for it.
+void write_back(std::FILE* f, long long from, long long to) {
+  (void)f;
+  (void)from;
+  (void)to;
+}
+
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
   DWORD attr = GetFileAttributesA(target.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -196,6 +206,33 @@ bool run_listing(std::string_view command, std::string_view, std::string*) {
 }
 
 bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+
+namespace {
+
+UINT former_output_cp = 0;  // the console's code page before, 0 when unchanged
+
+void restore_output_cp() {
+  if (former_output_cp != 0) SetConsoleOutputCP(former_output_cp);
+}
+
+}  // namespace
+
+void console_output_utf8() {
+  // GetConsoleMode succeeds on a console handle only; _isatty would also say
+  // yes for NUL and other character devices.
+  auto console = [](DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+  };
+  if (!console(STD_OUTPUT_HANDLE) && !console(STD_ERROR_HANDLE)) return;
+  const UINT cp = GetConsoleOutputCP();
+  if (cp == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  // The code page belongs to the console window, shared with the command
+  // interpreter that started the program: it is given back at the end.
+  former_output_cp = cp;
+  std::atexit(restore_output_cp);
+}
 
 std::tm local_time(std::time_t t) {
   std::tm tm{};

@@ -26,6 +26,7 @@ struct unit {
   std::string temp;                // while writing: the file that takes the place of os at close
   std::string reason;              // the last failure, in the system's words
   long long pos = 0;               // block files: where the stream stands, to spare seeks
+  long long written_back = 0;      // block files being written: bytes sent to the disk early
   std::unique_ptr<char[]> buffer;  // the stream's buffer, freed with the unit
 };
 

@@ -52,6 +52,9 @@ samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dan
 for f in "${samples[@]}"; do
   cmp -s "examples/$f" "$prefix/share/tramutex/esempi/$f" || fail "share/tramutex/esempi/$f differs from examples/$f"
 done
+for f in tabelle/*.cod tabelle/PROVENIENZA.md; do
+  cmp -s "$f" "$prefix/share/tramutex/$f" || fail "share/tramutex/$f differs from $f"
+done
 
 # --- 3. the manual pages ------------------------------------------------------
 text() { if [[ $1 == *.gz ]]; then gzip -dc "$1"; else cat "$1"; fi; }
@@ -72,13 +75,21 @@ done
 tramuta="$prefix/bin/tramuta"
 page_text="$(text "$prefix/share/man/man1/tramuta.1"*)"
 subs="$("$tramuta" --help | awk 'tolower($0) ~ /^sottocomandi:?$/ { on = 1; next }
-  on && /^[^ ]/ { on = 0 } on && $1 ~ /^[a-z]+$/ { print $1 }')"
+  on && /^[^ ]/ { on = 0 } on { sub(/,$/, "", $1) } on && $1 ~ /^[a-z]+$/ { print $1 }')"
 [[ -n "$subs" ]] || fail "no subcommand found in tramuta --help"
-help_opts="$("$tramuta" --help | grep -o -- '--[a-z][a-z-]*' || true)"
+# Long options anywhere in the help; short ones where an option line begins.
+options_of() { grep -o -- '--[a-z][a-z-]*' || true; }
+shorts_of() { grep -o -E -- '^ +-[A-Za-z],' | tr -d ' ,' || true; }
+help_opts="$("$tramuta" --help | options_of)"
+help_shorts="$("$tramuta" --help | shorts_of)"
 for s in $subs; do
   grep -q "^\.SS \"\?$s\b" <<<"$page_text" || fail "tramuta.1 has no section for the subcommand $s"
-  help_opts+=$'\n'"$("$tramuta" "$s" --help | grep -o -- '--[a-z][a-z-]*' || true)"
+  help_opts+=$'\n'"$("$tramuta" "$s" --help | options_of)"
+  help_shorts+=$'\n'"$("$tramuta" "$s" --help | shorts_of)"
 done
+while read -r o; do
+  [[ -z "$o" ]] || grep -q -E -- "\\\\-${o#-}([^A-Za-z]|\$)" <<<"$page_text" || fail "tramuta.1 does not name $o"
+done <<<"$(sort -u <<<"$help_shorts")"
 help_opts="$(sort -u <<<"$help_opts" | grep . || true)"
 page_opts="$(grep -o -- '\\-\\-[a-z][a-z-]*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
 while read -r o; do

@@ -5,7 +5,9 @@
 #      end-to-end runner build/tests/tramutex_e2e,
 #   3. makes a fresh Wine prefix in a temporary folder (once per run),
 #   4. runs the record layer's checks (tramutex_win_test.exe), the console
-#      checks below, and the whole end-to-end table against tramutex.exe,
+#      checks below, the whole end-to-end table against tramutex.exe, the
+#      rows of tramuta against tramuta.exe, tramuta.exe under cmd (wildcards,
+#      UTF-8 bytes, the console's code page) and the Windows zip,
 #   5. prints how long each part took.
 #   scripts/test-windows.sh
 # Environment: TRAMUTEX_WINE_KEEP=1 keeps the temporary folder (prefix and
@@ -183,6 +185,177 @@ if [[ -n "$tramuta_e2e" ]]; then
     failed=1
   fi
   echo "test-windows: tramuta rows $(took "$t")"
+fi
+
+# --- 4e. tramuta.exe under cmd: wildcards, UTF-8, the console's code page -------
+# Natively converted and shown files are the reference; under Windows every
+# line end of standard output and standard error arrives as CR LF.
+crlf() { perl -pe 's/\n/\r\n/g' "$1"; }
+has_bytes() { grep -q -F "$(printf "$2")" "$1"; }
+win_tramuta="$root/build-windows/tramuta.exe"
+if [[ -f "$win_tramuta" ]]; then
+  t=$(now)
+  cmake --build build -j"$(nproc)" --target tramuta >/dev/null
+  native="$root/build/tramuta"
+  gdir="$work/glob"
+  ndir="$work/glob-native"
+  mkdir -p "$gdir" "$ndir"
+  for d in "$gdir" "$ndir"; do
+    cp examples/brf.cod examples/italiano.cod examples/dante.brf examples/inglese.brf "$d/"
+    cp examples/dante.brf "$d/a b.brf"
+    cp examples/inglese.brf "$d/x.txt"
+    printf '1 prova\r\n65 1\r\n65 12\r\n' >"$d/doppio.cod"
+  done
+  cp "$win_tramuta" "$gdir/"
+  (cd "$ndir" && "$native" converti --da brf.cod --a italiano.cod dante.brf inglese.brf 'a b.brf' >/dev/null)
+  # cmd hands "*.brf" over as typed; the program expands it. A pattern that
+  # matches nothing stays as it is and is reported as a missing file.
+  printf '@tramuta.exe converti --da brf.cod --a italiano.cod *.brf nessuno*.brf\r\n' >"$gdir/glob.bat"
+  status=0
+  (cd "$gdir" && "$wine_bin" cmd /c glob.bat >glob.out 2>glob.err) || status=$?
+  for f in dante-cnv.txt inglese-cnv.txt 'a b-cnv.txt'; do
+    if ! cmp -s "$gdir/$f" "$ndir/$f"; then
+      echo "test-windows: converti *.brf under cmd did not make $f as the native build does" >&2
+      failed=1
+    fi
+  done
+  if [[ -e "$gdir/x-cnv.txt" ]] || ((status != 1)) ||
+    ! grep -q -F 'nessuno*.brf' "$gdir/glob.out" "$gdir/glob.err"; then
+    echo "test-windows: converti *.brf nessuno*.brf under cmd FAILED (status $status, want 1)" >&2
+    echo "  stdout: $(cat "$gdir/glob.out")" >&2
+    echo "  stderr: $(cat "$gdir/glob.err")" >&2
+    failed=1
+  fi
+  printf '@tramuta.exe converti --da brf.cod --a italiano.cod --cartella q ?ante.brf\r\n' >"$gdir/query.bat"
+  mkdir -p "$gdir/q"
+  status=0
+  (cd "$gdir" && "$wine_bin" cmd /c query.bat >query.out 2>query.err) || status=$?
+  if ((status != 0)) || ! cmp -s "$gdir/q/dante-cnv.txt" "$ndir/dante-cnv.txt"; then
+    echo "test-windows: converti ?ante.brf under cmd FAILED (status $status)" >&2
+    failed=1
+  fi
+  # Redirected output is the program's UTF-8, byte for byte: a braille cell
+  # (mostra: "A" of brf.cod is dot 1, U+2801) and an accented letter
+  # (verifica's report of a byte given twice).
+  for run in 'mostra --tabella brf.cod inglese.brf' 'verifica doppio.cod'; do
+    name="${run%% *}"
+    printf '@tramuta.exe %s >%s.out 2>%s.err\r\n' "$run" "$name" "$name" >"$gdir/$name.bat"
+    status=0
+    (cd "$gdir" && "$wine_bin" cmd /c "$name.bat" >/dev/null 2>&1) || status=$?
+    want=0
+    # shellcheck disable=SC2086
+    (cd "$ndir" && "$native" $run >"$name.out" 2>"$name.err") || want=$?
+    if ((status != want)) || ! cmp -s "$gdir/$name.out" <(crlf "$ndir/$name.out") ||
+      ! cmp -s "$gdir/$name.err" <(crlf "$ndir/$name.err"); then
+      echo "test-windows: tramuta.exe $run >file: not the native bytes (status $status, want $want)" >&2
+      failed=1
+    fi
+  done
+  if ! has_bytes "$gdir/mostra.out" '\342\240\201'; then
+    echo "test-windows: mostra's output lacks the cell U+2801 as UTF-8" >&2
+    failed=1
+  fi
+  if ! cat "$gdir/verifica.out" "$gdir/verifica.err" | grep -q -F "$(printf '\303\250')"; then
+    echo "test-windows: verifica's report lacks the UTF-8 letter e with grave accent" >&2
+    failed=1
+  fi
+  # The console's output code page, seen through Wine's trace of the calls
+  # (+relay) with script(1) giving the run a terminal: set to UTF-8 (0xfde9)
+  # when standard output or standard error is the console, given back at the
+  # end, and never touched when both go to files.
+  if command -v script >/dev/null; then
+    cdir2="$work/codepage"
+    mkdir -p "$cdir2"
+    cp "$win_tramuta" "$cdir2/"
+    # $1 runs in a terminal; $2 gets what the terminal showed.
+    in_terminal() { (cd "$cdir2" && timeout 120 script -qec "$1" "$2" </dev/null >/dev/null); }
+    set_utf8='Call KERNEL32.SetConsoleOutputCP(0000fde9)'
+    in_terminal "WINEDEBUG=+relay '$wine_bin' tramuta.exe --version 2>relay-out.txt" /dev/null || true
+    # Standard error on the console: the trace shows in the terminal.
+    in_terminal "WINEDEBUG=+relay '$wine_bin' tramuta.exe --version >err-only.out" \
+      "$cdir2/relay-err.txt" || true
+    (cd "$cdir2" && WINEDEBUG=+relay "$wine_bin" tramuta.exe --version >files.out 2>relay-none.txt) || true
+    # Standard output on the console: set, then the former page back.
+    if ! grep -a -q -F "$set_utf8" "$cdir2/relay-out.txt" ||
+      ! grep -a -F 'Call KERNEL32.SetConsoleOutputCP(' "$cdir2/relay-out.txt" | tail -n 1 |
+      grep -q -v -F '0000fde9'; then
+      echo "test-windows: with standard output on the console, the code page was not set to UTF-8 and given back" >&2
+      failed=1
+    fi
+    if ! grep -a -q -F "$set_utf8" "$cdir2/relay-err.txt"; then
+      echo "test-windows: with standard error on the console, the code page was not set to UTF-8" >&2
+      failed=1
+    fi
+    if grep -a -q -F 'SetConsoleOutputCP' "$cdir2/relay-none.txt" ||
+      ! grep -a -q -F 'GetConsoleMode' "$cdir2/relay-none.txt"; then
+      echo "test-windows: with both streams in files, the code page was touched (or never looked at)" >&2
+      failed=1
+    fi
+    if ! cmp -s "$cdir2/files.out" <(printf 'tramuta %s\r\n' \
+      "$(sed -n 's/^project(tramutex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"); then
+      echo "test-windows: tramuta.exe --version >file: $(od -An -c "$cdir2/files.out")" >&2
+      failed=1
+    fi
+  else
+    echo "test-windows: script(1) is missing; the console's code page is not checked"
+  fi
+  echo "test-windows: tramuta.exe under cmd $(took "$t")"
+fi
+
+# --- 4f. the Windows zip -----------------------------------------------------------
+# Its exact contents, LEGGIMI.txt in ASCII with CR LF, the samples as in
+# examples/ and the tables of tabelle/ in a folder of their own, and both programs started from the unpacked folder: the version,
+# and a dialogue that finds the tables beside the programs.
+if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
+  t=$(now)
+  zip="$(TRAMUTEX_WIN_DIR="$root/build-windows" scripts/package.sh zip)"
+  version="$(sed -n 's/^project(tramutex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+  top="tramutex-$version-win64"
+  samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dante-it.bra SOURCES.md)
+  tabelle=()
+  for f in tabelle/*.cod tabelle/PROVENIENZA.md; do tabelle+=("$f"); done
+  want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt "${samples[@]}" "${tabelle[@]}" | sort)"
+  got="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
+  if [[ $(basename "$zip") != "$top.zip" || $got != "$want" ]]; then
+    echo "test-windows: the zip $zip holds:" >&2
+    diff <(echo "$want") <(echo "$got") >&2 || true
+    failed=1
+  fi
+  zdir="$work/zip"
+  mkdir -p "$zdir"
+  (cd "$zdir" && cmake -E tar xf "$zip")
+  z="$zdir/$top"
+  for f in "${samples[@]}"; do
+    cmp -s "examples/$f" "$z/$f" || {
+      echo "test-windows: $f in the zip differs from examples/$f" >&2
+      failed=1
+    }
+  done
+  for f in "${tabelle[@]}"; do
+    cmp -s "$f" "$z/$f" || {
+      echo "test-windows: $f in the zip differs from the source tree's" >&2
+      failed=1
+    }
+  done
+  if ! perl -e 'local $/; my $t = <>; exit(($t ne "" && $t !~ /[^\r]\n|\r[^\n]|^\n|[^\x0d\x0a\x20-\x7e]/ && $t =~ /\r\n\z/) ? 0 : 1)' \
+    "$z/LEGGIMI.txt"; then
+    echo "test-windows: LEGGIMI.txt is not ASCII text with CR LF after every line" >&2
+    failed=1
+  fi
+  status=0
+  (cd "$z" && "$wine_bin" tramuta.exe --version >version.out 2>&1) || status=$?
+  if ((status != 0)) || ! cmp -s "$z/version.out" <(printf 'tramuta %s\r\n' "$version"); then
+    echo "test-windows: tramuta.exe --version from the zip: status $status, $(od -An -c "$z/version.out")" >&2
+    failed=1
+  fi
+  printf 'dante.brf\r\n1\r\n3\r\n\r\n' >"$zdir/dialogue.in"
+  status=0
+  (cd "$z" && "$wine_bin" tramutex.exe <"$zdir/dialogue.in" >"$zdir/dialogue.out" 2>&1) || status=$?
+  if ((status != 0)) || ! cmp -s "$z/dante-cnv.txt" "$ndir/dante-cnv.txt"; then
+    echo "test-windows: tramutex.exe in the zip's folder did not convert dante.brf (status $status)" >&2
+    failed=1
+  fi
+  echo "test-windows: zip $(took "$t")"
 fi
 
 echo "test-windows: total $(took "$t_all")"

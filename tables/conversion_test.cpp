@@ -311,7 +311,7 @@ TEST(ConvertCellsTest, FullFileSystemKeepsTheFormerOutput) {
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_FALSE(r.reason.empty());
   // The pass stops soon after the first write that fails.
-  EXPECT_LT(n.seen['A'], 1 << 18);
+  EXPECT_LT(n.seen[int{'A'}], 1 << 18);
   EXPECT_EQ(testutil::slurp(out), "former");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   umount(small.c_str());

@@ -1,6 +1,8 @@
 #include "tables/fonte.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "records/platform.h"
 
@@ -26,24 +28,36 @@ bool line_reader::open(const std::string& path, bool utf16, std::string& reason)
   f_ = platform::open_read(platform::os_name(path), reason);
   if (f_ == nullptr) return false;
   if (utf16) {
-    int a = std::getc(f_);
-    int b = a == EOF ? EOF : std::getc(f_);
+    int a = byte();
+    int b = a < 0 ? -1 : byte();
     if (a == 0xff && b == 0xfe) {
       utf16_ = 1;
     } else if (a == 0xfe && b == 0xff) {
       utf16_ = 2;
     } else {
-      std::rewind(f_);
+      pos_ = 0;  // not a byte-order mark: read those bytes again
     }
   }
   return true;
 }
 
+constexpr std::size_t read_ahead = 1 << 16;
+
+int line_reader::byte() {
+  if (pos_ == len_) {
+    if (!buf_) buf_ = std::make_unique<char[]>(read_ahead);
+    len_ = std::fread(buf_.get(), 1, read_ahead, f_);
+    pos_ = 0;
+    if (len_ == 0) return -1;
+  }
+  return static_cast<unsigned char>(buf_[pos_++]);
+}
+
 int line_reader::unit16() {
-  int a = std::getc(f_);
-  if (a == EOF) return -1;
-  int b = std::getc(f_);
-  if (b == EOF) return 0x10000;  // a lone byte at the end: not UTF-16
+  int a = byte();
+  if (a < 0) return -1;
+  int b = byte();
+  if (b < 0) return 0x10000;  // a lone byte at the end: not UTF-16
   return utf16_ == 1 ? a | (b << 8) : (a << 8) | b;
 }
 
@@ -72,15 +86,18 @@ bool line_reader::next(std::string& line, bool& too_long, bool& bad_utf) {
   if (f_ == nullptr) return false;
   bool any = false;
   if (utf16_ == 0) {
-    int c;
-    while ((c = std::getc(f_)) != EOF) {
+    for (;;) {
+      if (pos_ == len_ && byte() >= 0) --pos_;  // refill
+      if (pos_ == len_) break;
       any = true;
-      if (c == '\n') break;
-      if (line.size() < max_line + 1) {
-        line += static_cast<char>(c);
-      } else {
-        too_long = true;
-      }
+      const char* start = buf_.get() + pos_;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+      std::size_t n = nl ? static_cast<std::size_t>(nl - start) : len_ - pos_;
+      std::size_t room = line.size() < max_line + 1 ? max_line + 1 - line.size() : 0;
+      line.append(start, std::min(n, room));
+      if (n > room) too_long = true;
+      pos_ += n + (nl ? 1 : 0);
+      if (nl) break;
     }
     if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();

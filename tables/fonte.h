@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,7 +75,10 @@ class line_reader {
 
  private:
   int unit16();  // the next UTF-16 code unit, -1 at the end
+  int byte();    // the next byte, -1 at the end
   std::FILE* f_ = nullptr;
+  std::unique_ptr<char[]> buf_;  // bytes read ahead, buf_[pos_] to buf_[len_ - 1]
+  std::size_t pos_ = 0, len_ = 0;
   int utf16_ = 0;  // 0 no, 1 little-endian, 2 big-endian
   long number_ = 0;
   int pushed_ = -1;

@@ -74,7 +74,7 @@ TEST(ImportTest, CharactersBecomeBytesOfTheCodePage) {
       "ISO-8859-15");
   ASSERT_TRUE(r.read && r.code_page);
   EXPECT_EQ(r.kod[0xa4], 1578);
-  EXPECT_EQ(r.kod['a'], 1);
+  EXPECT_EQ(r.kod[0x61], 1);
   EXPECT_EQ(r.kod[0xe9], 123456);
   EXPECT_EQ(r.with_cell, 3);
   ASSERT_EQ(r.left.size(), 1u);
@@ -100,7 +100,7 @@ TEST(ImportTest, WhatIsLeftOutAndWhy) {
   EXPECT_EQ(r.kod[0x85], 6);  // a C1 code with a cell of its own keeps it
   EXPECT_EQ(r.kod[0x96], 0);
   EXPECT_EQ(r.kod[0x7f], 78);
-  EXPECT_EQ(r.kod['-'], 36);
+  EXPECT_EQ(r.kod[0x2d], 36);
 }
 
 TEST(ImportTest, VirtualDotsAreLeftOut) {
@@ -108,8 +108,8 @@ TEST(ImportTest, VirtualDotsAreLeftOut) {
   importa::result r = import_text(dir, "t.dis", "display a 19\ndisplay b 12\n", "ISO-8859-1");
   ASSERT_EQ(r.left.size(), 1u);
   EXPECT_EQ(r.left[0].why, importa::left_why::virtual_dots);
-  EXPECT_EQ(r.kod['a'], 0);
-  EXPECT_EQ(r.kod['b'], 12);
+  EXPECT_EQ(r.kod[0x61], 0);
+  EXPECT_EQ(r.kod[0x62], 12);
 }
 
 TEST(ImportTest, TheFirstTableOfSeveralHolds) {
@@ -117,8 +117,8 @@ TEST(ImportTest, TheFirstTableOfSeveralHolds) {
   importa::options o;
   o.tables = {dir.put("a.ttb", "char a 1\n"), dir.put("b.dis", "display a 2\ndisplay b 12\n")};
   importa::result r = importa::run(o, [](const fonte::finding&) {});
-  EXPECT_EQ(r.kod['a'], 1);
-  EXPECT_EQ(r.kod['b'], 12);
+  EXPECT_EQ(r.kod[0x61], 1);
+  EXPECT_EQ(r.kod[0x62], 12);
   EXPECT_EQ(r.title, "a");
 }
 
@@ -232,6 +232,28 @@ TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
   EXPECT_EQ(e.written, 2);
   EXPECT_NE(e.text.find("char \\u0041 1\n"), std::string::npos);
   EXPECT_NE(e.text.find("glyph \\u0044 1\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// CP1258 (iconv) puts both U+0300 and U+0340 on byte 204.
+TEST(ImportTest, TwoCharactersOnOneByteAreAnErrorWhenTheirCellsDiffer) {
+  testutil::scratch_dir dir;
+  importa::result r = import_text(dir, "t.ttb", "char \\u0300 1\nchar \\u0340 12\n", "CP1258");
+  ASSERT_TRUE(r.code_page) << r.reason;
+  ASSERT_EQ(r.clashes.size(), 1u);
+  EXPECT_EQ(r.clashes[0].byte, 204);
+  EXPECT_EQ(r.clashes[0].first, U'\u0300');
+  EXPECT_EQ(r.clashes[0].second, U'\u0340');
+  EXPECT_EQ(r.errors, 1);
+  importa::result same = import_text(dir, "u.ttb", "char \\u0300 1\nchar \\u0340 1\n", "CP1258");
+  EXPECT_TRUE(same.clashes.empty());
+  EXPECT_EQ(same.errors, 0);
+  EXPECT_EQ(same.kod[204], 1);
+  ASSERT_EQ(same.left.size(), 1u);
+  EXPECT_EQ(same.left[0].why, importa::left_why::shadowed);
 }
 
 }  // namespace

@@ -160,20 +160,38 @@ class reader {
     std::string key = std::filesystem::weakly_canonical(path, ec).string();
     if (ec) key = path;
     open_.push_back(key);
-    std::string line;
-    bool too_long, bad_utf;
+    std::string line, joined;
+    long first = 0;  // the line where the entry being joined began
+    bool too_long, bad_utf, long_entry = false, bad = false;
     while (in.next(line, too_long, bad_utf)) {
-      if (too_long) {
-        say(path, in.number(), livello::errore,
-            "riga più lunga di " + std::to_string(fonte::max_line) + " byte");
-        continue;
-      }
+      if (joined.empty() && !long_entry && !bad) first = in.number();
+      bool appended = false;
       if (bad_utf) {
         say(path, in.number(), livello::errore, "la riga non è UTF-8");
+        bad = true;
+      } else if (too_long || joined.size() + line.size() > fonte::max_line) {
+        long_entry = true;
+      } else if (!long_entry && !bad) {
+        joined += line;
+        appended = true;
+      }
+      // A backslash at the end of a line (not itself escaped) joins the next.
+      std::size_t tail = 0;
+      while (tail < line.size() && line[line.size() - 1 - tail] == '\\') ++tail;
+      if (tail % 2 == 1) {
+        if (appended) joined.pop_back();
         continue;
       }
-      entry(path, in.number(), line, depth);
+      if (long_entry) {
+        say(path, first, livello::errore,
+            "riga più lunga di " + std::to_string(fonte::max_line) + " byte");
+      } else if (!bad) {
+        entry(path, first, joined, depth);
+      }
+      joined.clear();
+      long_entry = bad = false;
     }
+    if (!joined.empty() && !long_entry && !bad) entry(path, first, joined, depth);
     open_.pop_back();
     return true;
   }

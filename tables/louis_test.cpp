@@ -104,6 +104,11 @@ const louis_case cases[] = {
      "include (sillabazione)*1"},
     {"IncludeMissing", "display a 1\ninclude nowhere.dis\n", "U+0061=1", "t.dis:2:errore", ""},
     {"IncludeWithoutName", "include\n", "", "t.dis:1:errore", ""},
+    {"LineContinues", "display \\\n a 1\ndisplay b 2\n", "U+0061=1 U+0062=2", "", ""},
+    {"ContinuedEntryReportsItsFirstLine", "\nswapcc x ab\\\n  cd 1\ndisplay \\\n q\n", "",
+     "t.dis:4:errore", "swapcc*1"},
+    {"EscapedBackslashAtTheEndDoesNotContinue", "display \\\\\ndisplay b 2\n", "U+0062=2",
+     "t.dis:1:errore", ""},
     {"IncludeOfItself", "display a 1\ninclude t.dis\n", "U+0061=1", "t.dis:2:errore", ""},
 };
 
@@ -177,18 +182,23 @@ int library_cell(const std::string& table, char32_t c) {
   return out[0] & 0x7fff;
 }
 
+// Every display table of liblouis-data, and its computer-braille tables.
 std::vector<std::string> display_tables() {
   std::vector<std::string> r;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(TRAMUTEX_LOUIS_TABLES, ec))
-    if (e.path().extension() == ".dis") r.push_back(e.path().string());
+  for (const auto& e : fs::directory_iterator(TRAMUTEX_LOUIS_TABLES, ec)) {
+    std::string ext = e.path().extension().string();
+    std::string name = e.path().filename().string();
+    bool comp = name.find("comp") != std::string::npos && (ext == ".ctb" || ext == ".utb");
+    if (ext == ".dis" || comp) r.push_back(e.path().string());
+  }
   std::sort(r.begin(), r.end());
   return r;
 }
 
-TEST(LouisLibraryTest, EveryDisplayTableAgreesWithLiblouis) {
+TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
   std::vector<std::string> tables = display_tables();
-  ASSERT_GE(tables.size(), 20u) << "liblouis-data is not installed in " TRAMUTEX_LOUIS_TABLES;
+  ASSERT_GE(tables.size(), 40u) << "liblouis-data is not installed in " TRAMUTEX_LOUIS_TABLES;
   for (const char* cp : {"ISO-8859-1", "cp1252"}) {
     std::array<std::int32_t, 256> chars{};
     std::string reason;

@@ -23,6 +23,12 @@ const std::vector<subcommand>& subcommands() {
       {"analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi",
        analizza_help, setup_analizza},
       {"mostra", "mostra le celle dei file in Braille Unicode", mostra_help, setup_mostra},
+      {"indovina", "dice in quale tabella dei codici è scritto un file, e come sta sulla carta",
+       indovina_help, setup_indovina},
+      {"importa", "fa una tabella dei codici da tabelle pubbliche (liblouis, BRLTTY)", importa_help,
+       setup_importa},
+      {"esporta", "scrive una tabella dei codici come tabella liblouis (.dis) o BRLTTY (.ttb)",
+       esporta_help, setup_esporta},
   };
   return list;
 }

@@ -225,6 +225,8 @@ int converti(const converti_opts& o, messages& m) {
     }
   }
 
+  // Many names in few folders: each folder is read once for the whole batch.
+  platform::folder_memo memo;
   std::vector<job> jobs(o.files.size());
   prepare(jobs, o, input);
 

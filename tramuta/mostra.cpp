@@ -1,5 +1,6 @@
 // tramuta mostra: a print file's cells as Unicode braille.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,12 +13,45 @@
 
 namespace tramuta {
 
+const char* const mostra_help =
+    "Ogni cella è U+2800 più un bit per punto. Gli a capo, i salti pagina, le tabulazioni e i\n"
+    "byte 0 sono impaginazione, non celle. Con --affianca le righe più lunghe di 80 byte vanno\n"
+    "a capo ogni 80.\n"
+    "\n"
+    "Esempi:\n"
+    "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+    "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
+    "italiano.cod --senza-legenda -\n"
+    "\n"
+    "Stato di uscita: 0 mostrato; 1 lo standard output non si può scrivere; 2 uso errato, la\n"
+    "tabella o un file che non si può leggere.\n";
+
+runner setup_mostra(CLI::App& app) {
+  auto o = std::make_shared<mostra_opts>();
+  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file")
+      ->type_name("TABELLA.cod")
+      ->required();
+  app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
+  app.add_flag("--senza-legenda", o->senza_legenda, "solo le celle, senza la legenda");
+  app.add_option("FILE", o->files, "file da mostrare (- lo standard input)")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return mostra(*o, m); };
+}
+
 namespace {
 
 constexpr int source_unit = 1;
 constexpr std::int32_t line_feed = 10;
 constexpr std::int32_t form_feed = 12;
 constexpr std::int32_t carriage_return = 13;
+constexpr std::int32_t tab = 9;
+constexpr int tab_stop = 8;
+// Beside the characters, a line shows at most this many bytes per row, so
+// that the padding stays bounded whatever the lines.
+constexpr std::size_t row_bytes = 80;
+// Output is handed on in pieces of about this size.
+constexpr std::size_t flush_at = 1 << 16;
 
 // The marks for what has no cell; the legend explains them.
 constexpr const char* no_cell_mark = "\u25a1";   // □
@@ -52,36 +86,35 @@ int pattern(std::int32_t d) {
 struct legend {
   std::map<int, long long> no_cell;   // byte -> times
   std::map<int, long long> bad_code;  // byte -> times
+  bool layout = false;                // a tab, a lone CR or a byte 0 was met
 };
 
-std::string cell(int b, const codes& kod, legend& l) {
-  std::string s;
+void cell(std::string& s, int b, const codes& kod, legend& l) {
   if (b == ' ') {
     put_utf8(s, 0x2800);
-    return s;
+    return;
   }
   std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
   if (d == 0) {
     ++l.no_cell[b];
-    return no_cell_mark;
+    s += no_cell_mark;
+    return;
   }
   int bits = pattern(d);
   if (bits < 0) {
     ++l.bad_code[b];
-    return bad_code_mark;
+    s += bad_code_mark;
+    return;
   }
   put_utf8(s, 0x2800 + static_cast<unsigned>(bits));
-  return s;
 }
 
 // The byte as a character: ASCII as it is, 160 to 255 as Latin-1.
-std::string character(int b) {
-  std::string s;
-  if ((b >= 32 && b <= 126) || b >= 160) {
+void character(std::string& s, int b) {
+  if ((b >= 32 && b <= 126) || b >= 160)
     put_utf8(s, static_cast<unsigned>(b));
-    return s;
-  }
-  return no_char_mark;
+  else
+    s += no_char_mark;
 }
 
 std::string byte_list(const std::map<int, long long>& m) {
@@ -91,91 +124,164 @@ std::string byte_list(const std::map<int, long long>& m) {
   return s;
 }
 
-}  // namespace
+// What the walk over a file meets.
+enum class what {
+  byte,      // a byte shown as a cell
+  blank,     // layout shown as a blank: a byte 0, or a column a tab moves over
+  line_end,  // a line feed (a CR before it included), or a lone CR
+  page_end,  // a form feed: the end of its line and of a page
+};
 
-const char* const mostra_help =
-    "Esempi:\n"
-    "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
-    "\n"
-    "Stato di uscita: 0 mostrato; 2 uso errato, la tabella o un file che non si può leggere.\n";
-
-runner setup_mostra(CLI::App& app) {
-  auto o = std::make_shared<mostra_opts>();
-  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file")
-      ->type_name("TABELLA.cod")
-      ->required();
-  app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
-  app.add_option("FILE", o->files, "file da mostrare")->type_name("")->required();
-  return [o](messages& m) { return mostra(*o, m); };
+// Reads the file through the block reader and calls f(what, byte) for each
+// thing met, in order. layout is set when a tab, a lone CR or a byte 0 is
+// met.
+template <typename F>
+bool walk(const std::string& path, bool& layout, F&& f) {
+  if (open_read(source_unit, path, kind::block) != io::ok) return false;
+  filereset(source_unit);
+  std::size_t col = 0;
+  bool cr = false;
+  for (std::int32_t b; (b = karfile(source_unit)) != end_marker;) {
+    if (cr) {
+      cr = false;
+      f(what::line_end, carriage_return);
+      col = 0;
+      if (b == line_feed) continue;
+      layout = true;
+    }
+    if (b == line_feed) {
+      f(what::line_end, b);
+      col = 0;
+    } else if (b == carriage_return) {
+      cr = true;
+    } else if (b == form_feed) {
+      f(what::page_end, b);
+      col = 0;
+    } else if (b == tab) {
+      layout = true;
+      do {
+        f(what::blank, b);
+      } while (++col % tab_stop != 0);
+    } else if (b == 0) {
+      layout = true;
+      f(what::blank, b);
+      ++col;
+    } else {
+      f(what::byte, b);
+      ++col;
+    }
+  }
+  if (cr) {
+    layout = true;
+    f(what::line_end, carriage_return);
+  }
+  (void)close_unit(source_unit);
+  return true;
 }
+
+// Shows one file; false when its output could not be written.
+bool show(const std::string& path, const mostra_opts& o, const codes& kod, messages& m) {
+  legend lg;
+  // Beside the characters, every row is padded to the widest row.
+  std::size_t width = 0;
+  if (o.affianca) {
+    std::size_t n = 0;
+    bool unused = false;
+    walk(path, unused, [&](what w, int) {
+      if (w == what::byte || w == what::blank) {
+        n = n == row_bytes ? 1 : n + 1;
+        width = std::max(width, n);
+      } else {
+        n = 0;
+      }
+    });
+  }
+  std::ostream& out = m.out();
+  std::string text, cells, chars;
+  std::size_t in_row = 0;  // bytes in the row being made
+  bool content = false;    // the line has something to show
+  int page = 1;
+  auto end_row = [&] {
+    if (o.affianca) {
+      text += cells;
+      text.append(width - in_row, ' ');
+      text += "  ";
+      text += chars;
+      cells.clear();
+      chars.clear();
+    }
+    text += "\n";
+    in_row = 0;
+  };
+  bool ok = walk(path, lg.layout, [&](what w, int b) {
+    if (w == what::byte || w == what::blank) {
+      if (o.affianca && in_row == row_bytes) end_row();
+      std::string& s = o.affianca ? cells : text;
+      if (w == what::blank)
+        s += ' ';
+      else
+        cell(s, b, kod, lg);
+      if (o.affianca) {
+        if (b == tab)
+          chars += ' ';
+        else
+          character(chars, b);
+      }
+      ++in_row;
+      content = true;
+    } else if (w == what::line_end) {
+      if (content || !o.affianca) end_row();
+      if (!content && o.affianca) text += "\n";
+      content = false;
+    } else {
+      if (content) end_row();
+      content = false;
+      in_row = 0;
+      text += "\u2500\u2500 fine della pagina " + std::to_string(page++) + " \u2500\u2500\n";
+    }
+    if (text.size() >= flush_at) {
+      out << text;
+      text.clear();
+    }
+  });
+  if (!ok) return true;
+  if (content) end_row();
+  out << text;
+  if (!o.senza_legenda) {
+    out << "\nlegenda:\n";
+    out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
+           "per punto)\n";
+    out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
+        << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
+    if (!lg.bad_code.empty())
+      out << "  " << bad_code_mark
+          << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
+    if (lg.layout)
+      out << "  impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna "
+             "multipla di 8, un byte 0 è uno spazio\n";
+    if (o.affianca) out << "  " << no_char_mark << " byte senza carattere da mostrare\n";
+  }
+  return static_cast<bool>(out);
+}
+
+}  // namespace
 
 int mostra(const mostra_opts& o, messages& m) {
   codes kod = {};
   if (!load_or_say(m, o.tabella, kod)) return 2;
-  const std::string file = o.files.front();
-  input_file in(m, file);
-  if (!in.ok()) return 2;
-  if (open_read(source_unit, in.path(), kind::block) != io::ok) {
-    m.error(file, "impossibile leggere il file");
-    return 2;
-  }
-  std::ostream& out = m.out();
-  filereset(source_unit);
-  std::vector<unsigned char> data;
-  for (std::int32_t b; (b = karfile(source_unit)) != end_marker;)
-    data.push_back(static_cast<unsigned char>(b));
-  (void)close_unit(source_unit);
-
-  // Lines as the line feeds split the data; a carriage return right before a
-  // line feed is part of the line end. A form feed ends its line and a page.
-  struct line {
-    std::vector<int> bytes;
-    bool page_end = false;
-  };
-  std::vector<line> lines(1);
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    int b = data[i];
-    if (b == line_feed) {
-      lines.emplace_back();
-    } else if (b == carriage_return && i + 1 < data.size() && data[i + 1] == line_feed) {
+  int status = 0;
+  bool first = true;
+  for (const std::string& file : o.files) {
+    input_file in(m, file);
+    if (!in.ok()) {
+      status = 2;
       continue;
-    } else if (b == form_feed) {
-      lines.back().page_end = true;
-      lines.emplace_back();
-    } else {
-      lines.back().bytes.push_back(b);
     }
+    if (o.files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
+    first = false;
+    if (!show(in.path(), o, kod, m)) return 1;
   }
-  if (lines.back().bytes.empty() && !lines.back().page_end) lines.pop_back();
-
-  std::size_t width = 0;
-  for (const line& l : lines) width = std::max(width, l.bytes.size());
-  legend lg;
-  int page = 1;
-  for (const line& l : lines) {
-    if (!l.bytes.empty() || !l.page_end) {
-      std::string s;
-      for (int b : l.bytes) s += cell(b, kod, lg);
-      if (o.affianca && !l.bytes.empty()) {
-        s.append(width - l.bytes.size(), ' ');
-        s += "  ";
-        for (int b : l.bytes) s += character(b);
-      }
-      out << s << "\n";
-    }
-    if (l.page_end) out << "\u2500\u2500 fine della pagina " << page++ << " \u2500\u2500\n";
-  }
-
-  out << "\nlegenda:\n";
-  out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit per "
-         "punto)\n";
-  out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
-      << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
-  if (!lg.bad_code.empty())
-    out << "  " << bad_code_mark
-        << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
-  if (o.affianca) out << "  " << no_char_mark << " byte senza carattere da mostrare\n";
-  return 0;
+  return status;
 }
 
 }  // namespace tramuta

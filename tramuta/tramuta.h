@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tramuta/common.h"
+#include "tramuta/impagina.h"
 #include "tramuta/subcommand.h"
 
 namespace tramuta {
@@ -53,11 +54,14 @@ struct analizza_opts {
   std::string da;
   std::string a;
   std::vector<std::string> files;
+  foglio carta;         // the paper of the layout report
+  bool severo = false;  // a layout that does not fit the paper makes the status 1
 };
 
 // The report of what converting each file from da to a keeps and loses.
-// Returns 0 when nothing is lost, 1 otherwise, 2 when a table or a file
-// cannot be read.
+// Then how the file lays out on paper. Returns 0 when nothing is lost, 1
+// otherwise (or, severo, when the layout does not fit the paper), 2 when a
+// table or a file cannot be read.
 int analizza(const analizza_opts& o, messages& m);
 runner setup_analizza(CLI::App& app);
 extern const char* const analizza_help;
@@ -74,6 +78,55 @@ struct mostra_opts {
 int mostra(const mostra_opts& o, messages& m);
 runner setup_mostra(CLI::App& app);
 extern const char* const mostra_help;
+
+struct indovina_opts {
+  std::vector<std::string> files;    // print files; names ending in .cod are candidates
+  std::vector<std::string> tabelle;  // folders whose .cod files are candidates
+  foglio carta;                      // the paper of the layout report
+  bool severo = false;               // a layout that does not fit the paper is a finding
+};
+
+// Ranks the candidate tables (those named, those of the folders, else those
+// of the current folder) for each file, best first, then the layout of the
+// file on paper. Returns 0 when one table stands clearly first for every
+// file, 1 when the best cannot be told apart from a table that gives other
+// cells, when no table fits, or (severo) when the layout does not fit the
+// paper; 2 when a file cannot be read or no table loads.
+int indovina(const indovina_opts& o, messages& m);
+runner setup_indovina(CLI::App& app);
+extern const char* const indovina_help;
+
+struct importa_opts {
+  std::vector<std::string> tables;
+  std::string uscita;  // the code table to write; "-" for standard output
+  std::string codifica = "ISO-8859-1";
+  std::string titolo;
+};
+
+// Reads public braille tables (liblouis, BRLTTY) and writes them as one code
+// table; the report (bytes with a cell, characters left out and why, skipped
+// instructions, the findings of the tables' lines) goes to standard error,
+// so that standard output can take the table. Returns 0 when written, 1 when
+// the tables have errors (nothing written) or the file cannot be written, 2
+// for a table that cannot be read or an unknown code page.
+int importa(const importa_opts& o, messages& m);
+runner setup_importa(CLI::App& app);
+extern const char* const importa_help;
+
+struct esporta_opts {
+  std::string tabella;
+  std::string formato;  // "dis" or "ttb"
+  std::string codifica = "ISO-8859-1";
+  std::string uscita;  // "-" for standard output
+};
+
+// Writes a code table as a liblouis display table or a BRLTTY text table.
+// Returns 0 when written, 1 when the table is irregular or the file cannot
+// be written, 2 for an unknown format or code page or a table that cannot
+// be read.
+int esporta(const esporta_opts& o, messages& m);
+runner setup_esporta(CLI::App& app);
+extern const char* const esporta_help;
 
 // Parses the command line and runs the subcommand. progress allows a
 // progress line on err (a terminal). Returns the exit status: 2 for a usage

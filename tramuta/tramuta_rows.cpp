@@ -173,7 +173,7 @@ const std::vector<e2e::row> tramuta_rows = {
     {
         .name = "help_of_an_unknown_subcommand",
         .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza o mostra\n",
+               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
         .status = 2,
         .args = {"help", "cambia"},
     },
@@ -182,32 +182,119 @@ const std::vector<e2e::row> tramuta_rows = {
         .name = "verifica_duplicate_under_severo",
         .files = {{"t.cod", "1 t\n65 1\n65 2\n"}},
         .out = "t.cod: intestazione: numero 1, titolo \"t\"\n"
-               "t.cod: errore: riga 3: il byte 65 è già alla riga 2: vale l'ultima (punti 2 "
-               "invece di 1)\n"
+               "t.cod:3: errore: il byte 65 è già alla riga 2: vale l'ultima (punti 2 invece di "
+               "1)\n"
                "t.cod: 1 byte con il loro codice dei punti\n"
                "t.cod: 1 errore\n",
         .status = 1,
         .args = {"verifica", "--severo", "t.cod"},
     },
+    {
+        .name = "verifica_checks_of_the_dots_and_the_header",
+        .files = {{"t.cod", "65 235\n41 19\n42 653\n43 1123\n44 1 2\n"}},
+        .out = "t.cod: intestazione: numero 65, titolo \"235\"\n"
+               "t.cod:1: avviso: la riga 1 sembra una riga di codici (byte 65, punti 235), non "
+               "un'intestazione: viene saltata e il byte 65 resta senza punti\n"
+               "t.cod:2: avviso: punti 19 del byte 41: la cifra 9 non è un punto (da 1 a 8)\n"
+               "t.cod:3: avviso: punti 653 del byte 42: cifre non in ordine crescente (una "
+               "tabella che scrive 356 non ha la stessa cella)\n"
+               "t.cod:4: avviso: punti 1123 del byte 43: il punto 1 è ripetuto\n"
+               "t.cod:5: avviso: 3 numeri sulla riga: il byte 44 prende l'ultimo come punti (2)\n"
+               "t.cod: 4 byte con il loro codice dei punti\n"
+               "t.cod: 5 avvisi\n",
+        .args = {"verifica", "t.cod"},
+    },
+    {
+        .name = "verifica_line_cut_only_by_its_cr",
+        .files = {{"t.cod", "1 x\r\n65 1" + std::string(75, ' ') + "\r\n66 2\r\n"}},
+        .out = "t.cod: intestazione: numero 1, titolo \"x\"\n"
+               "t.cod:2: avviso: 79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come "
+               "riga 3 (con il solo LF la riga non sarebbe tagliata)\n"
+               "t.cod:3: errore: formato irregolare: nessun numero\n"
+               "t.cod: 1 errore, 1 avviso\n",
+        .status = 1,
+        .args = {"verifica", "t.cod"},
+    },
+    {
+        .name = "verifica_cell_of_two_bytes_is_a_note",
+        .files = {{"t.cod", "1 t\n65 1\n97 1\n"}},
+        .out = "t.cod: intestazione: numero 1, titolo \"t\"\n"
+               "t.cod:3: nota: i byte 65 (riga 2), 97 (riga 3) hanno gli stessi punti 1: una "
+               "conversione verso questa tabella scrive 97\n"
+               "t.cod: 2 byte con il loro codice dei punti\n"
+               "t.cod: in regola, 1 nota\n",
+        .args = {"verifica", "--severo", "t.cod"},
+    },
+    {
+        .name = "verifica_missing_table_status_2",
+        .files = {{"t.cod", "1 t\n65 1\n"}},
+        .out = "t.cod: intestazione: numero 1, titolo \"t\"\n"
+               "t.cod: 1 byte con il loro codice dei punti\n"
+               "t.cod: in regola\n",
+        .err = "tramuta verifica: manca.cod: file non trovato\n",
+        .status = 2,
+        .args = {"verifica", "manca.cod", "t.cod"},
+    },
     // --- analizza
     {
-        .name = "analizza_lossy",
-        .files = {a_cod, b_cod, {"x.bra", "AxA"}},
-        .out = "file: x.bra (3 byte)\n"
+        .name = "analizza_lossy_with_lines_and_pages",
+        .files = {a_cod, b_cod, {"x.bra", "B\nAx\x0c"}},
+        .out = "file: x.bra (5 byte)\n"
                "tabelle: a.cod -> b.cod\n"
-               "invariati (da 0 a 32): 0\n"
+               "invariati (da 0 a 32): 2\n"
                "convertiti: 2\n"
                "resi 0, senza punti in a.cod: 1\n"
-               "  byte 120: 1 volta, alla posizione 2\n"
+               "  byte 120: 1 volta, alla posizione 4 (riga 2, colonna 2, pagina 1)\n"
                "resi 0, punti assenti in b.cod: 0\n"
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
-               "reversibile: no: alla posizione 1 il byte 65 torna come 97\n"
+               "reversibile: no: alla posizione 4 (riga 2, colonna 2, pagina 1) il byte 120 "
+               "torna come 0\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: conversione con perdite (1 byte)\n",
         .files_after = {absent("x-cnv.txt")},
-        .no_other_files = false,
         .status = 1,
         .args = {"analizza", "--da", "a.cod", "--a", "b.cod", "x.bra"},
+    },
+    {
+        .name = "analizza_reversible_for_the_cells",
+        .files = {a_cod, b_cod, {"x.bra", "AB\nA"}, {"y.bra", "aB"}},
+        .out = "file: x.bra (4 byte)\n"
+               "tabelle: a.cod -> b.cod\n"
+               "invariati (da 0 a 32): 1\n"
+               "convertiti: 3\n"
+               "resi 0, senza punti in a.cod: 0\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: alla fine del file\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
+               "esito: nessuna perdita\n"
+               "\n"
+               "file: y.bra (2 byte)\n"
+               "tabelle: a.cod -> b.cod\n"
+               "invariati (da 0 a 32): 0\n"
+               "convertiti: 2\n"
+               "resi 0, senza punti in a.cod: 0\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: alla fine del file\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile: sì\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
+               "esito: nessuna perdita\n",
+        .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
     },
     // --- mostra
     {
@@ -220,6 +307,32 @@ const std::vector<e2e::row> tramuta_rows = {
                "bit per punto)\n"
                "  \u25a1 byte senza cella in a.cod: nessuno\n",
         .args = {"mostra", "--tabella", "a.cod", "x.bra"},
+    },
+    {
+        .name = "mostra_several_files_layout_no_legend",
+        .files = {a_cod, {"x.bra", std::string("A\tB\0D\x0c", 6)}, {"y.bra", "BA"}},
+        .out = "==> x.bra <==\n"
+               "\u2801       \u2803 \u2819\n"
+               "\u2500\u2500 fine della pagina 1 \u2500\u2500\n"
+               "\n"
+               "==> y.bra <==\n"
+               "\u2803\u2801\n",
+        .args = {"mostra", "-t", "a.cod", "--senza-legenda", "x.bra", "y.bra"},
+    },
+    {
+        .name = "mostra_special_file",
+        .files = {a_cod},
+        .err = "tramuta mostra: /dev/zero: non è un file regolare\n",
+        .status = 2,
+        .posix_only = true,
+        .args = {"mostra", "-t", "a.cod", "/dev/zero"},
+    },
+    {
+        .name = "verifica_special_file",
+        .err = "tramuta verifica: /dev/zero: non è un file regolare\n",
+        .status = 2,
+        .posix_only = true,
+        .args = {"verifica", "/dev/zero"},
     },
 };
 

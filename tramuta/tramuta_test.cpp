@@ -395,6 +395,7 @@ TEST_F(TramutaTest, ConvertiCases) {
 
 TEST_F(TramutaTest, VerificaCases) {
   const std::string cut_line = "65 1" + std::string(76, ' ') + "66 2\n";
+  const std::string line_79 = "65 1" + std::string(75, ' ');
   const std::vector<cli_case> cases = {
       {"a clean table",
        {{"t.cod", "1 'Tabella di prova'\r\n65 1\r\n66 12\r\n"}},
@@ -409,7 +410,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 x\n65 1\n65 12\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: avviso: riga 3: il byte 65 è già alla riga 2: vale l'ultima (punti 12 invece di 1)\n"
+       "t.cod:3: avviso: il byte 65 è già alla riga 2: vale l'ultima (punti 12 invece di 1)\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
        "",
@@ -419,9 +420,16 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 x\n65 1\n65 12\n"}},
        {"verifica", "--severo", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: errore: riga 3: il byte 65 è già alla riga 2: vale l'ultima (punti 12 invece di 1)\n"
+       "t.cod:3: errore: il byte 65 è già alla riga 2: vale l'ultima (punti 12 invece di 1)\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 errore\n",
+       "",
+       1,
+       {}},
+      {"--silenzioso keeps only the errors",
+       {{"t.cod", "1 x\n65 1\n65 12\n\n"}},
+       {"verifica", "-q", "t.cod"},
+       "t.cod:4: errore: formato irregolare: nessun numero\n",
        "",
        1,
        {}},
@@ -429,21 +437,88 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 x\n32 0\n10 5\n300 5\n65 1\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: avviso: riga 2: il byte 32 è fuori da 33..255: la riga non assegna niente (i byte "
+       "t.cod:2: avviso: il byte 32 è fuori da 33..255: la riga non assegna niente (i byte "
        "da 1 a 32 restano sempre invariati)\n"
-       "t.cod: avviso: riga 3: il byte 10 è fuori da 33..255: la riga non assegna niente (i byte "
+       "t.cod:3: avviso: il byte 10 è fuori da 33..255: la riga non assegna niente (i byte "
        "da 1 a 32 restano sempre invariati)\n"
-       "t.cod: avviso: riga 4: il byte 300 è fuori da 33..255: la riga non assegna niente\n"
+       "t.cod:4: avviso: il byte 300 è fuori da 33..255: la riga non assegna niente\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 3 avvisi\n",
        "",
        0,
        {}},
+      {"dot digits outside 1 to 8, repeated, out of order; more than two numbers",
+       {{"t.cod", "1 x\n41 19\n42 653\n43 1123\n44 1 2\n45 3390\n46 12345678\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod:2: avviso: punti 19 del byte 41: la cifra 9 non è un punto (da 1 a 8)\n"
+       "t.cod:3: avviso: punti 653 del byte 42: cifre non in ordine crescente (una tabella che "
+       "scrive 356 non ha la stessa cella)\n"
+       "t.cod:4: avviso: punti 1123 del byte 43: il punto 1 è ripetuto\n"
+       "t.cod:5: avviso: 3 numeri sulla riga: il byte 44 prende l'ultimo come punti (2)\n"
+       "t.cod:6: avviso: punti 3390 del byte 45: le cifre 9 e 0 non sono punti (da 1 a 8)\n"
+       "t.cod:6: avviso: punti 3390 del byte 45: il punto 3 è ripetuto\n"
+       "t.cod: 6 byte con il loro codice dei punti\n"
+       "t.cod: 6 avvisi\n",
+       "",
+       0,
+       {}},
+      {"a first line that is a code line: the header is missing",
+       {{"t.cod", "65 235\n66 12\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 65, titolo \"235\"\n"
+       "t.cod:1: avviso: la riga 1 sembra una riga di codici (byte 65, punti 235), non "
+       "un'intestazione: viene saltata e il byte 65 resta senza punti\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: 1 avviso\n",
+       "",
+       0,
+       {}},
+      {"a header with a number in its title is a header",
+       {{"t.cod", "5 'Braille 8 punti'\n66 12\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 5, titolo \"Braille 8 punti\"\n"
+       "t.cod: 1 byte con il loro codice dei punti\n"
+       "t.cod: in regola\n",
+       "",
+       0,
+       {}},
+      {"79 characters and CR LF: cut only by the CR",
+       {{"t.cod", "1 x\r\n" + line_79 + "\r\n66 2\r\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod:2: avviso: 79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come riga 3 "
+       "(con il solo LF la riga non sarebbe tagliata)\n"
+       "t.cod:3: errore: formato irregolare: nessun numero\n"
+       "t.cod: 1 errore, 1 avviso\n",
+       "",
+       1,
+       {}},
+      {"79 characters and LF: not cut",
+       {{"t.cod", "1 x\n" + line_79 + "\n66 2\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod: 2 byte con il loro codice dei punti\n"
+       "t.cod: in regola\n",
+       "",
+       0,
+       {}},
+      {"a header of 79 characters and CR LF",
+       {{"t.cod", "1 x" + std::string(76, ' ') + "\r\n66 2\r\n"}},
+       {"verifica", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod:1: avviso: 79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come riga 2 "
+       "(con il solo LF la riga non sarebbe tagliata)\n"
+       "t.cod:2: errore: formato irregolare: nessun numero\n"
+       "t.cod: 1 errore, 1 avviso\n",
+       "",
+       1,
+       {}},
       {"a last line without a line feed",
        {{"t.cod", "1 x\n65 1\n66 12"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: avviso: riga 3: l'ultima riga non finisce con un a capo e viene scartata (byte 66, "
+       "t.cod:3: avviso: l'ultima riga non finisce con un a capo e viene scartata (byte 66, "
        "punti 12)\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
@@ -456,20 +531,33 @@ TEST_F(TramutaTest, VerificaCases) {
          "66 12\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: avviso: riga 3: un byte 26 chiude i dati: 7 byte del file restano fuori\n"
+       "t.cod:3: avviso: un byte 26 chiude i dati: 7 byte del file restano fuori\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
        "",
        0,
        {}},
-      {"cells shared by several byte codes",
-       {{"t.cod", "1 x\n200 1\n65 1\n97 1\n66 2\n"}},
+      {"a cell shared by exactly two bytes is a note, at the line of the one written",
+       {{"t.cod", "1 x\n97 1\n66 2\n65 1\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: avviso: i byte 65, 97, 200 hanno gli stessi punti 1: una conversione verso questa "
-       "tabella scrive 200\n"
-       "t.cod: 4 byte con il loro codice dei punti\n"
-       "t.cod: 1 avviso\n",
+       "t.cod:2: nota: i byte 65 (riga 4), 97 (riga 2) hanno gli stessi punti 1: una conversione "
+       "verso questa tabella scrive 97\n"
+       "t.cod: 3 byte con il loro codice dei punti\n"
+       "t.cod: in regola, 1 nota\n",
+       "",
+       0,
+       {}},
+      {"notes pass --severo, in the order of their lines",
+       {{"t.cod", "1 x\n200 1\n66 2\n65 1\n97 1\n98 2\n"}},
+       {"verifica", "--severo", "t.cod"},
+       "t.cod: intestazione: numero 1, titolo \"x\"\n"
+       "t.cod:2: nota: i byte 65 (riga 4), 97 (riga 5), 200 (riga 2) hanno gli stessi punti 1: "
+       "una conversione verso questa tabella scrive 200\n"
+       "t.cod:6: nota: i byte 66 (riga 3), 98 (riga 6) hanno gli stessi punti 2: una "
+       "conversione verso questa tabella scrive 98\n"
+       "t.cod: 5 byte con il loro codice dei punti\n"
+       "t.cod: in regola, 2 note\n",
        "",
        0,
        {}},
@@ -477,7 +565,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 x\n65 1\n\n66 12\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: errore: riga 3: formato irregolare: nessun numero\n"
+       "t.cod:3: errore: formato irregolare: nessun numero\n"
        "t.cod: 1 errore\n",
        "",
        1,
@@ -486,7 +574,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 x\n65\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: errore: riga 2: formato irregolare: manca il codice dei punti (o è 0)\n"
+       "t.cod:2: errore: formato irregolare: manca il codice dei punti (o è 0)\n"
        "t.cod: 1 errore\n",
        "",
        1,
@@ -495,7 +583,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "7\n65 1\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 7, titolo \"65\"\n"
-       "t.cod: avviso: la riga 1 ha solo il numero: il titolo viene dalla riga seguente\n"
+       "t.cod:1: avviso: la riga 1 ha solo il numero: il titolo viene dalla riga seguente\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
        "",
@@ -505,7 +593,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "3 \"abcdefghij abcdefghij abcdefghij abc\"\n65 1\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 3, titolo \"abcdefghij abcdefghij abcdefghij\"\n"
-       "t.cod: avviso: titolo più lungo di 32 caratteri: l'elenco ne mostra 32\n"
+       "t.cod:1: avviso: titolo più lungo di 32 caratteri: l'elenco ne mostra 32\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
        "",
@@ -515,7 +603,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 x\n" + cut_line}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
-       "t.cod: avviso: riga 2: più di 79 byte prima dell'a capo: il resto conta come riga a sé\n"
+       "t.cod:2: avviso: più di 79 byte prima dell'a capo: il resto conta come riga a sé\n"
        "t.cod: 2 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
        "",
@@ -524,7 +612,7 @@ TEST_F(TramutaTest, VerificaCases) {
       {"a header that does not begin with a whole number",
        {{"t.cod", "x titolo\n65 1\n"}},
        {"verifica", "t.cod"},
-       "t.cod: avviso: intestazione illeggibile: non comincia con un numero intero (l'elenco "
+       "t.cod:1: avviso: intestazione illeggibile: non comincia con un numero intero (l'elenco "
        "mostra un titolo vuoto)\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
@@ -534,9 +622,9 @@ TEST_F(TramutaTest, VerificaCases) {
       {"an empty file",
        {{"t.cod", ""}},
        {"verifica", "t.cod"},
-       "t.cod: avviso: intestazione incompleta: il file finisce prima del numero e del titolo "
+       "t.cod:1: avviso: intestazione incompleta: il file finisce prima del numero e del titolo "
        "(l'elenco mostra un titolo vuoto)\n"
-       "t.cod: avviso: nessun byte ha un codice dei punti: la tabella è vuota\n"
+       "t.cod:1: avviso: nessun byte ha un codice dei punti: la tabella è vuota\n"
        "t.cod: 0 byte con il loro codice dei punti\n"
        "t.cod: 2 avvisi\n",
        "",
@@ -546,19 +634,37 @@ TEST_F(TramutaTest, VerificaCases) {
        {{"t.cod", "1 vuota\n"}},
        {"verifica", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"vuota\"\n"
-       "t.cod: avviso: nessun byte ha un codice dei punti: la tabella è vuota\n"
+       "t.cod:1: avviso: nessun byte ha un codice dei punti: la tabella è vuota\n"
        "t.cod: 0 byte con il loro codice dei punti\n"
        "t.cod: 1 avviso\n",
        "",
        0,
        {}},
-      {"a missing table and a clean one",
+      {"a table from standard input",
+       {},
+       {"verifica", "-"},
+       "-: intestazione: numero 1, titolo \"x\"\n"
+       "-:3: avviso: il byte 65 è già alla riga 2: vale l'ultima (punti 2 invece di 1)\n"
+       "-: 1 byte con il loro codice dei punti\n"
+       "-: 1 avviso\n",
+       "",
+       0,
+       {},
+       "1 x\n65 1\n65 2\n"},
+      {"a missing table and a clean one: status 2",
        {{"t.cod", "1 x\n65 1\n"}},
        {"verifica", "manca.cod", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
        "t.cod: 1 byte con il loro codice dei punti\n"
        "t.cod: in regola\n",
        "tramuta verifica: manca.cod: file non trovato\n",
+       2,
+       {}},
+      {"a special file is not read",
+       {},
+       {"verifica", "/dev/zero"},
+       "",
+       "tramuta verifica: /dev/zero: non è un file regolare\n",
        2,
        {}},
       {"no table given",
@@ -572,53 +678,103 @@ TEST_F(TramutaTest, VerificaCases) {
   run_cases(cases);
 }
 
+TEST_F(TramutaTest, VerificaFindsNothingToWarnAboutInTheRealTables) {
+  const fs::path examples = fs::path(TRAMUTEX_SOURCE_DIR) / "examples";
+  for (const char* t : {"brf.cod", "francese.cod", "italiano.cod", "tedesco.cod"}) {
+    SCOPED_TRACE(t);
+    fs::copy_file(examples / t, t);
+    std::string out, err;
+    EXPECT_EQ(run({"verifica", "--severo", t}, out, err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.find(": avviso: "), std::string::npos) << out;
+    EXPECT_EQ(out.find(": errore: "), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(t) + ": in regola"), std::string::npos) << out;
+  }
+}
+
 TEST_F(TramutaTest, AnalizzaCases) {
   const std::string head = "tabelle: a.cod -> b.cod\n";
+  const std::string clean =
+      "resi 0, senza punti in a.cod: 0\n"
+      "resi 0, punti assenti in b.cod: 0\n"
+      "fine dei dati: alla fine del file\n"
+      "byte finali 0 e 26 scartati: 0\n";
+  // The layout lines of a file of one page whose lines all fit the paper.
+  auto paper = [](int lines, int longest) {
+    return "pagine: 1 (divise dai salti pagina)\nrighe: " + std::to_string(lines) + ", al più " +
+           std::to_string(lines) +
+           " in una pagina; pagine con più di 25 righe: 0\ncelle per riga: al più " +
+           std::to_string(longest) +
+           "; righe più lunghe di 40: 0\nrighe vuote: 0\nprima riga più lunga di 40: nessuna\n";
+  };
+  const std::string one_line_over =
+      "pagine: 1 (divise dai salti pagina)\n"
+      "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+      "celle per riga: al più 512; righe più lunghe di 40: 1\n"
+      "righe vuote: 0\n"
+      "prima riga più lunga di 40: pagina 1, riga 1, oltre il margine dal byte 41\n";
+  const std::string three_pages =
+      "pagine: 3 (divise dai salti pagina)\n"
+      "righe: 4, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+      "celle per riga: al più 1; righe più lunghe di 40: 0\n"
+      "righe vuote: 1\n"
+      "prima riga più lunga di 40: nessuna\n";
   const std::vector<cli_case> cases = {
       {"nothing lost, and the way back gives the same bytes",
        {table_a, table_b, {"f.bra", "aB\r\n"}},
        {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
        "file: f.bra (4 byte)\n" + head +
            "invariati (da 0 a 32): 2\n"
-           "convertiti: 2\n"
-           "resi 0, senza punti in a.cod: 0\n"
-           "resi 0, punti assenti in b.cod: 0\n"
-           "fine dei dati: alla fine del file\n"
-           "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: sì\n"
-           "esito: nessuna perdita\n",
+           "convertiti: 2\n" +
+           clean + "reversibile: sì\n" + paper(1, 2) + "esito: nessuna perdita\n",
        "",
        0,
        {}},
-      {"nothing lost, but two source bytes share a cell",
-       {table_a, table_b, {"f.bra", "aA"}},
-       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
-       "file: f.bra (2 byte)\n" + head +
+      {"two source bytes share a cell: reversible for the cells",
+       {table_a, table_b, {"f.bra", "aAA"}},
+       {"analizza", "-d", "a.cod", "-a", "b.cod", "f.bra"},
+       "file: f.bra (3 byte)\n" + head +
            "invariati (da 0 a 32): 0\n"
-           "convertiti: 2\n"
-           "resi 0, senza punti in a.cod: 0\n"
-           "resi 0, punti assenti in b.cod: 0\n"
-           "fine dei dati: alla fine del file\n"
-           "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: alla posizione 2 il byte 65 torna come 97\n"
+           "convertiti: 3\n" +
+           clean + "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n" + paper(1, 3) +
            "esito: nessuna perdita\n",
        "",
        0,
        {}},
-      {"bytes without a cell, and cells the target lacks",
+      {"bytes without a cell, and cells the target lacks, with their lines and columns",
        {table_a, table_b, {"f.bra", "CxC\nCCCCCC x"}},
        {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
        "file: f.bra (12 byte)\n" + head +
            "invariati (da 0 a 32): 2\n"
            "convertiti: 0\n"
            "resi 0, senza punti in a.cod: 2\n"
-           "  byte 120: 2 volte, alle posizioni 2, 12\n"
+           "  byte 120: 2 volte, alle posizioni 2 (riga 1, colonna 2, pagina 1), 12 (riga 2, "
+           "colonna 8, pagina 1)\n"
            "resi 0, punti assenti in b.cod: 8\n"
-           "  byte 67 (punti 14): 8 volte, alle posizioni 1, 3, 5, 6, 7, ...\n"
+           "  byte 67 (punti 14): 8 volte, alle posizioni 1 (riga 1, colonna 1, pagina 1), 3 "
+           "(riga 1, colonna 3, pagina 1), 5 (riga 2, colonna 1, pagina 1), 6 (riga 2, colonna 2, "
+           "pagina 1), 7 (riga 2, colonna 3, pagina 1), ...\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: alla posizione 1 il byte 67 torna come 0\n"
-           "esito: conversione con perdite (10 byte)\n",
+           "reversibile: no: alla posizione 1 (riga 1, colonna 1, pagina 1) il byte 67 torna "
+           "come 0\n" +
+           paper(2, 8) + "esito: conversione con perdite (10 byte)\n",
+       "",
+       1,
+       {}},
+      {"form feeds count the pages",
+       {table_a, table_b, {"f.bra", "A\x0c\nB\x0cx"}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (6 byte)\n" + head +
+           "invariati (da 0 a 32): 3\n"
+           "convertiti: 2\n"
+           "resi 0, senza punti in a.cod: 1\n"
+           "  byte 120: 1 volta, alla posizione 6 (riga 2, colonna 3, pagina 3)\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: no: tornano 5 byte su 6 byte\n" +
+           three_pages + "esito: conversione con perdite (1 byte)\n",
        "",
        1,
        {}},
@@ -634,10 +790,11 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "convertiti: 2\n"
            "resi 0, senza punti in a.cod: 0\n"
            "resi 0, punti assenti in b.cod: 0\n"
-           "fine dei dati: un byte 26 alla posizione 3: 3 byte restano fuori\n"
+           "fine dei dati: un byte 26 alla posizione 3 (riga 1, colonna 3, pagina 1): 3 byte "
+           "restano fuori\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: tornano 2 byte su 5 byte\n"
-           "esito: conversione con perdite (3 byte)\n",
+           "reversibile: no: tornano 2 byte su 5 byte\n" +
+           paper(1, 2) + "esito: conversione con perdite (3 byte)\n",
        "",
        1,
        {}},
@@ -651,8 +808,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 3\n"
-           "reversibile: no: tornano 2 byte su 5 byte\n"
-           "esito: conversione con perdite (3 byte)\n",
+           "reversibile: no: tornano 2 byte su 5 byte\n" +
+           paper(1, 2) + "esito: conversione con perdite (3 byte)\n",
        "",
        1,
        {}},
@@ -661,16 +818,98 @@ TEST_F(TramutaTest, AnalizzaCases) {
        {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
        "file: f.bra (512 byte)\n" + head +
            "invariati (da 0 a 32): 1\n"
-           "convertiti: 511\n"
-           "resi 0, senza punti in a.cod: 0\n"
-           "resi 0, punti assenti in b.cod: 0\n"
-           "fine dei dati: alla fine del file\n"
-           "byte finali 0 e 26 scartati: 0\n"
+           "convertiti: 511\n" +
+           clean + "reversibile: sì\n" + one_line_over + "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"a line over the width of the paper is reported",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--larghezza", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head + "invariati (da 0 a 32): 2\nconvertiti: 2\n" + clean +
            "reversibile: sì\n"
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 1: 1\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 1: pagina 1, riga 1, oltre il margine dal byte 2\n"
            "esito: nessuna perdita\n",
        "",
        0,
        {}},
+      {"under --severo a layout that does not fit makes the status 1",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--severo", "--larghezza", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head + "invariati (da 0 a 32): 2\nconvertiti: 2\n" + clean +
+           "reversibile: sì\n"
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 1: 1\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 1: pagina 1, riga 1, oltre il margine dal byte 2\n"
+           "esito: nessuna perdita\n",
+       "tramuta analizza: f.bra: avviso: il file non sta sulla carta: 1 righe più lunghe di 1, 0 "
+       "pagine con più di 25 righe\n",
+       1,
+       {}},
+      {"under --severo --silenzioso the status alone says it",
+       {table_a, table_b, {"f.bra", "a\nb\n"}},
+       {"analizza", "-q", "--severo", "--righe", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "",
+       "",
+       1,
+       {}},
+      {"--severo with a layout that fits changes nothing",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--severo", "--righe", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head + "invariati (da 0 a 32): 2\nconvertiti: 2\n" + clean +
+           "reversibile: sì\n"
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 1 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 40: nessuna\n"
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"several files, one report each; a missing one gives status 2",
+       {table_a, table_b, {"f.bra", "a"}, {"g.bra", "x"}},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra", "manca.bra", "g.bra"},
+       "file: f.bra (1 byte)\n" + head + "invariati (da 0 a 32): 0\nconvertiti: 1\n" + clean +
+           "reversibile: sì\n" + paper(1, 1) +
+           "esito: nessuna perdita\n"
+           "\n"
+           "file: g.bra (1 byte)\n" +
+           head +
+           "invariati (da 0 a 32): 0\n"
+           "convertiti: 0\n"
+           "resi 0, senza punti in a.cod: 1\n"
+           "  byte 120: 1 volta, alla posizione 1 (riga 1, colonna 1, pagina 1)\n"
+           "resi 0, punti assenti in b.cod: 0\n"
+           "fine dei dati: alla fine del file\n"
+           "byte finali 0 e 26 scartati: 0\n"
+           "reversibile: no: tornano 0 byte su 1 byte\n" +
+           paper(1, 1) + "esito: conversione con perdite (1 byte)\n",
+       "tramuta analizza: manca.bra: file non trovato\n",
+       2,
+       {}},
+      {"several files under --silenzioso: the status alone",
+       {table_a, table_b, {"f.bra", "a"}, {"g.bra", "x"}},
+       {"analizza", "-q", "--da", "a.cod", "--a", "b.cod", "f.bra", "g.bra"},
+       "",
+       "",
+       1,
+       {}},
+      {"a file from standard input",
+       {table_a, table_b},
+       {"analizza", "--da", "a.cod", "--a", "b.cod", "-"},
+       "file: - (2 byte)\n" + head + "invariati (da 0 a 32): 0\nconvertiti: 2\n" + clean +
+           "reversibile: sì\n" + paper(1, 2) + "esito: nessuna perdita\n",
+       "",
+       0,
+       {},
+       "aB"},
       {"a missing file",
        {table_a, table_b},
        {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra"},
@@ -739,6 +978,56 @@ TEST_F(TramutaTest, MostraCases) {
        "",
        0,
        {}},
+      {"layout bytes as layout: a tab, a lone CR, a byte 0",
+       {t, {"f.bra", std::string("A\tB\rA\0B\n", 8)}},
+       {"mostra", "-t", "t.cod", "f.bra"},
+       "\u2801       \u2803\n"
+       "\u2801 \u2803\n" +
+           legend +
+           "  \u25a1 byte senza cella in t.cod: nessuno\n"
+           "  impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna multipla "
+           "di 8, un byte 0 è uno spazio\n",
+       "",
+       0,
+       {}},
+      {"several files, each with its name, without the legend",
+       {t, {"f.bra", "AB\n"}, {"g.bra", "BA"}},
+       {"mostra", "-t", "t.cod", "--senza-legenda", "f.bra", "g.bra"},
+       "==> f.bra <==\n"
+       "\u2801\u2803\n"
+       "\n"
+       "==> g.bra <==\n"
+       "\u2803\u2801\n",
+       "",
+       0,
+       {}},
+      {"a long line beside its characters goes on in rows of 80",
+       {t, {"f.bra", std::string(81, 'A') + "\nB\n"}},
+       {"mostra", "-t", "t.cod", "--affianca", "--senza-legenda", "f.bra"},
+       [] {
+         std::string row;
+         for (int i = 0; i < 80; ++i) row += "\u2801";
+         return row + "  " + std::string(80, 'A') + "\n" + "\u2801" + std::string(79, ' ') +
+                "  A\n" + "\u2803" + std::string(79, ' ') + "  B\n";
+       }(),
+       "",
+       0,
+       {}},
+      {"standard input",
+       {t},
+       {"mostra", "-t", "t.cod", "--senza-legenda", "-"},
+       "\u2803\u2801\n",
+       "",
+       0,
+       {},
+       "BA"},
+      {"a special file is not read",
+       {t},
+       {"mostra", "-t", "t.cod", "/dev/zero"},
+       "",
+       "tramuta mostra: /dev/zero: non è un file regolare\n",
+       2,
+       {}},
       {"a missing file",
        {t},
        {"mostra", "--tabella", "t.cod", "f.bra"},
@@ -750,6 +1039,20 @@ TEST_F(TramutaTest, MostraCases) {
   run_cases(cases);
 }
 
+TEST_F(TramutaTest, MostraBesideTheCharactersGrowsLinearlyWithTheInput) {
+  // One long line and many short ones: padding every row to the long line
+  // would write about 20,000 x 20,000 bytes.
+  std::string body = std::string(20000, 'A') + "\n";
+  for (int i = 0; i < 20000; ++i) body += "B\n";
+  lay({{"t.cod", "1 t\n65 1\n66 12\n"}, {"f.bra", body}});
+  std::string out, err;
+  ASSERT_EQ(run({"mostra", "-t", "t.cod", "--affianca", "f.bra"}, out, err), 0) << err;
+  EXPECT_LT(out.size(), 100 * body.size());
+  // Each short line is still padded to the widest row.
+  const std::string short_row = "\u2803" + std::string(79, ' ') + "  B\n";
+  EXPECT_NE(out.find(short_row), std::string::npos);
+}
+
 TEST_F(TramutaTest, CommandLineCases) {
   const std::vector<cli_case> cases = {
       {"version", {}, {"--version"}, "tramuta 1.0\n", "", 0, {}},
@@ -757,7 +1060,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza o mostra)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
+       "esporta)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -880,7 +1184,7 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza o mostra\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
        2,
        {}},
   };

@@ -1,0 +1,53 @@
+#include "records/bytemap.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(MapBytesTest, SameAsOneByteAtATime) {
+  std::mt19937 gen(2026);
+  std::vector<unsigned char> identity(256);
+  std::iota(identity.begin(), identity.end(), 0);
+  std::vector<unsigned char> reversed(identity.rbegin(), identity.rend());
+  std::vector<unsigned char> shuffled = identity;
+  std::shuffle(shuffled.begin(), shuffled.end(), gen);
+  std::vector<unsigned char> zeros(256, 0);
+  std::vector<unsigned char> ramp(256);  // every row of the table different
+  for (int i = 0; i < 256; ++i) ramp[i] = static_cast<unsigned char>((i * 37 + 11) % 256);
+  const std::vector<unsigned char>* tables[] = {&identity, &reversed, &shuffled, &zeros, &ramp};
+
+  // Every byte value, at every place of a vector, and lengths around the
+  // vector width, from offsets that are not aligned.
+  std::vector<unsigned char> all(256 * 3 + 77);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<unsigned char>(i * 131);
+  for (const auto* t : tables) {
+    for (std::size_t offset : {0, 1, 7, 31}) {
+      for (std::size_t n : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 100, 256, 700}) {
+        std::vector<unsigned char> want(n), got(n);
+        map_bytes_portable(want.data(), all.data() + offset, n, t->data());
+        map_bytes(got.data(), all.data() + offset, n, t->data());
+        EXPECT_EQ(got, want) << "offset " << offset << " length " << n;
+        for (std::size_t i = 0; i < n; ++i)
+          ASSERT_EQ(want[i], (*t)[all[offset + i]]) << "the portable map at " << i;
+      }
+    }
+  }
+}
+
+TEST(MapBytesTest, InPlace) {
+  std::mt19937 gen(7);
+  std::vector<unsigned char> table(256), data(100000);
+  for (auto& b : table) b = static_cast<unsigned char>(gen());
+  for (auto& b : data) b = static_cast<unsigned char>(gen());
+  std::vector<unsigned char> want(data.size());
+  for (std::size_t i = 0; i < data.size(); ++i) want[i] = table[data[i]];
+  map_bytes(data.data(), data.data(), data.size(), table.data());
+  EXPECT_EQ(data, want);
+  RecordProperty("vectorised", map_bytes_vectorised() ? "yes" : "no");
+}
+
+}  // namespace

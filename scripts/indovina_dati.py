@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""Makes the data of `tramuta indovina` from plain texts, through liblouis.
+
+  scripts/indovina_dati.py [--controlla]
+
+- tramuta/modello.h: the model of braille text that the guesser scores with,
+  counts of cells and of pairs of cells in braille made by liblouis from the
+  texts of scripts/modello/ (one model per language and braille code);
+- tests/data/indovina/*.brl: the braille of the texts of
+  tests/data/indovina/testi/, as UTF-8 Unicode braille with its layout (line
+  feeds, form feeds), which the accuracy test writes in every code table.
+
+With --controlla nothing is written: the script fails when the files in the
+tree differ from what it would write. Needs liblouis's tables and its Python
+module (Debian: liblouis-data, python3-louis) for /usr/bin/python3.
+"""
+
+import pathlib
+import subprocess
+import sys
+
+import louis
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+MODEL_TEXTS = ROOT / "scripts" / "modello"
+CORPUS_TEXTS = ROOT / "tests" / "data" / "indovina" / "testi"
+CORPUS_OUT = ROOT / "tests" / "data" / "indovina"
+HEADER = ROOT / "tramuta" / "modello.h"
+
+# The braille codes of each language: uncontracted 6 dots, contracted, and
+# the 8-dot computer braille of the language. Computer braille is the text's
+# ISO 8859-1 bytes through a code table; for Italian and German it comes from
+# the tables of examples/ (BRLTTY's), whose accented letters differ from
+# liblouis's it-it-comp8 and de-de-comp8; for French the two agree.
+STYLES = {
+    "it": [("6", "it-it-comp6.utb"), ("8", "examples/italiano.cod")],
+    "en": [("1", "en-ueb-g1.ctb"), ("2", "en-ueb-g2.ctb")],
+    "fr": [("6", "fr-bfu-comp6.utb"), ("2", "fr-bfu-g2.ctb"), ("8", "fr-bfu-comp8.utb")],
+    "de": [("0", "de-g0.utb"), ("2", "de-g2.ctb"), ("8", "examples/tedesco.cod")],
+}
+
+
+def cod_cells(path):
+    """The cells of a .cod table: byte code to a Unicode braille character."""
+    cells = {}
+    lines = (ROOT / path).read_bytes().split(b"\n")[1:]
+    for line in lines:
+        fields = line.split()
+        if len(fields) >= 2 and fields[0].isdigit() and fields[1].isdigit():
+            mask = 0
+            for d in fields[1].decode():
+                mask |= 1 << (int(d) - 1)
+            cells[int(fields[0])] = chr(0x2800 + mask)
+    return cells
+
+
+def translate(text, table):
+    if table.endswith(".cod"):
+        cells = cod_cells(table)
+        out = ""
+        for ch in text:
+            b = ch.encode("latin-1")[0]
+            out += "\u2800" if b == 32 else cells[b]
+        return out
+    return louis.translateString(["unicode.dis", table], text)
+
+# Characters that some of the tables above do not define, as plain text.
+PLAIN = {"€": "EUR", "„": '"', "“": '"', "”": '"', "’": "'", "–": "-", "…": "...", "œ": "oe"}
+
+WIDTH = 40  # cells per line
+LINES = 25  # lines per page
+
+# Symbols of the model: cells 0 to 255 (bit k-1 for dot k; 0 the blank),
+# then the layout bytes. Keep in step with tramuta/riconosci.cpp.
+SYM_LF, SYM_CR, SYM_FF, SYM_CTRL, SYM_ZERO = 256, 257, 258, 259, 260
+SYMBOLS = 261
+
+
+def braille_lines(text, table):
+    """The text in braille, wrapped at WIDTH cells, a blank line between
+    paragraphs. Each line is a string of Unicode braille."""
+    for k, v in PLAIN.items():
+        text = text.replace(k, v)
+    out = []
+    for para in text.split("\n"):
+        if not para.strip():
+            continue
+        cells = translate(para, table)
+        bad = [c for c in cells if not 0x2800 <= ord(c) <= 0x28FF]
+        if bad:
+            raise SystemExit(f"{table}: no braille for {bad!r}")
+        line = ""
+        for word in cells.split("\u2800"):
+            if not word:
+                continue
+            while len(word) > WIDTH:  # a word longer than a line is cut
+                if line:
+                    out.append(line)
+                    line = ""
+                out.append(word[:WIDTH])
+                word = word[WIDTH:]
+            if line and len(line) + 1 + len(word) > WIDTH:
+                out.append(line)
+                line = ""
+            line = word if not line else line + "\u2800" + word
+        if line:
+            out.append(line)
+        out.append("")
+    while out and out[-1] == "":
+        out.pop()
+    return out
+
+
+def layout(lines, crlf):
+    """The lines as a print file's text: line ends, a form feed after every
+    page of LINES lines and at the end."""
+    eol = "\r\n" if crlf else "\n"
+    pages = [lines[i : i + LINES] for i in range(0, len(lines), LINES)]
+    return "".join(eol.join(p) + eol + "\f" for p in pages)
+
+
+def symbols(s):
+    for ch in s:
+        c = ord(ch)
+        if 0x2800 <= c <= 0x28FF:
+            yield c - 0x2800
+        elif ch == "\n":
+            yield SYM_LF
+        elif ch == "\r":
+            yield SYM_CR
+        elif ch == "\f":
+            yield SYM_FF
+        elif ch == " ":
+            yield 0
+        else:
+            raise SystemExit(f"unexpected character {ch!r}")
+
+
+def model_sources():
+    """Texts per language: those of scripts/modello/ and the samples of
+    examples/ whose text is known."""
+    texts = {}
+    for f in sorted(MODEL_TEXTS.glob("*.txt")):
+        texts.setdefault(f.stem.split("-")[0], []).append(f.read_text(encoding="utf-8"))
+    dante = (ROOT / "examples" / "dante-it.bra").read_bytes().decode("latin-1")
+    texts["it"].append(dante.replace("\r", "").replace("\f", ""))
+    return texts
+
+
+def learn():
+    models = []
+    for lang, texts in model_sources().items():
+        for style, table in STYLES[lang]:
+            uni = [0] * SYMBOLS
+            pairs = {}
+            for text in texts:
+                lines = braille_lines(text, table)
+                for crlf in (True, False):
+                    seq = list(symbols(layout(lines, crlf)))
+                    for s in seq:
+                        uni[s] += 1
+                    for a, b in zip(seq, seq[1:]):
+                        pairs[(a, b)] = pairs.get((a, b), 0) + 1
+            models.append((f"{lang}{style}", table, uni, pairs))
+    return models
+
+
+def header(models):
+    out = [
+        "// Generated by scripts/indovina_dati.py from the texts of scripts/modello/",
+        "// and examples/dante-it.bra, put into braille by liblouis; do not edit.",
+        "// Counts of symbols and of pairs of symbols in braille text: cells 0 to 255",
+        "// (bit k-1 for dot k), then line feed, carriage return, form feed, another",
+        "// control byte, the byte 0.",
+        "#ifndef TRAMUTEX_TRAMUTA_MODELLO_H_",
+        "#define TRAMUTEX_TRAMUTA_MODELLO_H_",
+        "",
+        "#include <cstdint>",
+        "",
+        "namespace tramuta::modello {",
+        "",
+        f"constexpr int symbols = {SYMBOLS};",
+        "",
+        "struct pair {",
+        "  std::uint16_t a, b;  // a followed by b",
+        "  std::uint32_t count;",
+        "};",
+        "",
+    ]
+    for name, table, uni, pairs in models:
+        source = table if table.endswith(".cod") else "liblouis " + table
+        out.append(f"// {name}: {source}")
+        out.append(f"constexpr std::uint32_t {name}_symbols[symbols] = {{")
+        row = []
+        for v in uni:
+            row.append(str(v))
+        for i in range(0, len(row), 16):
+            out.append("    " + ", ".join(row[i : i + 16]) + ",")
+        out.append("};")
+        out.append(f"constexpr pair {name}_pairs[] = {{")
+        items = sorted(pairs.items())
+        for i in range(0, len(items), 6):
+            out.append(
+                "    " + " ".join(f"{{{a}, {b}, {c}}}," for (a, b), c in items[i : i + 6])
+            )
+        out.append("};")
+        out.append("")
+    out.append("struct model {")
+    out.append("  const char* name;")
+    out.append("  const std::uint32_t* symbols;")
+    out.append("  const pair* pairs;")
+    out.append("  int pair_count;")
+    out.append("};")
+    out.append("")
+    out.append("constexpr model models[] = {")
+    for name, _, _, pairs in models:
+        out.append(f'    {{"{name}", {name}_symbols, {name}_pairs, {len(pairs)}}},')
+    out.append("};")
+    out.append("")
+    out.append("}  // namespace tramuta::modello")
+    out.append("")
+    out.append("#endif  // TRAMUTEX_TRAMUTA_MODELLO_H_")
+    return "\n".join(out) + "\n"
+
+
+def corpus():
+    files = {}
+    for f in sorted(CORPUS_TEXTS.glob("*.txt")):
+        lang = f.stem.split("-")[0]
+        text = f.read_text(encoding="utf-8")
+        for i, (style, table) in enumerate(STYLES[lang]):
+            name = f"{f.stem}-{lang}{style}.brl"
+            crlf = (len(files) + i) % 2 == 0
+            files[name] = layout(braille_lines(text, table), crlf)
+    return files
+
+
+def main():
+    check = "--controlla" in sys.argv[1:]
+    # The header is formatted as every source file of the tree.
+    formatted = subprocess.run(
+        ["clang-format", f"--assume-filename={HEADER}"],
+        input=header(learn()),
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout
+    wanted = {HEADER: formatted}
+    for name, text in corpus().items():
+        wanted[CORPUS_OUT / name] = text
+    stale = [p for p in CORPUS_OUT.glob("*.brl") if p not in wanted]
+    differ = []
+    for path, text in wanted.items():
+        data = text.encode("utf-8")
+        if not path.exists() or path.read_bytes() != data:
+            differ.append(path)
+            if not check:
+                path.write_bytes(data)
+    if not check:
+        for p in stale:
+            p.unlink()
+    if check and (differ or stale):
+        for p in differ + stale:
+            print(f"differs from what the script makes: {p.relative_to(ROOT)}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

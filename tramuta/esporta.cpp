@@ -1,0 +1,144 @@
+// tramuta esporta: a code table as a liblouis display table or a BRLTTY
+// text table.
+#include "tables/esporta.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "records/field.h"
+#include "records/platform.h"
+#include "records/textfile.h"
+#include "records/units.h"
+#include "tables/fonte.h"
+#include "tables/scrivicod.h"
+#include "tramuta/common.h"
+#include "tramuta/tramuta.h"
+
+namespace tramuta {
+
+namespace {
+
+constexpr int header_unit = 3;
+constexpr int write_unit = 4;
+
+// The title of a code table as its header gives it ("" when it has none).
+std::string table_title(const std::string& name) {
+  std::string r;
+  if (open_read(header_unit, name, kind::text) != io::ok) return r;
+  std::int32_t number = 0;
+  field<128> title;
+  if (read_free(header_unit, {target(number), target(title)}) == io::ok) r = title.trimmed();
+  (void)close_unit(header_unit);
+  return r;
+}
+
+// The title's bytes as UTF-8 through the code page.
+std::string title_utf8(const std::string& bytes, const std::array<std::int32_t, 256>& chars) {
+  std::string r;
+  for (char c : bytes) {
+    std::int32_t u = chars[static_cast<unsigned char>(c)];
+    fonte::put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
+  }
+  return r;
+}
+
+std::string default_output(const std::string& table, const std::string& ext) {
+  std::size_t cut = table.find_last_of("/\\");
+  std::size_t dot = table.rfind('.');
+  if (dot != std::string::npos && (cut == std::string::npos || dot > cut + 1))
+    return table.substr(0, dot) + ext;
+  return table + ext;
+}
+
+}  // namespace
+
+const char* const esporta_help =
+    "Ogni byte da 33 a 255 con una cella va al carattere che il byte rappresenta nella\n"
+    "codifica (--codifica); -o - scrive sullo standard output.\n"
+    "\n"
+    "Esempi:\n"
+    "  tramuta esporta --formato dis italiano.cod\n"
+    "  tramuta esporta --formato ttb --codifica cp850 -o braille.ttb mia.cod\n"
+    "\n"
+    "Stato di uscita: 0 scritto; 1 tabella irregolare o scrittura fallita; 2 uso errato,\n"
+    "una tabella che non si può leggere o una codifica sconosciuta.\n";
+
+runner setup_esporta(CLI::App& app) {
+  auto o = std::make_shared<esporta_opts>();
+  app.add_option("-f,--formato", o->formato, "dis (liblouis) o ttb (BRLTTY)")
+      ->type_name("dis|ttb")
+      ->required();
+  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+      ->type_name("CODIFICA");
+  app.add_option("-o,--uscita", o->uscita, "file da scrivere (- per lo standard output)")
+      ->type_name("FILE");
+  app.add_option("TABELLA.cod", o->tabella, "tabella dei codici da esportare")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return esporta(*o, m); };
+}
+
+int esporta(const esporta_opts& o, messages& m) {
+  const std::string cmd = "tramuta esporta: ";
+  esporta::formato f;
+  if (o.formato == "dis") {
+    f = esporta::formato::dis;
+  } else if (o.formato == "ttb") {
+    f = esporta::formato::ttb;
+  } else {
+    m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
+    return 2;
+  }
+  presence p = look_at(o.tabella);
+  if (p != presence::file) {
+    m.error(o.tabella, why_not(p));
+    return 2;
+  }
+  std::array<std::int32_t, 256> chars{};
+  std::string reason;
+  if (!platform::decode_code_page(o.codifica, chars, reason)) {
+    m.error(o.codifica, reason);
+    return 2;
+  }
+  codes kod{};
+  load_result lr = load_table(o.tabella, kod);
+  if (lr.status == load_status::cannot_open) {
+    m.error(o.tabella, "impossibile leggere il file");
+    return 2;
+  }
+  std::ostream& err = m.err();
+  std::ostream& out = m.out();
+  if (lr.status == load_status::irregular) {
+    err << o.tabella << ":" << lr.line
+        << ": errore: formato irregolare: la tabella non si esporta\n";
+    return 1;
+  }
+  std::string title = title_utf8(table_title(o.tabella), chars);
+  if (title.empty()) title = fonte::base_name(o.tabella);
+  esporta::result e = esporta::text(kod, title, fonte::base_name(o.tabella), f, chars);
+  for (const esporta::left_out& l : e.left)
+    m.warning(
+        o.tabella,
+        "byte " + std::to_string(l.byte) + " (punti " + std::to_string(l.dots) +
+            ") lasciato fuori: " +
+            (l.bad_dots ? std::string("i punti non sono cifre da 1 a 8 in ordine crescente")
+                        : "la codifica " + o.codifica + " non ha un carattere per questo byte"));
+  std::string output = o.uscita.empty()
+                           ? default_output(o.tabella, f == esporta::formato::dis ? ".dis" : ".ttb")
+                           : o.uscita;
+  if (output == "-") {
+    out << e.text;
+    out.flush();
+    return out ? 0 : 1;
+  }
+  if (!write_whole(write_unit, output, e.text, reason)) {
+    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    return 1;
+  }
+  if (!m.quiet()) err << cmd << o.tabella << " -> " << output << ": " << e.written << " byte\n";
+  return 0;
+}
+
+}  // namespace tramuta

@@ -1,0 +1,97 @@
+// The layout of a print file on paper.
+#include "tramuta/impagina.h"
+
+#include <string>
+
+namespace tramuta {
+
+namespace {
+constexpr unsigned char lf = 10, ff = 12, cr = 13, blank = 32;
+}  // namespace
+
+void impagina::cell(state& s, unsigned char b, long long pos) const {
+  ++s.col;
+  s.page_open = true;
+  if (b != blank) s.seen_cell = true;
+  if (s.col <= s.len) return;
+  s.len = s.col;
+  if (s.len == f_.larghezza + 1 && s.r.first_over_byte == 0) {
+    s.r.first_over_page = s.r.pages + 1;
+    s.r.first_over_line = s.page_lines + 1;
+    s.r.first_over_byte = pos;
+  }
+}
+
+void impagina::end_line(state& s) const {
+  ++s.r.lines;
+  ++s.page_lines;
+  s.page_open = true;
+  if (s.len > s.r.longest) s.r.longest = s.len;
+  if (!s.seen_cell) ++s.r.blank;
+  if (s.len > f_.larghezza) ++s.r.over_width;
+  s.len = 0;
+  s.col = 0;
+  s.seen_cell = false;
+}
+
+void impagina::back_to_start(state& s) const {
+  s.col = 0;
+  s.page_open = true;
+}
+
+void impagina::end_page(state& s) const {
+  ++s.r.pages;
+  if (s.page_lines > s.r.most_lines) s.r.most_lines = s.page_lines;
+  if (s.page_lines > f_.righe) ++s.r.pages_over;
+  s.page_lines = 0;
+  s.page_open = false;
+}
+
+void impagina::add(unsigned char b) {
+  ++pos_;
+  if (pending_cr_) {
+    pending_cr_ = false;
+    if (b != lf) back_to_start(s_);
+  }
+  switch (b) {
+    case cr:
+      pending_cr_ = true;
+      break;
+    case lf:
+      end_line(s_);
+      break;
+    case ff:
+      if (s_.len > 0) end_line(s_);
+      end_page(s_);
+      break;
+    default:
+      cell(s_, b, pos_);
+  }
+}
+
+impaginazione impagina::result() const {
+  state s = s_;
+  if (pending_cr_) back_to_start(s);
+  if (s.len > 0) end_line(s);
+  if (s.page_open) end_page(s);
+  return s.r;
+}
+
+void write_impaginazione(const impaginazione& r, const foglio& f, std::string_view prefix,
+                         std::ostream& out) {
+  const std::string w = std::to_string(f.larghezza), h = std::to_string(f.righe);
+  out << prefix << "pagine: " << r.pages << " (divise dai salti pagina)\n";
+  out << prefix << "righe: " << r.lines << ", al più " << r.most_lines
+      << " in una pagina; pagine con più di " << h << " righe: " << r.pages_over << "\n";
+  out << prefix << "celle per riga: al più " << r.longest << "; righe più lunghe di " << w << ": "
+      << r.over_width << "\n";
+  out << prefix << "righe vuote: " << r.blank << "\n";
+  out << prefix << "prima riga più lunga di " << w << ": ";
+  if (r.first_over_byte == 0)
+    out << "nessuna\n";
+  else
+    out << "pagina " << r.first_over_page << ", riga " << r.first_over_line
+        << ", oltre il margine dal byte " << r.first_over_byte << "\n";
+}
+
+}  // namespace tramuta

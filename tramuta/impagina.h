@@ -1,0 +1,78 @@
+// How a print file lays out on paper: form feeds split it into pages, line
+// feeds into lines (a carriage return right before a line feed is part of
+// the line end; any other carriage return goes back to the start of the
+// line, which goes on), and every other byte takes one cell of its line.
+#ifndef TRAMUTEX_TRAMUTA_IMPAGINA_H_
+#define TRAMUTEX_TRAMUTA_IMPAGINA_H_
+
+#include <ostream>
+#include <string_view>
+
+namespace tramuta {
+
+// The paper: cells per line and lines per page.
+struct foglio {
+  long long larghezza = 40;
+  long long righe = 25;
+};
+
+// What the layout of a file holds. A page is what lies before a form feed,
+// or after the last one when anything follows it; a line is what ends with
+// a line feed or a form feed, or the rest of the file when it holds a cell.
+struct impaginazione {
+  long long pages = 0;
+  long long lines = 0;
+  long long most_lines = 0;  // lines of the page that has most
+  long long longest = 0;     // cells of the longest line
+  long long blank = 0;       // lines with no cell but blanks (32), or none
+  long long over_width = 0;  // lines with more cells than the width
+  long long pages_over = 0;  // pages with more lines than the paper has
+  // The first line over the width: its page, its line within the page (both
+  // from 1) and the byte position (from 1) of its first cell past the width;
+  // all 0 when no line is over.
+  long long first_over_page = 0;
+  long long first_over_line = 0;
+  long long first_over_byte = 0;
+
+  bool fits() const { return over_width == 0 && pages_over == 0; }
+};
+
+// Follows a file byte by byte. Memory stays the same whatever the length.
+class impagina {
+ public:
+  explicit impagina(foglio f) : f_(f) {}
+
+  // The next byte of the file's data.
+  void add(unsigned char b);
+
+  // The layout of the bytes added so far, as if the file ended there.
+  impaginazione result() const;
+
+ private:
+  struct state {
+    impaginazione r;
+    long long len = 0;         // cells of the current line: the farthest column reached
+    long long col = 0;         // the column of the last cell
+    bool seen_cell = false;    // the current line has a cell other than a blank
+    long long page_lines = 0;  // lines ended on the current page
+    bool page_open = false;    // anything since the last form feed
+  };
+  void cell(state& s, unsigned char b, long long pos) const;
+  void back_to_start(state& s) const;
+  void end_line(state& s) const;
+  void end_page(state& s) const;
+
+  foglio f_;
+  state s_;
+  long long pos_ = 0;        // bytes added
+  bool pending_cr_ = false;  // a carriage return waits for what follows it
+};
+
+// Writes the report of the layout, one line per point, each line beginning
+// with prefix.
+void write_impaginazione(const impaginazione& r, const foglio& f, std::string_view prefix,
+                         std::ostream& out);
+
+}  // namespace tramuta
+
+#endif  // TRAMUTEX_TRAMUTA_IMPAGINA_H_

@@ -1,0 +1,182 @@
+// tramuta importa: a public braille table (liblouis, BRLTTY) as a code table.
+#include "tables/importa.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/platform.h"
+#include "tables/scrivicod.h"
+#include "tramuta/common.h"
+#include "tramuta/tramuta.h"
+
+namespace tramuta {
+
+namespace {
+
+constexpr int write_unit = 3;
+constexpr std::size_t shown_chars = 10;  // characters listed for each reason
+constexpr std::size_t max_title = 32;
+
+// "U+00E9 é": the code point, and the character itself when it prints.
+std::string char_text(char32_t c) {
+  std::string s = fonte::code_point_text(c);
+  bool blank = c <= 32 || (c >= 0x7f && c <= 0xa0) || c == 0xad || c == 0x1680 ||
+               (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
+               (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff || c >= 0xfff0;
+  if (!blank) {
+    s += ' ';
+    fonte::put_utf8(s, c);
+  }
+  return s;
+}
+
+// The title in the bytes of the code page: characters it lacks become '?'.
+std::string title_bytes(const std::string& title, const std::string& codifica) {
+  std::vector<char32_t> chars;
+  for (std::size_t i = 0; i < title.size();) {
+    std::int32_t c = fonte::next_utf8(title, i);
+    chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
+  }
+  std::vector<int> bytes;
+  std::string reason;
+  std::string r;
+  if (!platform::encode_code_page(codifica, chars, bytes, reason)) return "?";
+  for (int b : bytes) r += b >= 32 ? static_cast<char>(b) : '?';
+  if (r.size() > max_title) r.resize(max_title);
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r.empty() ? "?" : r;
+}
+
+std::string default_output(const std::string& table) {
+  std::string b = fonte::base_name(table);
+  std::size_t dot = b.rfind('.');
+  if (dot != std::string::npos && dot > 0) b.resize(dot);
+  return b + ".cod";
+}
+
+}  // namespace
+
+const char* const importa_help =
+    "Le tabelle .ttb e .tti sono di BRLTTY, le altre (.dis, .ctb, .utb, .uti...) di liblouis;\n"
+    "un carattere prende il byte che lo rappresenta nella codifica (--codifica).\n"
+    "Il rapporto va sullo standard error; -o - scrive la tabella sullo standard output.\n"
+    "\n"
+    "Esempi:\n"
+    "  tramuta importa /etc/brltty/Text/it.ttb -o italiano.cod --titolo 'Braille italiano'\n"
+    "  tramuta importa --codifica cp1252 /usr/share/liblouis/tables/de-eurobrl6.dis\n"
+    "\n"
+    "Stato di uscita: 0 tabella scritta; 1 errori nelle tabelle (non scritta) o scrittura\n"
+    "fallita; 2 uso errato, una tabella che non si può leggere o una codifica sconosciuta.\n";
+
+runner setup_importa(CLI::App& app) {
+  auto o = std::make_shared<importa_opts>();
+  app.add_option("-o,--uscita", o->uscita,
+                 "tabella dei codici da scrivere (- per lo standard output)")
+      ->type_name("USCITA.cod");
+  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+      ->type_name("CODIFICA");
+  app.add_option("--titolo", o->titolo, "titolo della tabella (se manca: quello della fonte)")
+      ->type_name("TITOLO");
+  app.add_option("TABELLA", o->tables, "tabelle da importare, in ordine di precedenza")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return importa(*o, m); };
+}
+
+int importa(const importa_opts& o, messages& m) {
+  const std::string cmd = "tramuta importa: ";
+  if (o.tables.empty()) {
+    m.error("", "nessuna tabella da importare");
+    return 2;
+  }
+  for (const std::string& t : o.tables) {
+    presence p = look_at(t);
+    if (p != presence::file) {
+      m.error(t, why_not(p));
+      return 2;
+    }
+  }
+  std::ostream& err = m.err();
+  std::ostream& out = m.out();
+  const bool say = !m.quiet();
+  importa::options io;
+  io.tables = o.tables;
+  io.codifica = o.codifica;
+  long findings = 0;
+  importa::result r = importa::run(io, [&](const fonte::finding& f) {
+    ++findings;
+    if (f.level == fonte::livello::nota && !m.verbose()) return;
+    if (f.level == fonte::livello::avviso && m.quiet()) return;
+    err << f.file;
+    if (f.line > 0) err << ":" << f.line;
+    err << ": " << fonte::livello_text(f.level) << ": " << f.text << "\n";
+  });
+  const std::string& first = o.tables.front();
+  if (!r.code_page) {
+    m.error(o.codifica, r.reason);
+    return 2;
+  }
+  if (!r.read) {
+    m.error(first, "impossibile leggere la tabella");
+    return 2;
+  }
+  for (const importa::clash& c : r.clashes)
+    err << cmd << "byte " << c.byte << ": " << char_text(c.first) << " (punti "
+        << fonte::dot_code(c.first_dots) << ") e " << char_text(c.second) << " (punti "
+        << fonte::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
+        << ": la codifica non va per questa tabella\n";
+
+  if (say)
+    err << cmd << first << ": " << r.with_cell << " byte con una cella in " << o.codifica << "\n";
+  std::map<importa::left_why, std::vector<char32_t>> left;
+  for (const importa::left_out& l : r.left) left[l.why].push_back(l.c);
+  for (const auto& [why, chars] : left) {
+    if (!say) break;
+    err << cmd << first << ": " << chars.size()
+        << (chars.size() == 1 ? " carattere lasciato" : " caratteri lasciati")
+        << " fuori: " << importa::why_text(why) << ": ";
+    for (std::size_t i = 0; i < chars.size() && i < shown_chars; ++i)
+      err << (i ? ", " : "") << char_text(chars[i]);
+    if (chars.size() > shown_chars) err << " e altri " << chars.size() - shown_chars;
+    err << "\n";
+  }
+  if (!r.skipped.empty() && say) {
+    long total = 0;
+    for (const auto& kv : r.skipped) total += kv.second;
+    err << cmd << first << ": " << total
+        << " istruzioni saltate (non danno una cella a un carattere):";
+    bool firstk = true;
+    for (const auto& [k, n] : r.skipped) {
+      err << (firstk ? " " : ", ") << k << " " << n;
+      firstk = false;
+    }
+    err << "\n";
+  }
+  if (r.errors > 0) {
+    err << cmd << first << ": " << r.errors << (r.errors == 1 ? " errore" : " errori")
+        << ": la tabella non viene scritta\n";
+    return 1;
+  }
+
+  std::string title = title_bytes(o.titolo.empty() ? r.title : o.titolo, o.codifica);
+  std::string text = cod_text(1, title, r.kod);
+  std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
+  if (output == "-") {
+    out << text;
+    out.flush();
+    return out ? 0 : 1;
+  }
+  std::string reason;
+  if (!write_whole(write_unit, output, text, reason)) {
+    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    return 1;
+  }
+  if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";
+  return 0;
+}
+
+}  // namespace tramuta

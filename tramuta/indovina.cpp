@@ -1,0 +1,199 @@
+// tramuta indovina: which code table a print file was written in, and how
+// it lays out on paper.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tramuta/common.h"
+#include "tramuta/impagina.h"
+#include "tramuta/riconosci.h"
+#include "tramuta/tramuta.h"
+
+namespace tramuta {
+
+namespace {
+
+bool ends_with_cod(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string ext(name.substr(name.size() - 4));
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return ext == ".cod";
+}
+
+std::string lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// The .cod files of a folder, by name whatever the case, as the folder's
+// name joined to each (the bare name for the current folder).
+bool tables_in(const std::string& folder, std::vector<std::string>& names) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(host_name(folder), ec);
+  if (ec) return false;
+  std::vector<std::string> found;
+  for (const auto& e : it) {
+    std::string base = e.path().filename().string();
+    if (!ends_with_cod(base) || !e.is_regular_file(ec)) continue;
+    found.push_back(base);
+  }
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  std::string prefix = folder == "." || folder == "./" ? "" : folder;
+  if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
+  for (const std::string& b : found) names.push_back(prefix + b);
+  return true;
+}
+
+// A share as a percentage with one decimal and a comma: "99,5 %".
+std::string percent(double share) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", 100.0 * share);
+  std::string s = buf;
+  std::replace(s.begin(), s.end(), '.', ',');
+  return s + " %";
+}
+
+void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::ostream& out) {
+  for (const guess& g : r.rows) {
+    out << tables[g.table].name << ": punteggio " << g.score << ", byte con una cella "
+        << percent(g.covered) << ", persi convertendo " << bytes_text(g.lost);
+    if (g.same_as >= 0)
+      out << ", stesse celle di " << tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name
+          << " per il " << percent(g.agreement) << " dei byte";
+    out << "\n";
+  }
+}
+
+}  // namespace
+
+const char* const indovina_help =
+    "Esempi:\n"
+    "  tramuta indovina dante.brf\n"
+    "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
+    "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
+    "\n"
+    "Stato di uscita: 0 una tabella è chiaramente la prima per ogni file; 1 le migliori non si\n"
+    "distinguono, nessuna tabella è adatta, il file è vuoto o (con --severo) non sta sulla\n"
+    "carta; 2 uso errato, un file che non si può leggere o nessuna tabella.\n";
+
+runner setup_indovina(CLI::App& app) {
+  auto o = std::make_shared<indovina_opts>();
+  app.add_option("-t,--tabelle", o->tabelle,
+                 "cartella delle tabelle candidate, invece di quella corrente (anche più volte)")
+      ->type_name("CARTELLA")
+      ->allow_extra_args(false);
+  app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", o->carta.righe, "righe per pagina della carta (25)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
+  app.add_option(
+         "FILE", o->files,
+         "file da riconoscere (\"-\": lo standard input), e tabelle candidate (TABELLA.cod)")
+      ->type_name("")
+      ->required();
+  return [o](messages& m) { return indovina(*o, m); };
+}
+
+int indovina(const indovina_opts& o, messages& m) {
+  std::vector<std::string> files, table_names;
+  for (const std::string& f : o.files) (ends_with_cod(f) ? table_names : files).push_back(f);
+  std::vector<std::string> folders = o.tabelle;
+  for (std::string& t : folders) {
+    if (ends_with_cod(t) && look_at(t) == presence::file) {
+      table_names.push_back(t);
+      t.clear();
+    }
+  }
+  std::erase(folders, std::string());
+  if (table_names.empty() && folders.empty()) folders.push_back(".");
+  for (const std::string& d : folders) {
+    if (!tables_in(d, table_names)) {
+      m.error(d, "cartella non trovata");
+      return 2;
+    }
+  }
+  if (files.empty()) {
+    m.error("", "manca il file da riconoscere");
+    return 2;
+  }
+
+  std::vector<candidate> tables;
+  for (const std::string& name : table_names) {
+    candidate c;
+    c.name = name;
+    load_result lr = load_table(name, c.kod);
+    if (lr.status == load_status::ok) {
+      tables.push_back(c);
+    } else if (lr.status == load_status::irregular) {
+      m.warning(name, "formato irregolare alla riga " + std::to_string(lr.line) +
+                          ": la tabella resta fuori");
+    } else {
+      m.warning(name, why_not(look_at(name)) + ": la tabella resta fuori");
+    }
+  }
+  if (tables.empty()) {
+    m.error("", "nessuna tabella dei codici da confrontare");
+    return 2;
+  }
+
+  int status = 0;
+  for (const std::string& file : files) {
+    input_file in(m, file);
+    file_counts counts;
+    impagina pages(o.carta);
+    std::string reason;
+    if (!in.ok()) {
+      status = 2;
+      continue;
+    }
+    if (!read_counts(in.path(), counts, &pages, reason)) {
+      m.error(file, "impossibile leggere il file");
+      status = 2;
+      continue;
+    }
+    std::ostream& out = m.out();
+    if (files.size() > 1) out << "==> " << file << " <==\n";
+    ranking r = rank_tables(counts, tables);
+    write_ranking(r, tables, out);
+    const std::string& top = tables[r.rows[0].table].name;
+    impaginazione lay = pages.result();
+    write_impaginazione(lay, o.carta, top + ": ", out);
+
+    int here = 0;
+    if (counts.n == 0) {
+      m.warning(file, "il file è vuoto: nessuna tabella si riconosce");
+      here = 1;
+    } else if (!r.fits) {
+      m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
+      here = 1;
+    } else if (!r.clear) {
+      const candidate& other = tables[r.rows[static_cast<std::size_t>(r.rival)].table];
+      m.warning(file, top + " e " + other.name + " non si distinguono, e danno celle diverse a " +
+                          percent(1.0 - agreement(counts, tables[r.rows[0].table].kod, other.kod)) +
+                          " dei byte");
+      here = 1;
+    }
+    if (o.severo && !lay.fits()) {
+      m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
+                          " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
+                          std::to_string(lay.pages_over) + " pagine con più di " +
+                          std::to_string(o.carta.righe) + " righe");
+      here = std::max(here, 1);
+    }
+    status = std::max(status, here);
+  }
+  return status;
+}
+
+}  // namespace tramuta
