@@ -29,6 +29,20 @@ constexpr char ascii_lower(char c) {
 // name passes unchanged.
 std::string os_name(std::string_view name);
 
+// While an object of this type lives (in any thread), the matching of
+// os_name reads each folder once and keeps its entries, instead of reading
+// the folder again for every name that is missing there: for a batch that
+// names many files of one folder. Files that this layer puts in place or
+// removes meanwhile are seen; what other programs change in the folder is
+// not. Does nothing on Windows, where names pass unchanged.
+class folder_memo {
+ public:
+  folder_memo();
+  ~folder_memo();
+  folder_memo(const folder_memo&) = delete;
+  folder_memo& operator=(const folder_memo&) = delete;
+};
+
 // The reason given for a name that is there but is no regular file.
 inline constexpr const char* not_regular = "not a regular file";
 

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "records/listing.h"
 #include "records/platform.h"
@@ -62,8 +65,6 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
   return f;
 }
 
-bool remove_file(const std::string& os) { return std::remove(os.c_str()) == 0; }
-
 bool seek(std::FILE* f, long long offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
@@ -82,19 +83,81 @@ bool exists(const std::string& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
+std::string folded(std::string_view s) {
+  std::string f(s);
+  for (char& c : f) c = ascii_lower(c);
+  return f;
+}
+
+// A folder's entries by their folded names, the smallest by bytes of each.
+using folder_entries = std::unordered_map<std::string, std::string>;
+
+void keep_entry(folder_entries& entries, const std::string& name) {
+  auto [it, fresh] = entries.emplace(folded(name), name);
+  if (!fresh && name < it->second) it->second = name;
+}
+
+// The folders read while a folder_memo lives, by the name os_name gives
+// them (empty, or ending in '/').
+struct memo_state {
+  std::mutex mu;
+  int holders = 0;
+  std::unordered_map<std::string, folder_entries> folders;
+};
+
+memo_state& memo() {
+  static memo_state m;
+  return m;
+}
+
+// The folder part of a host name as os_name builds it: up to its last '/'.
+std::string folder_of(const std::string& os) {
+  std::size_t slash = os.rfind('/');
+  return slash == std::string::npos ? std::string() : os.substr(0, slash + 1);
+}
+
 // The entry of folder dir that matches comp without regard to case; the
 // smallest by bytes when several do, so the choice does not depend on the
 // order in which the folder lists them. Empty when none matches.
 std::string match_entry(const std::string& dir, const std::string& comp) {
+  memo_state& m = memo();
+  std::unique_lock<std::mutex> lock(m.mu);
+  const bool kept = m.holders > 0;
+  if (kept) {
+    auto it = m.folders.find(dir);
+    if (it != m.folders.end()) {
+      auto e = it->second.find(folded(comp));
+      return e == it->second.end() ? std::string() : e->second;
+    }
+  } else {
+    lock.unlock();
+  }
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return {};
   std::string best;
+  folder_entries entries;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
     if (same_but_case(n, comp) && (best.empty() || n < best)) best = n;
+    if (kept && n != "." && n != "..") keep_entry(entries, std::string(n));
   }
   closedir(d);
+  if (kept) m.folders[dir] = std::move(entries);
   return best;
+}
+
+// A file this layer put in place, or removed.
+void entry_added(const std::string& os) {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  auto it = m.folders.find(folder_of(os));
+  if (it != m.folders.end()) keep_entry(it->second, os.substr(folder_of(os).size()));
+}
+
+void entry_removed(const std::string& os) {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  m.folders.erase(folder_of(os));  // read again when next needed
 }
 
 }  // namespace
@@ -125,6 +188,24 @@ std::string os_name(std::string_view name) {
     i = j + 1;
   }
   return out;
+}
+
+folder_memo::folder_memo() {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  ++m.holders;
+}
+
+folder_memo::~folder_memo() {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (--m.holders == 0) m.folders.clear();
+}
+
+bool remove_file(const std::string& os) {
+  if (std::remove(os.c_str()) != 0) return false;
+  entry_removed(os);
+  return true;
 }
 
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
@@ -201,6 +282,7 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
     reason = reason_of(errno);
     return false;
   }
+  entry_added(target);
   return sync_folder(target, reason);
 }
 

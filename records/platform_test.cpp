@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "records/test_util.h"
 #include "records/textfile.h"
@@ -67,6 +68,46 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::os_name(c.in), c.want) << "\"" << c.in << "\"";
+}
+
+TEST(FolderMemoTest, SameNamesWhileFoldersAreKept) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  fs::create_directories("Tab");
+  lay("Tab/Alpha.cod", "a");
+  lay("both.cod", "1");
+  lay("BOTH.cod", "2");
+  const std::string names[] = {"tab\\alpha.COD", "Both.COD",  "both.cod",
+                               "TAB\\manca.cod", "manca.cod", "zz\\x"};
+  std::vector<std::string> plain;
+  for (const std::string& n : names) plain.push_back(platform::os_name(n));
+  platform::folder_memo memo;
+  for (int twice = 0; twice < 2; ++twice)
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      EXPECT_EQ(platform::os_name(names[i]), plain[i]) << names[i];
+
+  // A file the layer puts in place is found at once, one it removes is gone.
+  ASSERT_EQ(open_write(9, "Tab\\Nuovo.txt", kind::text), io::ok);
+  ASSERT_EQ(close_unit(9), io::ok);
+  EXPECT_EQ(platform::os_name("TAB\\NUOVO.TXT"), "Tab/Nuovo.txt");
+  ASSERT_EQ(open_read(9, "tab\\nuovo.txt", kind::text), io::ok);
+  close_delete(9);
+  EXPECT_EQ(platform::os_name("TAB\\NUOVO.TXT"), "Tab/NUOVO.TXT");
+
+  // What another program adds is not seen while the folder is kept.
+  lay("Tab/Altro.cod", "x");
+  EXPECT_EQ(platform::os_name("tab\\ALTRO.cod"), "Tab/ALTRO.cod");
+}
+
+TEST(FolderMemoTest, FoldersAreReadAgainOnceItEnds) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  {
+    platform::folder_memo memo;
+    EXPECT_EQ(platform::os_name("ALTRO.cod"), "ALTRO.cod");
+    lay("Altro.cod", "x");
+  }
+  EXPECT_EQ(platform::os_name("ALTRO.cod"), "Altro.cod");
 }
 
 TEST(OsNameTest, AbsoluteNames) {

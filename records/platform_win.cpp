@@ -60,6 +60,9 @@ bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET
 
 std::string os_name(std::string_view name) { return std::string(name); }
 
+folder_memo::folder_memo() = default;
+folder_memo::~folder_memo() = default;
+
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
   for (unsigned n = GetCurrentProcessId() % 100000;; ++n) {
     temp = temp_name(os, n);

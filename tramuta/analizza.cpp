@@ -15,6 +15,7 @@
 #include "records/units.h"
 #include "tables/convert.h"
 #include "tramuta/common.h"
+#include "tramuta/impagina.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -28,8 +29,8 @@ const char* const analizza_help =
     "  tramuta analizza -d italiano.cod -a brf.cod dante-it.bra\n"
     "  tramuta analizza -d brf.cod -a italiano.cod *.brf\n"
     "\n"
-    "Stato di uscita: 0 nessuna perdita; 1 una conversione con perdite; 2 uso errato, una\n"
-    "tabella o un file che non si può leggere.\n";
+    "Stato di uscita: 0 nessuna perdita; 1 una conversione con perdite (o, con --severo, un\n"
+    "file che non sta sulla carta); 2 uso errato, una tabella o un file che non si può leggere.\n";
 
 runner setup_analizza(CLI::App& app) {
   auto o = std::make_shared<analizza_opts>();
@@ -37,6 +38,13 @@ runner setup_analizza(CLI::App& app) {
       ->type_name("TABELLA.cod")
       ->required();
   app.add_option("-a,--a", o->a, "tabella dei codici voluta")->type_name("TABELLA.cod")->required();
+  app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", o->carta.righe, "righe per pagina della carta (25)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
   app.add_option("FILE", o->files, "file da analizzare (- lo standard input)")
       ->type_name("")
       ->required();
@@ -100,7 +108,8 @@ void note(lost_value& v, const place& p) {
 }
 
 // Reads the file through the block reader, as the conversion pass does.
-bool count(const std::string& name, const codes& kod1, const codes& kod, long long size, tally& t) {
+bool count(const std::string& name, const codes& kod1, const codes& kod, long long size, tally& t,
+           impagina& pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) return false;
   filereset(source_unit);
   walker w;
@@ -108,6 +117,7 @@ bool count(const std::string& name, const codes& kod1, const codes& kod, long lo
     std::int32_t b = karfile(source_unit);
     w.step();
     if (b == end_marker) break;
+    pages.add(static_cast<unsigned char>(b));
     ++t.data;
     if (b <= 32) {
       ++t.unchanged;
@@ -253,14 +263,23 @@ int report(const std::string& file, const std::string& path, const analizza_opts
            const codes& kod1, const codes& kod, const codes& back, messages& m) {
   long long size = file_size(path);
   tally t;
-  if (size < 0 || !count(path, kod1, kod, size, t)) {
+  impagina pages(o.carta);
+  if (size < 0 || !count(path, kod1, kod, size, t, pages)) {
     m.error(file, "impossibile leggere il file");
     return 2;
+  }
+  const impaginazione lay = pages.result();
+  const bool unfit = o.severo && !lay.fits();
+  if (unfit) {
+    m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
+                        " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
+                        std::to_string(lay.pages_over) + " pagine con più di " +
+                        std::to_string(o.carta.righe) + " righe");
   }
   if (m.quiet()) {
     long long lost = 0;
     for (int b = 0; b < 256; ++b) lost += t.no_cell[b].count + t.no_target[b].count;
-    return lost == 0 && t.data == size ? 0 : 1;
+    return lost == 0 && t.data == size && !unfit ? 0 : 1;
   }
   std::ostream& out = m.out();
   out << "file: " << file << " (" << bytes_text(size) << ")\n";
@@ -279,9 +298,10 @@ int report(const std::string& file, const std::string& path, const analizza_opts
   out << "byte finali 0 e 26 scartati: " << dropped << "\n";
   std::string why = round_trip(path, kod1, kod, back);
   out << "reversibile" << (why.compare(0, 3, "per") == 0 ? " " : ": ") << why << "\n";
+  write_impaginazione(lay, o.carta, "", out);
   if (lost == 0 && t.data == size) {
     out << "esito: nessuna perdita\n";
-    return 0;
+    return unfit ? 1 : 0;
   }
   out << "esito: conversione con perdite (" << bytes_text(lost + (size - t.data)) << ")\n";
   return 1;

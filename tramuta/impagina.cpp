@@ -10,9 +10,11 @@ constexpr unsigned char lf = 10, ff = 12, cr = 13, blank = 32;
 }  // namespace
 
 void impagina::cell(state& s, unsigned char b, long long pos) const {
-  ++s.len;
+  ++s.col;
   s.page_open = true;
   if (b != blank) s.seen_cell = true;
+  if (s.col <= s.len) return;
+  s.len = s.col;
   if (s.len == f_.larghezza + 1 && s.r.first_over_byte == 0) {
     s.r.first_over_page = s.r.pages + 1;
     s.r.first_over_line = s.page_lines + 1;
@@ -28,7 +30,13 @@ void impagina::end_line(state& s) const {
   if (!s.seen_cell) ++s.r.blank;
   if (s.len > f_.larghezza) ++s.r.over_width;
   s.len = 0;
+  s.col = 0;
   s.seen_cell = false;
+}
+
+void impagina::back_to_start(state& s) const {
+  s.col = 0;
+  s.page_open = true;
 }
 
 void impagina::end_page(state& s) const {
@@ -43,7 +51,7 @@ void impagina::add(unsigned char b) {
   ++pos_;
   if (pending_cr_) {
     pending_cr_ = false;
-    if (b != lf) cell(s_, cr, pos_ - 1);
+    if (b != lf) back_to_start(s_);
   }
   switch (b) {
     case cr:
@@ -63,7 +71,7 @@ void impagina::add(unsigned char b) {
 
 impaginazione impagina::result() const {
   state s = s_;
-  if (pending_cr_) cell(s, cr, pos_);
+  if (pending_cr_) back_to_start(s);
   if (s.len > 0) end_line(s);
   if (s.page_open) end_page(s);
   return s.r;

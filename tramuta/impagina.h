@@ -1,6 +1,7 @@
 // How a print file lays out on paper: form feeds split it into pages, line
 // feeds into lines (a carriage return right before a line feed is part of
-// the line end), and every other byte takes one cell of its line.
+// the line end; any other carriage return goes back to the start of the
+// line, which goes on), and every other byte takes one cell of its line.
 #ifndef TRAMUTEX_TRAMUTA_IMPAGINA_H_
 #define TRAMUTEX_TRAMUTA_IMPAGINA_H_
 
@@ -50,12 +51,14 @@ class impagina {
  private:
   struct state {
     impaginazione r;
-    long long len = 0;         // cells of the current line
+    long long len = 0;         // cells of the current line: the farthest column reached
+    long long col = 0;         // the column of the last cell
     bool seen_cell = false;    // the current line has a cell other than a blank
     long long page_lines = 0;  // lines ended on the current page
     bool page_open = false;    // anything since the last form feed
   };
   void cell(state& s, unsigned char b, long long pos) const;
+  void back_to_start(state& s) const;
   void end_line(state& s) const;
   void end_page(state& s) const;
 

@@ -54,11 +54,14 @@ struct analizza_opts {
   std::string da;
   std::string a;
   std::vector<std::string> files;
+  foglio carta;         // the paper of the layout report
+  bool severo = false;  // a layout that does not fit the paper makes the status 1
 };
 
 // The report of what converting each file from da to a keeps and loses.
-// Returns 0 when nothing is lost, 1 otherwise, 2 when a table or a file
-// cannot be read.
+// Then how the file lays out on paper. Returns 0 when nothing is lost, 1
+// otherwise (or, severo, when the layout does not fit the paper), 2 when a
+// table or a file cannot be read.
 int analizza(const analizza_opts& o, messages& m);
 runner setup_analizza(CLI::App& app);
 extern const char* const analizza_help;

@@ -70,6 +70,17 @@ const std::vector<e2e::row> tramuta_rows = {
         .args = {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra"},
     },
     {
+        .name = "converti_outputs_differing_only_in_case",
+        .files = {a_cod, b_cod, {"x.bra", "A"}, {"X.brf", "B"}},
+        .out = "x.bra -> x-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: X.brf: ha lo stesso file di uscita di x.bra\n",
+        .files_after = {exact("x-cnv.txt", "!"), exact("a.cod", table_a), exact("b.cod", table_b),
+                        exact("x.bra", "A"), exact("X.brf", "B")},
+        .no_other_files = true,
+        .status = 1,
+        .args = {"converti", "--lavori", "1", "-d", "a.cod", "-a", "b.cod", "x.bra", "X.brf"},
+    },
+    {
         .name = "converti_into_a_folder",
         .files = {a_cod, b_cod, {"x.bra", "BAD"}, {"uscita/", ""}},
         .out = "x.bra -> uscita/x-cnv.txt: 3 byte\n",
@@ -172,8 +183,9 @@ const std::vector<e2e::row> tramuta_rows = {
     },
     {
         .name = "help_of_an_unknown_subcommand",
-        .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+        .err =
+            "tramuta aiuto: sottocomando sconosciuto: cambia\n"
+            "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
         .status = 2,
         .args = {"help", "cambia"},
     },
@@ -250,6 +262,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: no: alla posizione 4 (riga 2, colonna 2, pagina 1) il byte 120 "
                "torna come 0\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: conversione con perdite (1 byte)\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 1,
@@ -267,6 +284,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: nessuna perdita\n"
                "\n"
                "file: y.bra (2 byte)\n"
@@ -278,6 +300,11 @@ const std::vector<e2e::row> tramuta_rows = {
                "fine dei dati: alla fine del file\n"
                "byte finali 0 e 26 scartati: 0\n"
                "reversibile: sì\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
                "esito: nessuna perdita\n",
         .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
     },

@@ -323,6 +323,27 @@ TEST_F(TramutaTest, ConvertiCases) {
        "tramuta converti: sub/../r-cnv.txt: è il file di uscita di r.bra\n",
        1,
        {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}, {"sub/", ""}}},
+      {"two outputs that differ only in case: the second is refused, whatever the workers",
+       {table_a, table_b, {"x.bra", "A"}, {"X.brf", "B"}},
+       ab({"--lavori", "1", "x.bra", "X.brf"}),
+       "x.bra -> x-cnv.txt: 1 byte\n",
+       "tramuta converti: X.brf: ha lo stesso file di uscita di x.bra\n",
+       1,
+       {{"X.brf", "B"}, table_a, table_b, {"x-cnv.txt", "!"}, {"x.bra", "A"}}},
+      {"the same with two workers",
+       {table_a, table_b, {"x.bra", "A"}, {"X.brf", "B"}},
+       ab({"--lavori", "2", "x.bra", "X.brf"}),
+       "x.bra -> x-cnv.txt: 1 byte\n",
+       "tramuta converti: X.brf: ha lo stesso file di uscita di x.bra\n",
+       1,
+       {{"X.brf", "B"}, table_a, table_b, {"x-cnv.txt", "!"}, {"x.bra", "A"}}},
+      {"a source that differs only in case from another file's output",
+       {table_a, table_b, {"x.bra", "A"}, {"X-CNV.TXT", "B"}},
+       ab({"x.bra", "X-CNV.TXT"}),
+       "x.bra -> X-CNV.TXT: 1 byte\n",
+       "tramuta converti: X-CNV.TXT: è il file di uscita di x.bra\n",
+       1,
+       {{"X-CNV.TXT", "!"}, table_a, table_b, {"x.bra", "A"}}},
       {"the same file twice under two spellings",
        {table_a, table_b, {"r.bra", "B"}},
        ab({"r.bra", "./r.bra"}),
@@ -699,6 +720,26 @@ TEST_F(TramutaTest, AnalizzaCases) {
       "resi 0, punti assenti in b.cod: 0\n"
       "fine dei dati: alla fine del file\n"
       "byte finali 0 e 26 scartati: 0\n";
+  // The layout lines of a file of one page whose lines all fit the paper.
+  auto paper = [](int lines, int longest) {
+    return "pagine: 1 (divise dai salti pagina)\nrighe: " + std::to_string(lines) + ", al più " +
+           std::to_string(lines) +
+           " in una pagina; pagine con più di 25 righe: 0\ncelle per riga: al più " +
+           std::to_string(longest) +
+           "; righe più lunghe di 40: 0\nrighe vuote: 0\nprima riga più lunga di 40: nessuna\n";
+  };
+  const std::string one_line_over =
+      "pagine: 1 (divise dai salti pagina)\n"
+      "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+      "celle per riga: al più 512; righe più lunghe di 40: 1\n"
+      "righe vuote: 0\n"
+      "prima riga più lunga di 40: pagina 1, riga 1, oltre il margine dal byte 41\n";
+  const std::string three_pages =
+      "pagine: 3 (divise dai salti pagina)\n"
+      "righe: 4, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+      "celle per riga: al più 1; righe più lunghe di 40: 0\n"
+      "righe vuote: 1\n"
+      "prima riga più lunga di 40: nessuna\n";
   const std::vector<cli_case> cases = {
       {"nothing lost, and the way back gives the same bytes",
        {table_a, table_b, {"f.bra", "aB\r\n"}},
@@ -706,9 +747,7 @@ TEST_F(TramutaTest, AnalizzaCases) {
        "file: f.bra (4 byte)\n" + head +
            "invariati (da 0 a 32): 2\n"
            "convertiti: 2\n" +
-           clean +
-           "reversibile: sì\n"
-           "esito: nessuna perdita\n",
+           clean + "reversibile: sì\n" + paper(1, 2) + "esito: nessuna perdita\n",
        "",
        0,
        {}},
@@ -718,8 +757,7 @@ TEST_F(TramutaTest, AnalizzaCases) {
        "file: f.bra (3 byte)\n" + head +
            "invariati (da 0 a 32): 0\n"
            "convertiti: 3\n" +
-           clean +
-           "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n"
+           clean + "reversibile per le celle: il byte 65 torna come 97 (2 volte)\n" + paper(1, 3) +
            "esito: nessuna perdita\n",
        "",
        0,
@@ -740,8 +778,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
            "reversibile: no: alla posizione 1 (riga 1, colonna 1, pagina 1) il byte 67 torna "
-           "come 0\n"
-           "esito: conversione con perdite (10 byte)\n",
+           "come 0\n" +
+           paper(2, 8) + "esito: conversione con perdite (10 byte)\n",
        "",
        1,
        {}},
@@ -756,8 +794,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: tornano 5 byte su 6 byte\n"
-           "esito: conversione con perdite (1 byte)\n",
+           "reversibile: no: tornano 5 byte su 6 byte\n" +
+           three_pages + "esito: conversione con perdite (1 byte)\n",
        "",
        1,
        {}},
@@ -776,8 +814,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "fine dei dati: un byte 26 alla posizione 3 (riga 1, colonna 3, pagina 1): 3 byte "
            "restano fuori\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: tornano 2 byte su 5 byte\n"
-           "esito: conversione con perdite (3 byte)\n",
+           "reversibile: no: tornano 2 byte su 5 byte\n" +
+           paper(1, 2) + "esito: conversione con perdite (3 byte)\n",
        "",
        1,
        {}},
@@ -791,8 +829,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 3\n"
-           "reversibile: no: tornano 2 byte su 5 byte\n"
-           "esito: conversione con perdite (3 byte)\n",
+           "reversibile: no: tornano 2 byte su 5 byte\n" +
+           paper(1, 2) + "esito: conversione con perdite (3 byte)\n",
        "",
        1,
        {}},
@@ -802,8 +840,56 @@ TEST_F(TramutaTest, AnalizzaCases) {
        "file: f.bra (512 byte)\n" + head +
            "invariati (da 0 a 32): 1\n"
            "convertiti: 511\n" +
-           clean +
+           clean + "reversibile: sì\n" + one_line_over + "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"a line over the width of the paper is reported",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--larghezza", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head + "invariati (da 0 a 32): 2\nconvertiti: 2\n" + clean +
            "reversibile: sì\n"
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 1: 1\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 1: pagina 1, riga 1, oltre il margine dal byte 2\n"
+           "esito: nessuna perdita\n",
+       "",
+       0,
+       {}},
+      {"under --severo a layout that does not fit makes the status 1",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--severo", "--larghezza", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head + "invariati (da 0 a 32): 2\nconvertiti: 2\n" + clean +
+           "reversibile: sì\n"
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 1: 1\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 1: pagina 1, riga 1, oltre il margine dal byte 2\n"
+           "esito: nessuna perdita\n",
+       "tramuta analizza: f.bra: avviso: il file non sta sulla carta: 1 righe più lunghe di 1, 0 "
+       "pagine con più di 25 righe\n",
+       1,
+       {}},
+      {"under --severo --silenzioso the status alone says it",
+       {table_a, table_b, {"f.bra", "a\nb\n"}},
+       {"analizza", "-q", "--severo", "--righe", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "",
+       "",
+       1,
+       {}},
+      {"--severo with a layout that fits changes nothing",
+       {table_a, table_b, {"f.bra", "aB\r\n"}},
+       {"analizza", "--severo", "--righe", "1", "--da", "a.cod", "--a", "b.cod", "f.bra"},
+       "file: f.bra (4 byte)\n" + head + "invariati (da 0 a 32): 2\nconvertiti: 2\n" + clean +
+           "reversibile: sì\n"
+           "pagine: 1 (divise dai salti pagina)\n"
+           "righe: 1, al più 1 in una pagina; pagine con più di 1 righe: 0\n"
+           "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+           "righe vuote: 0\n"
+           "prima riga più lunga di 40: nessuna\n"
            "esito: nessuna perdita\n",
        "",
        0,
@@ -812,7 +898,7 @@ TEST_F(TramutaTest, AnalizzaCases) {
        {table_a, table_b, {"f.bra", "a"}, {"g.bra", "x"}},
        {"analizza", "--da", "a.cod", "--a", "b.cod", "f.bra", "manca.bra", "g.bra"},
        "file: f.bra (1 byte)\n" + head + "invariati (da 0 a 32): 0\nconvertiti: 1\n" + clean +
-           "reversibile: sì\n"
+           "reversibile: sì\n" + paper(1, 1) +
            "esito: nessuna perdita\n"
            "\n"
            "file: g.bra (1 byte)\n" +
@@ -824,8 +910,8 @@ TEST_F(TramutaTest, AnalizzaCases) {
            "resi 0, punti assenti in b.cod: 0\n"
            "fine dei dati: alla fine del file\n"
            "byte finali 0 e 26 scartati: 0\n"
-           "reversibile: no: tornano 0 byte su 1 byte\n"
-           "esito: conversione con perdite (1 byte)\n",
+           "reversibile: no: tornano 0 byte su 1 byte\n" +
+           paper(1, 1) + "esito: conversione con perdite (1 byte)\n",
        "tramuta analizza: manca.bra: file non trovato\n",
        2,
        {}},
@@ -840,8 +926,7 @@ TEST_F(TramutaTest, AnalizzaCases) {
        {table_a, table_b},
        {"analizza", "--da", "a.cod", "--a", "b.cod", "-"},
        "file: - (2 byte)\n" + head + "invariati (da 0 a 32): 0\nconvertiti: 2\n" + clean +
-           "reversibile: sì\n"
-           "esito: nessuna perdita\n",
+           "reversibile: sì\n" + paper(1, 2) + "esito: nessuna perdita\n",
        "",
        0,
        {},
