@@ -67,12 +67,16 @@ struct job {
 };
 
 // Each name reduced once to the host's full name, so that two spellings of
-// one file (a/x.bra, ./a/x.bra) count as one.
+// one file (a/x.bra, ./a/x.bra) count as one, and folded to one case: names
+// are matched without regard to case, so x-cnv.txt and X-cnv.txt end up as
+// one file once either exists.
 std::string key(const std::string& name) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(host_name(name), ec);
   if (!ec) p = std::filesystem::weakly_canonical(p, ec);
-  return ec ? host_name(name) : p.generic_string();
+  std::string k = ec ? host_name(name) : p.generic_string();
+  for (char& c : k) c = platform::ascii_lower(c);
+  return k;
 }
 
 // Settles which files can be converted at all: readable sources, and no two

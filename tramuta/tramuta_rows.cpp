@@ -70,6 +70,17 @@ const std::vector<e2e::row> tramuta_rows = {
         .args = {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra"},
     },
     {
+        .name = "converti_outputs_differing_only_in_case",
+        .files = {a_cod, b_cod, {"x.bra", "A"}, {"X.brf", "B"}},
+        .out = "x.bra -> x-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: X.brf: ha lo stesso file di uscita di x.bra\n",
+        .files_after = {exact("x-cnv.txt", "!"), exact("a.cod", table_a), exact("b.cod", table_b),
+                        exact("x.bra", "A"), exact("X.brf", "B")},
+        .no_other_files = true,
+        .status = 1,
+        .args = {"converti", "--lavori", "1", "-d", "a.cod", "-a", "b.cod", "x.bra", "X.brf"},
+    },
+    {
         .name = "converti_into_a_folder",
         .files = {a_cod, b_cod, {"x.bra", "BAD"}, {"uscita/", ""}},
         .out = "x.bra -> uscita/x-cnv.txt: 3 byte\n",
@@ -172,8 +183,9 @@ const std::vector<e2e::row> tramuta_rows = {
     },
     {
         .name = "help_of_an_unknown_subcommand",
-        .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+        .err =
+            "tramuta aiuto: sottocomando sconosciuto: cambia\n"
+            "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
         .status = 2,
         .args = {"help", "cambia"},
     },
