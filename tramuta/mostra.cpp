@@ -1,14 +1,17 @@
 // tramuta mostra: a print file's cells as Unicode braille.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "records/blockfile.h"
 #include "records/units.h"
+#include "tables/cells.h"
+#include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -20,6 +23,7 @@ const char* const mostra_help =
     "\n"
     "Esempi:\n"
     "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+    "  tramuta mostra -t unicode dante-cnv.txt\n"
     "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
     "italiano.cod --senza-legenda -\n"
     "\n"
@@ -28,7 +32,7 @@ const char* const mostra_help =
 
 runner setup_mostra(CLI::App& app) {
   auto o = std::make_shared<mostra_opts>();
-  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file")
+  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file, o unicode")
       ->type_name("TABELLA.cod")
       ->required();
   app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
@@ -84,46 +88,36 @@ int pattern(std::int32_t d) {
 }
 
 struct legend {
-  std::array<long long, 256> no_cell{};   // byte -> times
-  std::array<long long, 256> bad_code{};  // byte -> times
-  bool layout = false;                    // a tab, a lone CR or a byte 0 was met
+  std::map<int, long long> no_cell;   // byte -> times
+  std::map<int, long long> bad_code;  // byte -> times
+  bool layout = false;                // a tab, a lone CR or a byte 0 was met
 };
 
-// What each byte shows as a cell, and the legend's counts of it.
-struct cells_of {
-  std::array<std::string, 256> text;
-  std::array<long long, 256> times{};  // how many times each byte was shown
-  std::array<bool, 256> no_cell{}, bad_code{};
-
-  explicit cells_of(const codes& kod) {
-    for (int b = 0; b < 256; ++b) {
-      std::string& s = text[static_cast<std::size_t>(b)];
-      std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
-      int bits = d == 0 ? -1 : pattern(d);
-      if (b == ' ') {
-        put_utf8(s, 0x2800);
-      } else if (d == 0) {
-        no_cell[static_cast<std::size_t>(b)] = true;
-        s = no_cell_mark;
-      } else if (bits < 0) {
-        bad_code[static_cast<std::size_t>(b)] = true;
-        s = bad_code_mark;
-      } else {
-        put_utf8(s, 0x2800 + static_cast<unsigned>(bits));
-      }
-    }
+// The mark of a symbol of the source: a byte of a print file, or a
+// character of a Unicode braille file.
+void cell(std::string& s, int b, const codes& kod, legend& l) {
+  if (b == ' ') {
+    put_utf8(s, 0x2800);
+    return;
   }
-  const std::string& operator()(int b) {
-    ++times[static_cast<std::size_t>(b)];
-    return text[static_cast<std::size_t>(b)];
+  if (b >= symbol_cell && b < symbol_other) {
+    put_utf8(s, braille_first + static_cast<unsigned>(b - symbol_cell));
+    return;
   }
-  void fill(legend& l) const {
-    for (std::size_t b = 0; b < 256; ++b) {
-      if (no_cell[b]) l.no_cell[b] = times[b];
-      if (bad_code[b]) l.bad_code[b] = times[b];
-    }
+  std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
+  if (d == 0) {
+    ++l.no_cell[b];
+    s += no_cell_mark;
+    return;
   }
-};
+  int bits = pattern(d);
+  if (bits < 0) {
+    ++l.bad_code[b];
+    s += bad_code_mark;
+    return;
+  }
+  put_utf8(s, 0x2800 + static_cast<unsigned>(bits));
+}
 
 // The byte as a character: ASCII as it is, 160 to 255 as Latin-1.
 void character(std::string& s, int b) {
@@ -133,15 +127,16 @@ void character(std::string& s, int b) {
     s += no_char_mark;
 }
 
-std::string byte_list(const std::array<long long, 256>& m) {
+std::string byte_list(const std::map<int, long long>& m) {
   std::string s;
-  for (std::size_t b = 0; b < m.size(); ++b)
-    if (m[b] > 0) s += (s.empty() ? "" : ", ") + std::to_string(b) + " (" + times_text(m[b]) + ")";
+  for (const auto& [b, n] : m) {
+    s += s.empty() ? "" : ", ";
+    s += b == symbol_other     ? "caratteri non braille"
+         : b == symbol_invalid ? "sequenze non UTF-8"
+                               : std::to_string(b);
+    s += " (" + times_text(n) + ")";
+  }
   return s;
-}
-
-bool none(const std::array<long long, 256>& m) {
-  return std::all_of(m.begin(), m.end(), [](long long n) { return n == 0; });
 }
 
 // What the walk over a file meets.
@@ -152,16 +147,18 @@ enum class what {
   page_end,  // a form feed: the end of its line and of a page
 };
 
-// Reads the file through the block reader and calls f(what, byte) for each
-// thing met, in order. layout is set when a tab, a lone CR or a byte 0 is
-// met.
+// Reads the file through the block reader, as the source of a conversion
+// reads it (bytes, or the characters of a Unicode file), and calls f(what,
+// symbol) for each thing met, in order. layout is set when a tab, a lone CR
+// or a byte 0 is met.
 template <typename F>
-bool walk(const std::string& path, bool& layout, F&& f) {
+bool walk(const std::string& path, bool unicode, bool& layout, F&& f) {
   if (open_read(source_unit, path, kind::block) != io::ok) return false;
   filereset(source_unit);
   std::size_t col = 0;
   bool cr = false;
-  for (std::int32_t b; (b = karfile(source_unit)) != end_marker;) {
+  source_reader r(source_unit, unicode);
+  for (int b; (b = r.next()) != end_of_data;) {
     if (cr) {
       cr = false;
       f(what::line_end, carriage_return);
@@ -200,15 +197,15 @@ bool walk(const std::string& path, bool& layout, F&& f) {
 }
 
 // Shows one file; false when its output could not be written.
-bool show(const std::string& path, const mostra_opts& o, const codes& kod, messages& m) {
+bool show(const std::string& path, const mostra_opts& o, const table& t, messages& m) {
+  const codes& kod = t.kod;
   legend lg;
-  cells_of cell(kod);
   // Beside the characters, every row is padded to the widest row.
   std::size_t width = 0;
   if (o.affianca) {
     std::size_t n = 0;
     bool unused = false;
-    walk(path, unused, [&](what w, int) {
+    walk(path, t.unicode, unused, [&](what w, int) {
       if (w == what::byte || w == what::blank) {
         n = n == row_bytes ? 1 : n + 1;
         width = std::max(width, n);
@@ -234,14 +231,14 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
     text += "\n";
     in_row = 0;
   };
-  bool ok = walk(path, lg.layout, [&](what w, int b) {
+  bool ok = walk(path, t.unicode, lg.layout, [&](what w, int b) {
     if (w == what::byte || w == what::blank) {
       if (o.affianca && in_row == row_bytes) end_row();
       std::string& s = o.affianca ? cells : text;
       if (w == what::blank)
         s += ' ';
       else
-        s += cell(b);
+        cell(s, b, kod, lg);
       if (o.affianca) {
         if (b == tab)
           chars += ' ';
@@ -266,16 +263,16 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
     }
   });
   if (!ok) return true;
-  cell.fill(lg);
   if (content) end_row();
   out << text;
   if (!o.senza_legenda) {
     out << "\nlegenda:\n";
     out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
            "per punto)\n";
-    out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
-        << (none(lg.no_cell) ? "nessuno" : byte_list(lg.no_cell)) << "\n";
-    if (!none(lg.bad_code))
+    out << "  " << no_cell_mark
+        << (t.unicode ? " senza cella in unicode: " : " byte senza cella in " + o.tabella + ": ")
+        << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
+    if (!lg.bad_code.empty())
       out << "  " << bad_code_mark
           << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
     if (lg.layout)
@@ -289,8 +286,12 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
 }  // namespace
 
 int mostra(const mostra_opts& o, messages& m) {
-  codes kod = {};
-  if (!load_or_say(m, o.tabella, kod)) return 2;
+  table t;
+  if (!load_side_or_say(m, o.tabella, t)) return 2;
+  if (t.unicode && o.affianca) {
+    m.error("", "--affianca non vale con la tabella unicode: non ci sono byte da mostrare");
+    return 2;
+  }
   int status = 0;
   bool first = true;
   for (const std::string& file : o.files) {
@@ -301,7 +302,7 @@ int mostra(const mostra_opts& o, messages& m) {
     }
     if (o.files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
     first = false;
-    if (!show(in.path(), o, kod, m)) return 1;
+    if (!show(in.path(), o, t, m)) return 1;
   }
   return status;
 }
