@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "records/listing.h"
 #include "records/platform.h"
+#include "records/temp_list.h"
 
 namespace platform {
 
@@ -28,7 +33,73 @@ bool is_folder(const std::string& os) {
 
 std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
 
+// The full name of a file, as the list of temporaries keeps it: the program
+// never changes its folder, but a name that does not depend on it is safe.
+std::string full_name(const std::string& os) {
+  if (!os.empty() && os[0] == '/') return os;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return os;
+  return std::string(cwd) + "/" + os;
+}
+
+// The signals at which the temporaries are removed.
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t interrupt_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : interrupts) sigaddset(&set, sig);
+  return set;
+}
+
+// Holds the interrupts back in this thread while a temporary is made and put
+// on the list, or put in place and taken off it: a handler never sees a file
+// that is there but not listed, nor removes a name that is not ours.
+class interrupts_held {
+ public:
+  interrupts_held() {
+    sigset_t set = interrupt_set();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~interrupts_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  interrupts_held(const interrupts_held&) = delete;
+  interrupts_held& operator=(const interrupts_held&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+extern "C" void on_interrupt(int sig) {
+  // Only async-signal-safe calls: unlink, rmdir, _exit.
+  temp_list::remove_all([](const char* n) { (void)unlink(n); },
+                        [](const char* n) { (void)rmdir(n); });
+  _exit(128 + sig);
+}
+
 }  // namespace
+
+bool watch_temp(const std::string& os, bool folder) {
+  return temp_list::add(full_name(os), folder);
+}
+
+void unwatch_temp(const std::string& os) { temp_list::drop(full_name(os)); }
+
+void install_interrupt_cleanup() {
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;
+  sa.sa_mask = interrupt_set();
+  for (int sig : interrupts) {
+    struct sigaction old {};
+    // A signal ignored from the start (as under nohup) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+  // Beyond a file-size limit a write then fails, and is reported, instead of
+  // ending the process with the file half written.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 std::FILE* open_read(const std::string& os, std::string& reason) {
   if (os.empty()) {
@@ -62,8 +133,6 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
   return f;
 }
 
-bool remove_file(const std::string& os) { return std::remove(os.c_str()) == 0; }
-
 bool seek(std::FILE* f, long long offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
@@ -82,19 +151,81 @@ bool exists(const std::string& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
+std::string folded(std::string_view s) {
+  std::string f(s);
+  for (char& c : f) c = ascii_lower(c);
+  return f;
+}
+
+// A folder's entries by their folded names, the smallest by bytes of each.
+using folder_entries = std::unordered_map<std::string, std::string>;
+
+void keep_entry(folder_entries& entries, const std::string& name) {
+  auto [it, fresh] = entries.emplace(folded(name), name);
+  if (!fresh && name < it->second) it->second = name;
+}
+
+// The folders read while a folder_memo lives, by the name os_name gives
+// them (empty, or ending in '/').
+struct memo_state {
+  std::mutex mu;
+  int holders = 0;
+  std::unordered_map<std::string, folder_entries> folders;
+};
+
+memo_state& memo() {
+  static memo_state m;
+  return m;
+}
+
+// The folder part of a host name as os_name builds it: up to its last '/'.
+std::string folder_of(const std::string& os) {
+  std::size_t slash = os.rfind('/');
+  return slash == std::string::npos ? std::string() : os.substr(0, slash + 1);
+}
+
 // The entry of folder dir that matches comp without regard to case; the
 // smallest by bytes when several do, so the choice does not depend on the
 // order in which the folder lists them. Empty when none matches.
 std::string match_entry(const std::string& dir, const std::string& comp) {
+  memo_state& m = memo();
+  std::unique_lock<std::mutex> lock(m.mu);
+  const bool kept = m.holders > 0;
+  if (kept) {
+    auto it = m.folders.find(dir);
+    if (it != m.folders.end()) {
+      auto e = it->second.find(folded(comp));
+      return e == it->second.end() ? std::string() : e->second;
+    }
+  } else {
+    lock.unlock();
+  }
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return {};
   std::string best;
+  folder_entries entries;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
     if (same_but_case(n, comp) && (best.empty() || n < best)) best = n;
+    if (kept && n != "." && n != "..") keep_entry(entries, std::string(n));
   }
   closedir(d);
+  if (kept) m.folders[dir] = std::move(entries);
   return best;
+}
+
+// A file this layer put in place, or removed.
+void entry_added(const std::string& os) {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  auto it = m.folders.find(folder_of(os));
+  if (it != m.folders.end()) keep_entry(it->second, os.substr(folder_of(os).size()));
+}
+
+void entry_removed(const std::string& os) {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  m.folders.erase(folder_of(os));  // read again when next needed
 }
 
 }  // namespace
@@ -127,6 +258,26 @@ std::string os_name(std::string_view name) {
   return out;
 }
 
+folder_memo::folder_memo() {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  ++m.holders;
+}
+
+folder_memo::~folder_memo() {
+  memo_state& m = memo();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (--m.holders == 0) m.folders.clear();
+}
+
+bool remove_file(const std::string& os) {
+  interrupts_held held;
+  bool removed = std::remove(os.c_str()) == 0;
+  temp_list::drop(full_name(os));
+  if (removed) entry_removed(os);
+  return removed;
+}
+
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
   // A file that may only be read is not rewritten; one that may be written
   // keeps its permissions through the rewrite.
@@ -136,10 +287,12 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     reason = reason_of(errno);
     return nullptr;
   }
+  interrupts_held held;
   for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
     temp = temp_name(os, n);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      (void)temp_list::add(full_name(temp), false);
       if (existing) (void)fchmod(fd, st.st_mode & 07777);
       std::FILE* f = fdopen(fd, "wb");
       if (f == nullptr) {
@@ -197,18 +350,32 @@ bool sync_folder(const std::string& name, std::string& reason) {
 }  // namespace
 
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    reason = reason_of(errno);
-    return false;
+  {
+    interrupts_held held;
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+      reason = reason_of(errno);
+      return false;
+    }
+    temp_list::drop(full_name(temp));
   }
+  entry_added(target);
   return sync_folder(target, reason);
 }
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX
 
-void run_listing(std::string_view command) {
-  (void)command;  // no command interpreter here: write what it would write
-  write_listing("tabelle.txt");
+bool run_listing(std::string_view command, std::string_view read_as, std::string* made) {
+  // No command interpreter here: write what it would write, to the name
+  // after the '>' (or over the file that read_as already names).
+  std::size_t gt = command.find('>');
+  std::string_view name = gt == std::string_view::npos ? command : command.substr(gt + 1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string target(name);
+  if (!read_as.empty()) {
+    std::string os = os_name(read_as);
+    if (exists(os)) target = os;
+  }
+  return write_listing(target, made);
 }
 
 bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }

@@ -1,9 +1,14 @@
 #include "records/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "records/test_util.h"
 #include "records/textfile.h"
@@ -67,6 +72,46 @@ TEST(OsNameTest, BackslashesCaseAndMissingNames) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::os_name(c.in), c.want) << "\"" << c.in << "\"";
+}
+
+TEST(FolderMemoTest, SameNamesWhileFoldersAreKept) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  fs::create_directories("Tab");
+  lay("Tab/Alpha.cod", "a");
+  lay("both.cod", "1");
+  lay("BOTH.cod", "2");
+  const std::string names[] = {"tab\\alpha.COD", "Both.COD",  "both.cod",
+                               "TAB\\manca.cod", "manca.cod", "zz\\x"};
+  std::vector<std::string> plain;
+  for (const std::string& n : names) plain.push_back(platform::os_name(n));
+  platform::folder_memo memo;
+  for (int twice = 0; twice < 2; ++twice)
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      EXPECT_EQ(platform::os_name(names[i]), plain[i]) << names[i];
+
+  // A file the layer puts in place is found at once, one it removes is gone.
+  ASSERT_EQ(open_write(9, "Tab\\Nuovo.txt", kind::text), io::ok);
+  ASSERT_EQ(close_unit(9), io::ok);
+  EXPECT_EQ(platform::os_name("TAB\\NUOVO.TXT"), "Tab/Nuovo.txt");
+  ASSERT_EQ(open_read(9, "tab\\nuovo.txt", kind::text), io::ok);
+  close_delete(9);
+  EXPECT_EQ(platform::os_name("TAB\\NUOVO.TXT"), "Tab/NUOVO.TXT");
+
+  // What another program adds is not seen while the folder is kept.
+  lay("Tab/Altro.cod", "x");
+  EXPECT_EQ(platform::os_name("tab\\ALTRO.cod"), "Tab/ALTRO.cod");
+}
+
+TEST(FolderMemoTest, FoldersAreReadAgainOnceItEnds) {
+  SKIP_UNLESS_POSIX();
+  scratch_dir dir;
+  {
+    platform::folder_memo memo;
+    EXPECT_EQ(platform::os_name("ALTRO.cod"), "ALTRO.cod");
+    lay("Altro.cod", "x");
+  }
+  EXPECT_EQ(platform::os_name("ALTRO.cod"), "Altro.cod");
 }
 
 TEST(OsNameTest, AbsoluteNames) {
@@ -166,3 +211,94 @@ TEST(PlatformTest, SeekBeyondTheStartAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs body in a child process that has the interrupt cleanup installed and
+// then sends itself sig; returns the child's exit status (-1 when it did not
+// exit normally). The child ends by the handler, never by returning.
+int interrupted(int sig, const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    platform::install_interrupt_cleanup();
+    body();
+    raise(sig);
+    _exit(99);  // the handler did not end the process
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+}
+
+}  // namespace
+
+// What the handler removes: every temporary still being written, the files
+// and folders put on the list by hand; never a file put in place, nor one
+// that was taken off the list.
+TEST(InterruptCleanupTest, Cases) {
+  SKIP_UNLESS_POSIX();
+  struct {
+    const char* what;
+    int sig;
+    std::function<void()> body;
+    std::string left;  // the folder's entries afterwards
+  } cases[] = {
+      {"a temporary being written goes", SIGINT,
+       [] {
+         std::string temp, reason;
+         std::FILE* f = platform::open_temp("out.txt", temp, reason);
+         std::fputs("half", f);
+         std::fflush(f);
+       },
+       "former.txt"},
+      {"two temporaries go, by any signal", SIGTERM,
+       [] {
+         std::string t1, t2, reason;
+         platform::open_temp("out.txt", t1, reason);
+         platform::open_temp("former.txt", t2, reason);
+       },
+       "former.txt"},
+      {"a file put in place stays", SIGHUP,
+       [] {
+         std::string temp, reason;
+         std::FILE* f = platform::open_temp("out.txt", temp, reason);
+         std::fclose(f);
+         platform::replace(temp, "out.txt", reason);
+       },
+       "former.txt out.txt"},
+      {"a name taken off the list is left alone", SIGINT,
+       [] {
+         std::string temp, reason;
+         std::fclose(platform::open_temp("out.txt", temp, reason));
+         platform::remove_file(temp);
+         lay(temp, "not ours");  // the same name, made by someone else
+         lay("keep.txt", "k");
+         platform::watch_temp("keep.txt");
+         platform::unwatch_temp("keep.txt");
+       },
+       "former.txt keep.txt out.txt.tmp0"},
+      {"a watched folder and its files go", SIGTERM,
+       [] {
+         fs::create_directory("scratch");
+         platform::watch_temp("scratch", true);
+         std::string temp, reason;
+         platform::open_temp("scratch/part", temp, reason);
+         lay("scratch/piece", "p");
+         platform::watch_temp("scratch/piece");
+       },
+       "former.txt"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    lay("former.txt", "former");
+    int status = interrupted(c.sig, c.body);
+    EXPECT_EQ(status, 128 + c.sig) << c.what;
+    std::string left = entries(dir.path());
+    // The name of a temporary carries the child's number: compare its stem.
+    std::size_t tmp = left.find(".tmp");
+    if (tmp != std::string::npos) left = left.substr(0, tmp + 4) + "0";
+    EXPECT_EQ(left, c.left) << c.what;
+    EXPECT_EQ(slurp("former.txt"), "former") << c.what;
+  }
+}
