@@ -1,6 +1,6 @@
-// tramuta importa and verifica together: a table made by the import holds
-// nothing that verifica finds wrong, and the one finding it may give, cells
-// shared by several bytes, is what real tables have.
+// tramuta importa and verifica together: verifica finds nothing but notes in
+// a table made by the import (cells shared by several bytes, as real tables
+// have them), even under --severo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,15 +24,14 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   return rc;
 }
 
-// The lines of verifica's report that are neither notes nor shared cells.
+// The lines of verifica's report that are findings other than notes.
 std::string wrong_lines(const std::string& report) {
   std::istringstream in(report);
   std::string r;
-  for (std::string line; std::getline(in, line);) {
-    bool finding = line.find(": errore: ") != std::string::npos ||
-                   line.find(": avviso: ") != std::string::npos;
-    if (finding && line.find("hanno gli stessi punti") == std::string::npos) r += line + "\n";
-  }
+  for (std::string line; std::getline(in, line);)
+    if (line.find(": errore: ") != std::string::npos ||
+        line.find(": avviso: ") != std::string::npos)
+      r += line + "\n";
   return r;
 }
 
@@ -59,15 +58,16 @@ TEST(TramutaImportaTest, ImportedTablesPassVerifica) {
     std::string out, err;
     ASSERT_EQ(run(args, out, err), 0) << err;
     EXPECT_EQ(out, "");
-    ASSERT_EQ(run({"verifica", "t.cod"}, out, err), 0) << out << err;
+    ASSERT_EQ(run({"verifica", "--severo", "t.cod"}, out, err), 0) << out << err;
     EXPECT_EQ(wrong_lines(out), "");
     EXPECT_EQ(err, "");
     EXPECT_NE(out.find("t.cod: intestazione: numero 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("t.cod: in regola"), std::string::npos) << out;
   }
 }
 
 TEST(TramutaImportaTest, ShippedTablesPassVerifica) {
-  std::vector<std::string> args = {"verifica"};
+  std::vector<std::string> args = {"verifica", "--severo"};
   for (const auto& e :
        std::filesystem::directory_iterator(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle"))
     if (e.path().extension() == ".cod") args.push_back(e.path().string());
