@@ -189,6 +189,234 @@ const std::vector<e2e::row> tramuta_rows = {
         .status = 2,
         .args = {"help", "cambia"},
     },
+    // --- unicode and --se-manca
+    {
+        .name = "converti_to_unicode",
+        .files = {a_cod, {"x.bra", "AB D\r\nx"}},
+        .out = "x.bra -> x-cnv.txt: 13 byte in UTF-8 (Braille Unicode), 1 reso 0 (1 senza punti "
+               "in a.cod)\n",
+        .files_after = {exact("x-cnv.txt", std::string("\u2801\u2803 \u2819\r\n\0", 13))},
+        .args = {"converti", "-d", "a.cod", "-a", "unicode", "x.bra"},
+    },
+    {
+        .name = "converti_from_unicode",
+        .files = {b_cod, {"x.txt", "\u2801\u2803 \u2819\u2809\u2800\n"}},
+        .out = "x.txt -> x-cnv.txt: 7 byte da UTF-8 (Braille Unicode), 1 reso 0 (1 con punti "
+               "assenti in b.cod)\n",
+        .err = "tramuta converti: x.txt: avviso: la cella \u2809 (punti 14) senza corrispondenza "
+               "in b.cod: 1 byte diventa 0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!\" #\0 \n", 7))},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        .name = "converti_from_unicode_what_is_not_braille",
+        .files = {b_cod, {"x.txt", "\u2801a\xff\xe2\xa0\n"}},
+        .out = "x.txt -> x-cnv.txt: 5 byte da UTF-8 (Braille Unicode), 3 resi spazio (3 non "
+               "braille o non UTF-8)\n",
+        .err = "tramuta converti: x.txt: avviso: un carattere che non è braille: 1 byte diventa "
+               "spazio\n"
+               "tramuta converti: x.txt: avviso: byte che non sono UTF-8: 2 byte diventano "
+               "spazio\n",
+        .files_after = {exact("x-cnv.txt", "!   \n")},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "spazio", "x.txt"},
+    },
+    {
+        // The block reader's rules hold for a Unicode source too: a byte 26
+        // ends the data.
+        .name = "converti_from_unicode_ends_at_26",
+        .files = {b_cod, {"x.txt", "\u2801\x1a\u2803"}},
+        .out = "x.txt -> x-cnv.txt: 1 byte da UTF-8 (Braille Unicode)\n",
+        .files_after = {exact("x-cnv.txt", "!")},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        .name = "converti_unicode_to_unicode_checks_a_file",
+        .files = {{"buono.txt", "\u2801\u28ff\r\n\f"}, {"cattivo.txt", "\u2801 a\u2803"}},
+        .out = "buono.txt -> buono-cnv.txt: 9 byte in UTF-8 (Braille Unicode)\n",
+        .err = "tramuta converti: cattivo.txt: rifiutato (--se-manca errore): alla posizione 5 "
+               "un carattere che non è braille\n",
+        .files_after = {exact("buono-cnv.txt", "\u2801\u28ff\r\n\f"), absent("cattivo-cnv.txt")},
+        .status = 1,
+        .args = {"converti", "-d", "unicode", "-a", "unicode", "--se-manca", "errore", "buono.txt",
+                 "cattivo.txt"},
+    },
+    {
+        .name = "converti_from_unicode_togli_78_and_what_is_not_braille",
+        .files = {b_cod, {"x.txt", "\u2841a\u2809"}},
+        .out = "x.txt -> x-cnv.txt: 3 byte da UTF-8 (Braille Unicode), 3 al ripiego (1 non "
+               "braille o non UTF-8, 2 con punti assenti in b.cod): 1 senza i punti 7 e 8, 2 "
+               "resi 0\n",
+        .err = "tramuta converti: x.txt: avviso: la cella \u2809 (punti 14) senza corrispondenza "
+               "in b.cod: 1 byte diventa 0\n"
+               "tramuta converti: x.txt: avviso: la cella \u2841 (punti 17) senza corrispondenza "
+               "in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.txt: avviso: un carattere che non è braille: 1 byte diventa "
+               "0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!\0\0", 3))},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "togli-78", "x.txt"},
+    },
+    {
+        .name = "converti_unicode_is_the_exact_name",
+        .files = {a_cod, {"x.bra", "A"}},
+        .err = "tramuta converti: Unicode: file non trovato\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 2,
+        .args = {"converti", "-d", "a.cod", "-a", "Unicode", "x.bra"},
+    },
+    {
+        .name = "converti_se_manca_togli_78",
+        .files = {{"c.cod", "3 c\n65 17\n66 178\n67 78\n"}, b_cod, {"x.bra", "ABC"}},
+        .out = "x.bra -> x-cnv.txt: 3 byte, 3 al ripiego (3 con punti assenti in b.cod): 2 senza "
+               "i punti 7 e 8, 1 reso 0\n",
+        .err = "tramuta converti: x.bra: avviso: punti 17 del byte 65 di c.cod senza "
+               "corrispondenza in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.bra: avviso: punti 178 del byte 66 di c.cod senza "
+               "corrispondenza in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.bra: avviso: punti 78 del byte 67 di c.cod senza "
+               "corrispondenza in b.cod: 1 byte diventa 0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!!\0", 3))},
+        .args = {"converti", "-d", "c.cod", "-a", "b.cod", "--se-manca", "togli-78", "x.bra"},
+    },
+    {
+        .name = "converti_se_manca_errore_refuses_and_keeps_the_former_output",
+        .files = {a_cod, b_cod, {"x.bra", "AAC"}, {"x-cnv.txt", "vecchio"}, {"y.bra", "AB"}},
+        .out = "y.bra -> y-cnv.txt: 2 byte\n",
+        .err = "tramuta converti: x.bra: rifiutato (--se-manca errore): alla posizione 3 punti 14 "
+               "del byte 67 di a.cod senza corrispondenza in b.cod\n",
+        .files_after = {exact("x-cnv.txt", "vecchio"), exact("y-cnv.txt", "!\"")},
+        .status = 1,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "--se-manca", "errore", "x.bra",
+                 "y.bra"},
+    },
+    {
+        .name = "converti_se_manca_unknown_word",
+        .files = {a_cod, b_cod, {"x.bra", "A"}},
+        .err = "tramuta converti: valore non valido: --se-manca nulla: vale zero, togli-78, "
+               "spazio o errore\n"
+               "per l'aiuto: tramuta converti --help\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 2,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "--se-manca", "nulla", "x.bra"},
+    },
+    {
+        .name = "analizza_se_manca_tells_what_it_would_do",
+        .files = {{"c.cod", "3 c\n65 17\n66 178\n67 78\n"}, b_cod, {"x.bra", "ABC"}},
+        .out =
+            "file: x.bra (3 byte)\n"
+            "tabelle: c.cod -> b.cod\n"
+            "invariati (da 0 a 32): 0\n"
+            "convertiti: 0\n"
+            "al ripiego, senza punti in c.cod: 0\n"
+            "al ripiego, punti assenti in b.cod: 3\n"
+            "  byte 65 (punti 17): 1 volta, alla posizione 1 (riga 1, colonna 1, pagina 1)\n"
+            "  byte 66 (punti 178): 1 volta, alla posizione 2 (riga 1, colonna 2, pagina 1)\n"
+            "  byte 67 (punti 78): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "ripiego togli-78: 2 senza i punti 7 e 8, 1 resi 0\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: no: alla posizione 1 (riga 1, colonna 1, pagina 1) il byte 65 torna come "
+            "0\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (3 byte)\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 1,
+        .args = {"analizza", "-d", "c.cod", "-a", "b.cod", "--se-manca", "togli-78", "x.bra"},
+    },
+    {
+        .name = "analizza_se_manca_errore",
+        .files = {a_cod, b_cod, {"x.bra", "AAC"}},
+        .out =
+            "file: x.bra (3 byte)\n"
+            "tabelle: a.cod -> b.cod\n"
+            "invariati (da 0 a 32): 0\n"
+            "convertiti: 2\n"
+            "da rifiutare, senza punti in a.cod: 0\n"
+            "da rifiutare, punti assenti in b.cod: 1\n"
+            "  byte 67 (punti 14): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "ripiego errore: il file è rifiutato, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: non verificabile: il file è rifiutato (--se-manca errore)\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (1 byte)\n",
+        .status = 1,
+        .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "--se-manca", "errore", "x.bra"},
+    },
+    {
+        .name = "analizza_unicode_source",
+        .files = {b_cod, {"x.txt", "\u2801a\u2809\n"}},
+        .out =
+            "file: x.txt (8 byte)\n"
+            "tabelle: unicode -> b.cod\n"
+            "invariati (da 0 a 32): 1\n"
+            "convertiti: 1\n"
+            "resi 0, non braille o non UTF-8: 1\n"
+            "  caratteri non braille: 1 volta, alla posizione 4 (riga 1, colonna 2, pagina 1)\n"
+            "resi 0, punti assenti in b.cod: 1\n"
+            "  cella \u2809 (punti 14): 1 volta, alla posizione 5 (riga 1, colonna 3, pagina 1)\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: no: alla posizione 4 (riga 1, colonna 2, pagina 1) un carattere non "
+            "braille torna come 0\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (2 byte)\n",
+        .status = 1,
+        .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        // The empty cell comes back as the blank: the same cell.
+        .name = "analizza_unicode_reversible_by_cells",
+        .files = {b_cod, {"x.txt", "\u2801\u2800\u2803\n"}},
+        .out = "file: x.txt (10 byte)\n"
+               "tabelle: unicode -> b.cod\n"
+               "invariati (da 0 a 32): 1\n"
+               "convertiti: 3\n"
+               "resi 0, non braille o non UTF-8: 0\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: alla fine del file\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile per le celle: la cella \u2800 torna come 32 (1 volta)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
+               "esito: nessuna perdita\n",
+        .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        .name = "mostra_unicode",
+        .files = {{"x.txt", "\u2801 \u2800a\r\n\u28ff\f"}},
+        .out = "\u2801\u2800\u2800\u25a1\n"
+               "\u28ff\n"
+               "\u2500\u2500 fine della pagina 1 \u2500\u2500\n"
+               "\n"
+               "legenda:\n"
+               "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un "
+               "bit per punto)\n"
+               "  \u25a1 senza cella in unicode: caratteri non braille (1 volta)\n",
+        .args = {"mostra", "-t", "unicode", "x.txt"},
+    },
+    {
+        .name = "mostra_unicode_has_no_bytes_to_show_beside",
+        .files = {{"x.txt", "\u2801"}},
+        .err = "tramuta mostra: --affianca non vale con la tabella unicode: non ci sono byte da "
+               "mostrare\n",
+        .status = 2,
+        .args = {"mostra", "-t", "unicode", "--affianca", "x.txt"},
+    },
     // --- verifica
     {
         .name = "verifica_duplicate_under_severo",
@@ -345,6 +573,135 @@ const std::vector<e2e::row> tramuta_rows = {
         .status = 2,
         .posix_only = true,
         .args = {"verifica", "/dev/zero"},
+    },
+    // --- indovina
+    {
+        .name = "indovina_sample_in_braille_ascii",
+        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")},
+                  {"francese.cod", e2e::source_file("examples/francese.cod")},
+                  {"italiano.cod", e2e::source_file("examples/italiano.cod")},
+                  {"tedesco.cod", e2e::source_file("examples/tedesco.cod")},
+                  {"dante.brf", e2e::source_file("examples/dante.brf")}},
+        .out = "brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "francese.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "tedesco.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte, "
+               "stesse celle di italiano.cod per il 100,0 % dei byte\n"
+               "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n"
+               "brf.cod: pagine: 1 (divise dai salti pagina)\n"
+               "brf.cod: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
+               "brf.cod: celle per riga: al più 39; righe più lunghe di 40: 0\n"
+               "brf.cod: righe vuote: 2\n"
+               "brf.cod: prima riga più lunga di 40: nessuna\n",
+
+        .args = {"indovina", "dante.brf"},
+    },
+    {
+        .name = "indovina_binary_file_fits_no_table",
+        .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")},
+                  {"t/italiano.cod", e2e::source_file("examples/italiano.cod")},
+                  {"dante.brf", e2e::source_file("examples/dante.brf")},
+                  {"bin.bra",
+                   [] {
+                     std::string b;
+                     for (int i = 0; i < 3000; ++i) b += static_cast<char>((i * 151 + 7) % 256);
+                     return b;
+                   }()}},
+        .out = "==> bin.bra <==\n"
+               "t/brf.cod: punteggio 0, byte con una cella 48,9 %, persi convertendo 117 byte\n"
+               "unicode: punteggio 0, byte con una cella 13,2 %, persi convertendo 190 byte\n"
+               "t/italiano.cod: punteggio 0, byte con una cella 86,5 %, persi convertendo 31 "
+               "byte\n" +
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
+               "==> dante.brf <==\n"
+               "t/brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "t/italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 "
+               "byte\n"
+               "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n" +
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
+        .err = "tramuta indovina: bin.bra: avviso: nessuna tabella dà celle che sembrino testo "
+               "Braille\n",
+        .status = 1,
+        .args = {"indovina", "--tabelle", "t", "bin.bra", "dante.brf"},
+    },
+    {
+        .name = "indovina_empty_file",
+        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")}, {"vuoto.bra", ""}},
+        .out = "brf.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "brf.cod: pagine: 0 (divise dai salti pagina)\n"
+               "brf.cod: righe: 0, al più 0 in una pagina; pagine con più di 25 righe: 0\n"
+               "brf.cod: celle per riga: al più 0; righe più lunghe di 40: 0\n"
+               "brf.cod: righe vuote: 0\n"
+               "brf.cod: prima riga più lunga di 40: nessuna\n",
+        .err = "tramuta indovina: vuoto.bra: avviso: il file è vuoto: nessuna tabella si "
+               "riconosce\n",
+        .status = 1,
+        .args = {"indovina", "vuoto.bra", "brf.cod"},
+    },
+    {
+        .name = "indovina_severo_line_over_the_width",
+        .files = {{"a.cod", table_a}, {"x.bra", "ABD\nABDDAB\n"}},
+        .out = e2e::any_line + e2e::any_line +
+               "a.cod: pagine: 1 (divise dai salti pagina)\n"
+               "a.cod: righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "a.cod: celle per riga: al più 6; righe più lunghe di 4: 1\n"
+               "a.cod: righe vuote: 0\n"
+               "a.cod: prima riga più lunga di 4: pagina 1, riga 2, oltre il margine dal byte 9\n",
+        .err = "tramuta indovina: x.bra: avviso: il file non sta sulla carta: 1 righe più lunghe "
+               "di 4, 0 pagine con più di 25 righe\n",
+        .status = 1,
+        .args = {"indovina", "--severo", "--larghezza", "4", "x.bra"},
+    },
+    {
+        .name = "indovina_no_table_loads",
+        .files = {{"x.bra", "AB"}, {"c.cod", "1 c\n\n"}},
+        .err = "tramuta indovina: c.cod: avviso: formato irregolare alla riga 2: la tabella resta "
+               "fuori\n"
+               "tramuta indovina: nessuna tabella dei codici da confrontare\n",
+        .status = 2,
+        .args = {"indovina", "x.bra", "c.cod"},
+    },
+    {
+        .name = "indovina_empty_folder_leaves_unicode",
+        .files = {{"x.bra", "AB"}, {"vuota/", ""}},
+        .out = "unicode: punteggio 0, byte con una cella 0,0 %, persi convertendo 2 byte\n" +
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
+        .err = "tramuta indovina: x.bra: avviso: nessuna tabella dà celle che sembrino testo "
+               "Braille\n",
+        .status = 1,
+        .args = {"indovina", "--tabelle", "vuota", "x.bra"},
+    },
+    {
+        .name = "indovina_missing_file",
+        .files = {{"a.cod", table_a}},
+        .err = "tramuta indovina: manca.bra: file non trovato\n",
+        .status = 2,
+        .args = {"indovina", "manca.bra"},
+    },
+    {
+        .name = "indovina_unicode_braille_text",
+        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")},
+                  {"u.txt", e2e::source_file("tests/data/dante-brf-unicode.txt")}},
+        .out = "unicode: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "brf.cod: punteggio 0, byte con una cella 8,9 %, persi convertendo 798 byte\n"
+               "unicode: pagine: 1 (divise dai salti pagina)\n"
+               "unicode: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
+               "unicode: celle per riga: al più 39; righe più lunghe di 40: 0\n"
+               "unicode: righe vuote: 2\n"
+               "unicode: prima riga più lunga di 40: nessuna\n",
+        .args = {"indovina", "u.txt"},
+    },
+    {
+        .name = "indovina_from_standard_input",
+        .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")}},
+        .input = "ABC\n",
+        .out = "t/brf.cod: punteggio 77, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "t/brf.cod: pagine: 1 (divise dai salti pagina)\n"
+               "t/brf.cod: righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "t/brf.cod: celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "t/brf.cod: righe vuote: 0\n"
+               "t/brf.cod: prima riga più lunga di 40: nessuna\n",
+        .args = {"indovina", "-", "t/brf.cod"},
     },
 };
 
