@@ -4,7 +4,7 @@
 set -euo pipefail
 
 required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time
-  clang-format pkg-config liblouis-data liblouis-bin liblouis-dev python3-louis)
+  clang-format pkg-config liblouis-data liblouis-bin liblouis-dev)
 # The end-to-end runs that watch the system calls (a folder synced after each
 # rename, no reading after a failed write).
 required+=(strace)
