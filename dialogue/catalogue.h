@@ -3,12 +3,18 @@
 #ifndef TRAMUTEX_DIALOGUE_CATALOGUE_H_
 #define TRAMUTEX_DIALOGUE_CATALOGUE_H_
 
+#include <string>
+#include <string_view>
+
 #include "dialogue/run_state.h"
 
 // Has the listing of the current folder's code tables written to tabelle.txt.
-void list_tables();
+// When it cannot be saved, writes " Attenzione: impossibile salvare il file
+// tabelle.txt" and unsaved gets the listing made (empty otherwise).
+void list_tables(std::string& unsaved);
 
-// Reads the listing file tabelle.TXT of the current folder into cat.
-void read_catalogue(catalogue& cat);
+// Reads the listing file tabelle.TXT of the current folder into cat, or,
+// when unsaved is not empty, the listing held there, line by line alike.
+void read_catalogue(catalogue& cat, std::string_view unsaved = {});
 
 #endif  // TRAMUTEX_DIALOGUE_CATALOGUE_H_

@@ -18,6 +18,14 @@ class CatalogueTest : public testing::Test {
     dir_.put("tabelle.txt", listing);
     catalogue cat;
     read_catalogue(cat);
+    // The same listing held in memory (when it could not be saved) reads
+    // the same.
+    catalogue held;
+    held.count = -1;
+    read_catalogue(held, listing);
+    EXPECT_EQ(held.count, cat.count);
+    for (int k = 1; k <= cat.count && k <= held.count; ++k)
+      EXPECT_EQ(held.names[k].view(), cat.names[k].view()) << k;
     return cat;
   }
   testutil::scratch_dir dir_;
@@ -102,11 +110,46 @@ TEST_F(CatalogueTest, ListingStepThenReadingNumbersTheTablesCaseBlind) {
   dir_.put("alfa.COD", "1 a\r\n");
   dir_.put("Brf.cod", "1 b\r\n");
   dir_.put("nota.txt", "");
-  list_tables();
+  std::string unsaved;
+  list_tables(unsaved);
+  EXPECT_EQ(unsaved, "");
   catalogue cat;
-  read_catalogue(cat);
+  read_catalogue(cat, unsaved);
   EXPECT_EQ(names(cat),
             (std::vector<std::string>{f32("alfa.COD"), f32("Brf.cod"), f32("Zeta.cod")}));
+}
+
+// Where the listing file cannot be put (a folder holds its name), the
+// warning, and the tables from the listing made in memory.
+TEST_F(CatalogueTest, AListingThatCannotBeSavedIsReadFromMemory) {
+  dir_.put("b.cod", "1 b\r\n");
+  dir_.put("a.cod", "1 a\r\n");
+  std::filesystem::create_directory(dir_.file("tabelle.txt"));
+  dir_.put("tabelle.txt/resta", "x");
+  std::string unsaved;
+  testing::internal::CaptureStdout();
+  list_tables(unsaved);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  Attenzione: impossibile salvare il file tabelle.txt\n");
+  EXPECT_NE(unsaved, "");
+  catalogue cat;
+  read_catalogue(cat, unsaved);
+  EXPECT_EQ(names(cat), (std::vector<std::string>{f32("a.cod"), f32("b.cod")}));
+  EXPECT_EQ(testutil::entries(dir_.path()), "a.cod b.cod tabelle.txt");
+  EXPECT_EQ(testutil::entries(dir_.file("tabelle.txt")), "resta");
+}
+
+// With two spellings of the listing's name, the file written is the one
+// read: the listing is whole and current.
+TEST_F(CatalogueTest, TheListingWrittenIsTheOneRead) {
+  dir_.put("a.cod", "1 a\r\n");
+  dir_.put("tabelle.txt", header + "\r\n" + entry("vecchio.cod"));
+  dir_.put("TABELLE.TXT", header + "\r\n" + entry("antico.cod"));
+  std::string unsaved;
+  list_tables(unsaved);
+  catalogue cat;
+  read_catalogue(cat, unsaved);
+  EXPECT_EQ(names(cat), (std::vector<std::string>{f32("a.cod")}));
 }
 
 }  // namespace

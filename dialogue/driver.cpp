@@ -43,12 +43,21 @@ step convert(run_state& s) {
   return r.status == pass_status::ok ? step::next : step::close_failed;
 }
 
+// The end of a run whose console output was lost: said on standard error,
+// as far as that still works.
+int output_lost() {
+  close_all();
+  write_line(unit_stderr, {" Errore: impossibile scrivere l'output della console "});
+  flush_console();
+  return 1;
+}
+
 // The end of a run whose console input ended before the closing prompt.
 int input_ended() {
-  flush_console();
+  if (!console_written()) return output_lost();
   write_line(unit_stderr, {" Errore: input della console terminato "});
   close_all();
-  return 1;
+  return console_written() ? 1 : output_lost();
 }
 
 int closing(int status) {
@@ -56,7 +65,7 @@ int closing(int status) {
   field<1> reply;
   (void)read_text(unit_stdin, reply, 1);  // read and ignored; an ended input ends the run too
   close_all();
-  return status;
+  return console_written() ? status : output_lost();
 }
 
 }  // namespace
@@ -66,9 +75,10 @@ int run() {
   read_pair(s);
   banner();
   read_folder(s);
-  list_tables();
+  std::string unsaved_listing;  // the listing, when it could not be saved
+  list_tables(unsaved_listing);
   if (ask_file(s) == step::input_ended) return input_ended();
-  read_catalogue(s.cat);
+  read_catalogue(s.cat, unsaved_listing);
   if (choose_tables(s) == step::input_ended) return input_ended();
   step r = load_tables(s);
   if (r == step::next) r = convert(s);

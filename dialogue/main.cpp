@@ -1,5 +1,12 @@
 // Tramutex: converts a Braille print file from one code table to another.
 // It takes no arguments; any that are given are ignored.
 #include "dialogue/driver.h"
+#include "records/platform.h"
 
-int main() { return run(); }
+int main() {
+  // An interrupt removes the files being written; a closed pipe on the
+  // console is a failed write, reported as such.
+  platform::install_interrupt_cleanup();
+  platform::ignore_broken_pipe();
+  return run();
+}

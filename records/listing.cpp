@@ -86,13 +86,20 @@ std::string listing_text(const std::string& folder) {
   return out;
 }
 
-void write_listing(std::string_view name) {
+bool write_listing(std::string_view name, std::string* made) {
   std::error_code ec;
   std::string folder = fs::current_path(ec).string();
   std::string text = listing_text(ec ? std::string(".") : folder);
   std::string os = platform::os_name(name);
-  if (std::FILE* f = std::fopen(os.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+  std::string temp, reason;
+  bool ok = false;
+  if (std::FILE* f = platform::open_temp(os, temp, reason)) {
+    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = platform::sync(f, reason) && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = platform::replace(temp, os, reason);
+    if (!ok) platform::remove_file(temp);
   }
+  if (!ok && made != nullptr) *made = std::move(text);
+  return ok;
 }

@@ -15,7 +15,10 @@
 std::string listing_text(const std::string& folder);
 
 // Writes the listing of the current folder to the named file (a name of the
-// current folder). Failures are not reported: the listing is then missing.
-void write_listing(std::string_view name);
+// current folder) as every file is written: a temporary file beside it,
+// checked writes, flushed, renamed over the name (a link there is replaced,
+// never followed). Returns false when it could not be saved, and the former
+// file is then as it was; made, when given, then gets the listing's text.
+bool write_listing(std::string_view name, std::string* made = nullptr);
 
 #endif  // TRAMUTEX_RECORDS_LISTING_H_

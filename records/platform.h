@@ -52,6 +52,36 @@ inline constexpr const char* not_regular = "not a regular file";
 // missing, a folder, no regular file, or cannot be read.
 std::FILE* open_read(const std::string& os, std::string& reason);
 
+// ---- Temporary files, and what an interrupt does to them -------------------
+//
+// Every temporary file that open_temp() creates is on a list of files being
+// written until replace() puts it in place or remove_file() removes it.
+// Once install_interrupt_cleanup() has run, an interrupt removes every file
+// (and then every folder) still on that list and ends the process at once:
+//   POSIX:   SIGINT, SIGTERM, SIGHUP end it with status 128 + the signal
+//            (130 for Ctrl-C); a signal ignored when the program started (as
+//            under nohup) stays ignored.
+//   Windows: Ctrl-C and Ctrl-Break end it with 130, closing the console
+//            window, logging off or shutting down with 129.
+// Each program's main calls install_interrupt_cleanup() first. A file or
+// folder made by other means (a scratch folder, say) is put on the list with
+// watch_temp() and taken off with unwatch_temp() (remove_file() takes a file
+// off too); a folder is removed only when it is empty by then, so its files
+// must be on the list as well. The list holds 64 names of up to 4095 bytes;
+// watch_temp() returns false when a name does not fit. Threads that create
+// temporaries need nothing more: on POSIX each creation and each rename holds
+// the interrupts back for its moment, so the list and the folder agree.
+// SIGKILL or a power cut can still leave a temporary (NAME.tmpN beside NAME);
+// no run reads or removes such a file.
+void install_interrupt_cleanup();
+bool watch_temp(const std::string& os, bool folder = false);
+void unwatch_temp(const std::string& os);
+
+// Makes a write to a closed pipe fail (EPIPE), to be reported like any failed
+// write, instead of ending the process (SIGPIPE) with temporaries left. No
+// effect on Windows, which has no such signal.
+void ignore_broken_pipe();
+
 // Creates a new, empty temporary file in the folder of os, for writing in
 // binary, with the permissions of the file os when there is one. Returns
 // nullptr with the reason on failure; temp gets its name. A file os that may
@@ -93,9 +123,15 @@ void console_text_mode();
 // Writes the listing of the code tables of the current folder to the file
 // named by the command "dir *.cod>tabelle.txt". On Windows the command line
 // (all of it, trailing blanks included) goes to the command interpreter, and
-// what the interpreter says on standard error is dropped; on POSIX, where
-// there is none, the listing is written in the same layout.
-void run_listing(std::string_view command);
+// what the interpreter says on standard error is dropped; the result is
+// true, as the interpreter's is not looked at. On POSIX, where there is no
+// interpreter, the listing is written in the same layout through a temporary
+// file renamed over the name, and, when read_as names a file by the case
+// rule of os_name, over that file: the file written is the file read. It
+// returns false there when the listing could not be saved, and made (when
+// given) then holds the listing's text.
+bool run_listing(std::string_view command, std::string_view read_as = {},
+                 std::string* made = nullptr);
 
 // True when the stream is connected to a terminal (a console window).
 bool is_terminal(std::FILE* f);

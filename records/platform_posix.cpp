@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "records/listing.h"
 #include "records/platform.h"
+#include "records/temp_list.h"
 
 namespace platform {
 
@@ -31,7 +33,73 @@ bool is_folder(const std::string& os) {
 
 std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
 
+// The full name of a file, as the list of temporaries keeps it: the program
+// never changes its folder, but a name that does not depend on it is safe.
+std::string full_name(const std::string& os) {
+  if (!os.empty() && os[0] == '/') return os;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return os;
+  return std::string(cwd) + "/" + os;
+}
+
+// The signals at which the temporaries are removed.
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t interrupt_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : interrupts) sigaddset(&set, sig);
+  return set;
+}
+
+// Holds the interrupts back in this thread while a temporary is made and put
+// on the list, or put in place and taken off it: a handler never sees a file
+// that is there but not listed, nor removes a name that is not ours.
+class interrupts_held {
+ public:
+  interrupts_held() {
+    sigset_t set = interrupt_set();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~interrupts_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  interrupts_held(const interrupts_held&) = delete;
+  interrupts_held& operator=(const interrupts_held&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+extern "C" void on_interrupt(int sig) {
+  // Only async-signal-safe calls: unlink, rmdir, _exit.
+  temp_list::remove_all([](const char* n) { (void)unlink(n); },
+                        [](const char* n) { (void)rmdir(n); });
+  _exit(128 + sig);
+}
+
 }  // namespace
+
+bool watch_temp(const std::string& os, bool folder) {
+  return temp_list::add(full_name(os), folder);
+}
+
+void unwatch_temp(const std::string& os) { temp_list::drop(full_name(os)); }
+
+void install_interrupt_cleanup() {
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;
+  sa.sa_mask = interrupt_set();
+  for (int sig : interrupts) {
+    struct sigaction old {};
+    // A signal ignored from the start (as under nohup) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+  // Beyond a file-size limit a write then fails, and is reported, instead of
+  // ending the process with the file half written.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 std::FILE* open_read(const std::string& os, std::string& reason) {
   if (os.empty()) {
@@ -203,9 +271,11 @@ folder_memo::~folder_memo() {
 }
 
 bool remove_file(const std::string& os) {
-  if (std::remove(os.c_str()) != 0) return false;
-  entry_removed(os);
-  return true;
+  interrupts_held held;
+  bool removed = std::remove(os.c_str()) == 0;
+  temp_list::drop(full_name(os));
+  if (removed) entry_removed(os);
+  return removed;
 }
 
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
@@ -217,10 +287,12 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     reason = reason_of(errno);
     return nullptr;
   }
+  interrupts_held held;
   for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
     temp = temp_name(os, n);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      (void)temp_list::add(full_name(temp), false);
       if (existing) (void)fchmod(fd, st.st_mode & 07777);
       std::FILE* f = fdopen(fd, "wb");
       if (f == nullptr) {
@@ -278,9 +350,13 @@ bool sync_folder(const std::string& name, std::string& reason) {
 }  // namespace
 
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    reason = reason_of(errno);
-    return false;
+  {
+    interrupts_held held;
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+      reason = reason_of(errno);
+      return false;
+    }
+    temp_list::drop(full_name(temp));
   }
   entry_added(target);
   return sync_folder(target, reason);
@@ -288,9 +364,18 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX
 
-void run_listing(std::string_view command) {
-  (void)command;  // no command interpreter here: write what it would write
-  write_listing("tabelle.txt");
+bool run_listing(std::string_view command, std::string_view read_as, std::string* made) {
+  // No command interpreter here: write what it would write, to the name
+  // after the '>' (or over the file that read_as already names).
+  std::size_t gt = command.find('>');
+  std::string_view name = gt == std::string_view::npos ? command : command.substr(gt + 1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string target(name);
+  if (!read_as.empty()) {
+    std::string os = os_name(read_as);
+    if (exists(os)) target = os;
+  }
+  return write_listing(target, made);
 }
 
 bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }

@@ -1,8 +1,12 @@
 #include "records/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,3 +211,94 @@ TEST(PlatformTest, SeekBeyondTheStartAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs body in a child process that has the interrupt cleanup installed and
+// then sends itself sig; returns the child's exit status (-1 when it did not
+// exit normally). The child ends by the handler, never by returning.
+int interrupted(int sig, const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    platform::install_interrupt_cleanup();
+    body();
+    raise(sig);
+    _exit(99);  // the handler did not end the process
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+}
+
+}  // namespace
+
+// What the handler removes: every temporary still being written, the files
+// and folders put on the list by hand; never a file put in place, nor one
+// that was taken off the list.
+TEST(InterruptCleanupTest, Cases) {
+  SKIP_UNLESS_POSIX();
+  struct {
+    const char* what;
+    int sig;
+    std::function<void()> body;
+    std::string left;  // the folder's entries afterwards
+  } cases[] = {
+      {"a temporary being written goes", SIGINT,
+       [] {
+         std::string temp, reason;
+         std::FILE* f = platform::open_temp("out.txt", temp, reason);
+         std::fputs("half", f);
+         std::fflush(f);
+       },
+       "former.txt"},
+      {"two temporaries go, by any signal", SIGTERM,
+       [] {
+         std::string t1, t2, reason;
+         platform::open_temp("out.txt", t1, reason);
+         platform::open_temp("former.txt", t2, reason);
+       },
+       "former.txt"},
+      {"a file put in place stays", SIGHUP,
+       [] {
+         std::string temp, reason;
+         std::FILE* f = platform::open_temp("out.txt", temp, reason);
+         std::fclose(f);
+         platform::replace(temp, "out.txt", reason);
+       },
+       "former.txt out.txt"},
+      {"a name taken off the list is left alone", SIGINT,
+       [] {
+         std::string temp, reason;
+         std::fclose(platform::open_temp("out.txt", temp, reason));
+         platform::remove_file(temp);
+         lay(temp, "not ours");  // the same name, made by someone else
+         lay("keep.txt", "k");
+         platform::watch_temp("keep.txt");
+         platform::unwatch_temp("keep.txt");
+       },
+       "former.txt keep.txt out.txt.tmp0"},
+      {"a watched folder and its files go", SIGTERM,
+       [] {
+         fs::create_directory("scratch");
+         platform::watch_temp("scratch", true);
+         std::string temp, reason;
+         platform::open_temp("scratch/part", temp, reason);
+         lay("scratch/piece", "p");
+         platform::watch_temp("scratch/piece");
+       },
+       "former.txt"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    lay("former.txt", "former");
+    int status = interrupted(c.sig, c.body);
+    EXPECT_EQ(status, 128 + c.sig) << c.what;
+    std::string left = entries(dir.path());
+    // The name of a temporary carries the child's number: compare its stem.
+    std::size_t tmp = left.find(".tmp");
+    if (tmp != std::string::npos) left = left.substr(0, tmp + 4) + "0";
+    EXPECT_EQ(left, c.left) << c.what;
+    EXPECT_EQ(slurp("former.txt"), "former") << c.what;
+  }
+}

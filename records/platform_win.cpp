@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "records/platform.h"
+#include "records/temp_list.h"
 
 namespace platform {
 
@@ -26,7 +27,38 @@ bool is_folder(const std::string& os) {
 
 std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
 
+// The full name of a file, as the list of temporaries keeps it.
+std::string full_name(const std::string& os) {
+  char buf[MAX_PATH * 4];
+  DWORD n = GetFullPathNameA(os.c_str(), sizeof buf, buf, nullptr);
+  if (n == 0 || n >= sizeof buf) return os;
+  return std::string(buf, n);
+}
+
+// The console's control handler runs on a thread of its own while the
+// program goes on: it removes the temporaries (opened so that they may be
+// deleted while open; they go when the process's handles close) and ends the
+// process without running its exit code, which could wait on a stream that
+// the interrupted thread holds.
+BOOL WINAPI on_console_event(DWORD event) {
+  UINT status = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129;
+  temp_list::remove_all([](const char* n) { (void)DeleteFileA(n); },
+                        [](const char* n) { (void)RemoveDirectoryA(n); });
+  TerminateProcess(GetCurrentProcess(), status);
+  return TRUE;
+}
+
 }  // namespace
+
+bool watch_temp(const std::string& os, bool folder) {
+  return temp_list::add(full_name(os), folder);
+}
+
+void unwatch_temp(const std::string& os) { temp_list::drop(full_name(os)); }
+
+void install_interrupt_cleanup() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+void ignore_broken_pipe() {}
 
 std::FILE* open_read(const std::string& os, std::string& reason) {
   if (os.empty()) {
@@ -54,7 +86,11 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
   return f;
 }
 
-bool remove_file(const std::string& os) { return std::remove(os.c_str()) == 0; }
+bool remove_file(const std::string& os) {
+  bool removed = std::remove(os.c_str()) == 0;
+  temp_list::drop(full_name(os));
+  return removed;
+}
 
 bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 
@@ -62,34 +98,6 @@ std::string os_name(std::string_view name) { return std::string(name); }
 
 folder_memo::folder_memo() = default;
 folder_memo::~folder_memo() = default;
-
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
-  for (unsigned n = GetCurrentProcessId() % 100000;; ++n) {
-    temp = temp_name(os, n);
-    int fd = _open(temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      std::FILE* f = _fdopen(fd, "wb");
-      if (f == nullptr) {
-        reason = reason_of(errno);
-        _close(fd);
-        remove_file(temp);
-      }
-      return f;
-    }
-    if (errno != EEXIST) {
-      reason = reason_of(errno);
-      return nullptr;
-    }
-  }
-}
-
-bool sync(std::FILE* f, std::string& reason) {
-  if (std::fflush(f) != 0 || _commit(_fileno(f)) != 0) {
-    reason = reason_of(errno ? errno : EIO);
-    return false;
-  }
-  return true;
-}
 
 namespace {
 
@@ -105,6 +113,43 @@ std::string win_reason(DWORD err) {
 }
 
 }  // namespace
+
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+  for (unsigned n = GetCurrentProcessId() % 100000;; ++n) {
+    temp = temp_name(os, n);
+    // Shared for deleting, so that an interrupt can remove it while it is
+    // still open here.
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = GetLastError();
+      if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
+      reason = win_reason(err);
+      return nullptr;
+    }
+    (void)temp_list::add(full_name(temp), false);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    std::FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (f == nullptr) {
+      reason = reason_of(errno ? errno : EIO);
+      if (fd >= 0)
+        _close(fd);
+      else
+        CloseHandle(h);
+      remove_file(temp);
+    }
+    return f;
+  }
+}
+
+bool sync(std::FILE* f, std::string& reason) {
+  if (std::fflush(f) != 0 || _commit(_fileno(f)) != 0) {
+    reason = reason_of(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
 
 // Windows writes its cache back on its own; the final flush waits for it.
 void write_back(std::FILE* f, long long from, long long to) {
@@ -128,7 +173,10 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
   // Write-through: the call returns once the new name is on the disk, so a
   // crash right after a close never leaves the file without its new content.
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExA(temp.c_str(), target.c_str(), flags)) return true;
+  if (MoveFileExA(temp.c_str(), target.c_str(), flags)) {
+    temp_list::drop(full_name(temp));
+    return true;
+  }
   reason = win_reason(GetLastError());
   return false;
 }
@@ -141,7 +189,7 @@ void console_text_mode() {
   _setmode(_fileno(stderr), _O_TEXT);
 }
 
-void run_listing(std::string_view command) {
+bool run_listing(std::string_view command, std::string_view, std::string*) {
   // The whole field goes to the command interpreter, its trailing blanks
   // included; cmd writes the listing itself and its result is not looked at.
   // Its own messages ("File not found" when no table is there) would land in
@@ -154,6 +202,7 @@ void run_listing(std::string_view command) {
   if (hidden) _dup2(saved, _fileno(stderr));
   if (nul >= 0) _close(nul);
   if (saved >= 0) _close(saved);
+  return true;
 }
 
 bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }

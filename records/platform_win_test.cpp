@@ -235,6 +235,18 @@ std::vector<check> checks() {
          return (text == "<missing>" ? text : "[" + names_in(text) + "]");
        },
        "[]"},
+      {"devices are no files to read: each is a file that cannot be opened",
+       [] {
+         lay("vero.bra", "x");
+         std::string out;
+         for (const char* n : {"NUL", "nul.bra", "CON", "vero.bra"}) {
+           io r = open_read(u9, n, kind::block);
+           out += io_name(r) + (r == io::ok || !unit_reason(u9).empty() ? " " : "- ");
+           (void)close_unit(u9);
+         }
+         return out;
+       },
+       "error error error ok "},
       {"the listing file is read back under the name tabelle.TXT",
        [] {
          lay("uno.cod", "");

@@ -153,6 +153,24 @@ void put_bytes(int u, std::string_view s) {
 
 void flush_console() { std::fflush(unit_at(unit_stdout).f); }
 
+namespace {
+
+// True while every write to the console unit u has been accepted.
+bool console_unit_written(int u) {
+  unit& x = unit_at(u);
+  bool ok = std::fflush(x.f) == 0 && !std::ferror(x.f) && !x.failed;
+  if (!ok) x.failed = true;
+  return ok;
+}
+
+}  // namespace
+
+bool console_written() {
+  bool out = console_unit_written(unit_stdout);
+  bool err = console_unit_written(unit_stderr);
+  return out && err;
+}
+
 void connect_console(int u, std::FILE* f) {
   unit& x = unit_at(u);
   if (!is_console(x)) return;
@@ -171,7 +189,9 @@ io read_line(int u, std::string& line, bool& eol) {
     x.at_end = true;
     return io::end;
   }
-  if (x.k == kind::console_in) flush_console();
+  // The prompt goes to the screen first; when it cannot, no reply is
+  // awaited: the input ends for the program.
+  if (x.k == kind::console_in && !console_unit_written(unit_stdout)) return io::end;
   for (;;) {
     int c = std::getc(x.f);
     if (c == EOF) {

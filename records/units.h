@@ -76,6 +76,14 @@ void put_bytes(int u, std::string_view s);
 // Pushes the console output to the screen.
 void flush_console();
 
+// Pushes standard output and standard error out and tells whether every
+// write to them so far was accepted (also those made through the C++
+// streams, which share their buffers). A program whose console output was
+// lost ends with status 1 and says so on standard error, as far as that
+// still works. Reading the console (read_line on unit 5) meets the end of
+// its input at once when the prompt before it cannot be written.
+[[nodiscard]] bool console_written();
+
 // Connects a console unit (5, 6 or 0) to the stream f instead of the
 // process's own standard stream, or back to it when f is nullptr; the unit's
 // end-of-file flag is cleared. A hook for tests that feed the keyboard side

@@ -73,7 +73,9 @@ cleanup() {
   if [[ -n "${TRAMUTEX_WINE_KEEP:-}" ]]; then
     echo "test-windows: kept $tmp"
   else
-    rm -rf "$tmp"
+    # A Wine process that the server's end has just killed may still be
+    # writing into the prefix: try once more after a moment.
+    rm -rf "$tmp" 2>/dev/null || { sleep 1; rm -rf "$tmp"; }
   fi
 }
 trap cleanup EXIT

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "records/blockfile.h"
@@ -28,11 +29,17 @@ constexpr int symbols = 514;
 constexpr int end_of_data = -1;
 
 // Reads the block file open on a unit as symbols. A UTF-8 byte order mark
-// at the very start of a Unicode source is no symbol: it is skipped.
+// at the very start of a Unicode source is no symbol: it is skipped. It
+// takes the data from the block reader in runs of whole records, so the
+// reader's one end-of-data flag holds for the unit at every run: two
+// readers on two units may be read in turn.
 // REQUIRES: the unit was opened as a block file and filereset since.
 class source_reader {
  public:
   source_reader(int u, bool unicode) : u_(u), unicode_(unicode) {}
+  // Reads a stream whole, as it is, without the block reader's rules: for
+  // a file that holds exactly the bytes a pass wrote.
+  source_reader(std::FILE* f, bool unicode) : u_(0), unicode_(unicode), f_(f) {}
   source_reader(const source_reader&) = delete;
   source_reader& operator=(const source_reader&) = delete;
 
@@ -87,7 +94,12 @@ class source_reader {
   bool refill() {
     if (ended_) return false;
     at_ = 0;
-    len_ = karfile_run(u_, buf_, sizeof buf_, ended_);
+    if (f_ != nullptr) {
+      len_ = std::fread(buf_, 1, sizeof buf_, f_);
+      ended_ = len_ < sizeof buf_;
+    } else {
+      len_ = karfile_run(u_, buf_, sizeof buf_, ended_);
+    }
     return len_ > 0;
   }
 
@@ -95,12 +107,13 @@ class source_reader {
 
   int u_;
   bool unicode_;
+  std::FILE* f_ = nullptr;
   bool ended_ = false;  // the block reader has met the end of the data
   int held_ = -1;       // a byte that ended an ill-formed sequence, read again
   long long bytes_ = 0;
   long long where_ = 0;
   std::size_t at_ = 0, len_ = 0;
-  unsigned char buf_[4096];
+  unsigned char buf_[8 * record_length];
 };
 
 // Reads the named file as a source on unit 1, handing each symbol and the

@@ -60,6 +60,34 @@ const std::vector<e2e::row> fault_rows = {
                      present("tabelle.txt")},
      .no_other_files = true},
 
+    // The listing file cannot be put in place: a warning, and the tables
+    // from the listing made in memory.
+    {.name = "ListingCannotBeSaved",
+     .files =
+         {{"a.cod", a_cod}, {"b.cod", b_cod}, {"lettera.bra", in_a}, {"tabelle.txt/resta", "x"}},
+     .input = "lettera.bra\n1\n2\n\n",
+     .out = banner + "  Attenzione: impossibile salvare il file tabelle.txt\n" + ask_name() +
+            converted("lettera-cnv.txt") + list_ab() + ask_source + ask_target +
+            pair_line("a.cod", "b.cod") + finish("lettera-cnv.txt"),
+     .files_after = {exact("tabelle.txt/resta", "x"), exact("lettera-cnv.txt", in_b),
+                     exact("lettera.bra", in_a), exact("tramutex.t12", " 1 2\r\n"),
+                     exact("a.cod", a_cod), exact("b.cod", b_cod)},
+     .no_other_files = true,
+     .posix_only = true},
+    // Two spellings of the listing's name: the one read is the one written.
+    {.name = "ListingWrittenOverTheFileRead",
+     .files = {{"a.cod", a_cod},
+               {"b.cod", b_cod},
+               {"lettera.bra", in_a},
+               {"TABELLE.TXT",
+                " V\r\n S\r\n\r\n D\r\n\r\n" + e2e::pad("x", 36) + "vecchio.cod\r\n"},
+               {"tabelle.txt", ""}},
+     .input = "lettera.bra\n1\n2\n\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + list_ab() + ask_source +
+            ask_target + pair_line("a.cod", "b.cod") + finish("lettera-cnv.txt"),
+     .files_after = {exact("lettera-cnv.txt", in_b), present("TABELLE.TXT")},
+     .posix_only = true},
+
     // A catalogue entry that names no file: listed with a blank title,
     // selectable, and reported when it is loaded; nothing is created.
     {.name = "MissingCodeTable",

@@ -3,9 +3,12 @@
 // system refuses, and the durability of every file put in place. Each run has
 // a time limit, so a program that waits forever fails instead of hanging.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e.h"
@@ -154,6 +158,23 @@ TEST(SpecialFileTest, Cases) {
   }
 }
 
+// A device name as the source fails the name check on every host (on
+// Windows NUL is there, but is no file; on POSIX a link to /dev/null).
+TEST(SpecialFileTest, ADeviceIsNoSource) {
+  folder f;
+  if (!e2e::windows_host()) fs::create_symlink("/dev/null", f.at("nul.bra"));
+  for (const char* reply : {"NUL", "nul.bra"}) {
+    e2e::outcome o = run_in(f, std::string(reply) + "\n");
+    ASSERT_TRUE(o.failure.empty()) << reply << ": " << o.failure;
+    EXPECT_FALSE(o.timed_out) << reply;
+    EXPECT_EQ(e2e::match_console(banner + ask_name() + not_found + ask_name(), o.out,
+                                 e2e::windows_host()),
+              "")
+        << reply;
+    EXPECT_EQ(o.status, 1) << reply;
+  }
+}
+
 // The pair file that was a FIFO is a file after a run that chose a pair.
 TEST(SpecialFileTest, AFifoInTheWayOfASettingsFileIsReplacedNotWrittenInto) {
   SKIP_ON_WINDOWS();
@@ -272,6 +293,279 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   EXPECT_TRUE(renamed.empty()) << "the last rename was not made durable";
   // The folder file, the listing, the pair file and the output.
   EXPECT_GE(renames, 3) << s.str();
+}
+
+// The names in f that hold ".tmp": temporaries left behind.
+std::string temporaries(const folder& f) {
+  std::string out;
+  for (const auto& e : fs::directory_iterator(f.path())) {
+    std::string n = e.path().filename().string();
+    if (n.find(".tmp") != std::string::npos) out += " " + n;
+  }
+  return out;
+}
+
+// ---- The listing file ---------------------------------------------------------
+
+// A link named tabelle.txt is replaced by the listing, never followed: the
+// file it points to, outside the folder, keeps its content.
+TEST(ListingFileTest, ALinkIsReplacedNotFollowed) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  folder outside;
+  outside.put("altro.txt", "unrelated");
+  fs::create_symlink(outside.at("altro.txt"), f.at("tabelle.txt"));
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("lettera.bra", in_a);
+  e2e::outcome o = run_in(f, "lettera.bra\n1\n2\n\n");
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(e2e::match_console(banner + ask_name() + converted("lettera-cnv.txt") + list_ab() +
+                                   ask_source + ask_target + pair_line("a.cod", "b.cod") +
+                                   finish("lettera-cnv.txt"),
+                               o.out, false),
+            "");
+  EXPECT_EQ(outside.get("altro.txt"), "unrelated");
+  EXPECT_FALSE(fs::is_symlink(f.at("tabelle.txt")));
+  EXPECT_NE(f.get("tabelle.txt").find("a.cod\r\n"), std::string::npos);
+}
+
+// A listing that the disk refuses part of (here a file-size limit of 1 KiB
+// for the program, not for its console, its signal ignored, with 40 tables): not cut without a
+// word, but warned of, and every table is still offered.
+TEST(ListingFileTest, AListingCutByTheDiskIsWarnedOfAndReadFromMemory) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  std::string list = heading;
+  for (int k = 1; k <= 40; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%02d.cod", k);
+    f.put(name, std::to_string(k) + " 'T" + std::to_string(k) + "'\r\n65 1\r\n");
+    list += entry(k, name, "T" + std::to_string(k));
+  }
+  f.put("lettera.bra", "A");
+  e2e::outcome o =
+      run_in(f, "lettera.bra\n1\n2\n\n",
+             {"bash", "-c", "set -o pipefail; trap '' XFSZ; (ulimit -f 1; exec \"$0\") | cat"});
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(e2e::match_console(banner + "  Attenzione: impossibile salvare il file tabelle.txt\n" +
+                                   ask_name() + converted("lettera-cnv.txt") + list + ask_source +
+                                   ask_target + pair_line("t01.cod", "t02.cod") +
+                                   finish("lettera-cnv.txt"),
+                               o.out, false),
+            "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(fs::exists(f.at("tabelle.txt")));
+  EXPECT_EQ(temporaries(f), "");
+}
+
+// A folder that may not be written (for a user who is not root): the
+// tables are still listed, each file that cannot be saved is said so, and
+// the conversion fails with its reason.
+TEST(ListingFileTest, AFolderThatMayNotBeWrittenStillListsTheTables) {
+  SKIP_ON_WINDOWS();
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("lettera.bra", in_a);
+  fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  e2e::outcome o = run_in(f, "lettera.bra\n1\n2\n\n");
+  fs::permissions(f.path(), fs::perms::owner_all);
+  ASSERT_TRUE(o.failure.empty()) << o.failure;
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(
+      e2e::match_console(
+          banner + "  Attenzione: impossibile salvare il file tabelle.txt\n" + ask_name() +
+              converted("lettera-cnv.txt") + list_ab() + ask_source + ask_target +
+              pair_line("a.cod", "b.cod") +
+              "  Attenzione: impossibile salvare il file tramutex.t12\n" + blank_line +
+              "  Errore: impossibile scrivere il file lettera-cnv.txt\n" + e2e::any_line + closing,
+          o.out, false),
+      "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(f.names(), "a.cod b.cod lettera.bra");
+}
+
+// ---- Console output that cannot be written --------------------------------
+
+// Standard output refused (a full device, a closed descriptor, a pipe whose
+// reader has gone): the run ends at once with status 1, says so on standard
+// error, and converts nothing.
+TEST(ConsoleWriteTest, LostOutputEndsTheRunWithStatusOne) {
+  struct {
+    const char* what;
+    std::string redirect;  // for the shell that starts the program
+    bool posix_only;
+  } cases[] = {
+      {"a full device", ">/dev/full", false},
+      {"a closed descriptor", ">&-", true},
+  };
+  for (const auto& c : cases) {
+    if (c.posix_only && e2e::windows_host()) continue;
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.put("tramutex.t12", " 1 2\r\n");
+    f.put("lettera.bra", in_a);
+    std::vector<std::string> cmd = {"bash", "-c", "exec \"$@\" " + c.redirect, "bash"};
+    std::vector<std::string> prog = e2e::program_command({});
+    cmd.insert(cmd.end(), prog.begin(), prog.end());
+    e2e::outcome o = e2e::run_command(f.path().string(), "lettera.bra\n\n\n", cmd, time_limit_s);
+    ASSERT_TRUE(o.failure.empty()) << c.what << ": " << o.failure;
+    EXPECT_FALSE(o.timed_out) << c.what;
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_EQ(e2e::match_console("  Errore: impossibile scrivere l'output della console \n", o.err,
+                                 e2e::windows_host()),
+              "")
+        << c.what;
+    EXPECT_FALSE(fs::exists(f.at("lettera-cnv.txt"))) << c.what;
+    EXPECT_EQ(f.get("tramutex.t12"), " 1 2\r\n") << c.what;
+  }
+}
+
+// Starts the program in folder f with stdin from in_fd and stdout to out_fd,
+// standard error into err_path, in a process group of its own.
+pid_t start(const folder& f, int in_fd, int out_fd, const std::string& err_path) {
+  std::vector<std::string> argv = e2e::program_command({});
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  std::string dir = f.path().string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, not as this runner runs
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0)
+      _exit(126);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for pid up to time_limit_s; kills it when it does not end. Returns
+// the wait status, or -1 on the time limit.
+int finish(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
+  int ws = 0;
+  while (waitpid(pid, &ws, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &ws, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ws;
+}
+
+// A pipe whose reader is gone: the write fails (the signal of a broken pipe
+// does not end the program), and the run ends with status 1.
+TEST(ConsoleWriteTest, APipeWithoutReaderIsALostOutput) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("lettera.bra", in_a);
+  f.put("input", "lettera.bra\n\n\n");
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);
+  int in = open(f.at("input").c_str(), O_RDONLY);
+  std::string err_path = f.path().string() + ".err";
+  pid_t pid = start(f, in, p[1], err_path);
+  close(in);
+  close(p[1]);
+  int ws = finish(pid);
+  std::ifstream e(err_path);
+  std::stringstream err;
+  err << e.rdbuf();
+  fs::remove(err_path);
+  ASSERT_NE(ws, -1) << "still running after " << time_limit_s << " s";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 1);
+  EXPECT_EQ(err.str(), "  Errore: impossibile scrivere l'output della console \n");
+}
+
+// ---- Interrupts ---------------------------------------------------------------
+
+// The size of the first temporary in f, or -1 when there is none.
+long long temporary_size(const folder& f) {
+  for (const auto& e : fs::directory_iterator(f.path())) {
+    std::string n = e.path().filename().string();
+    std::error_code ec;
+    if (n.find(".tmp") != std::string::npos) {
+      auto size = fs::file_size(e.path(), ec);
+      if (!ec) return static_cast<long long>(size);
+    }
+  }
+  return -1;
+}
+
+// A signal sent while a large file is being converted: the temporary goes,
+// the former output keeps its content, and the status tells the signal.
+// Under Wine a SIGINT to the program's process group is the console's
+// Ctrl-C, which the Windows build handles alike.
+TEST(InterruptTest, ASignalDuringTheConversionRemovesTheTemporary) {
+  std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP};
+  if (e2e::windows_host()) signals = {SIGINT};
+  for (int sig : signals) {
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.put("tramutex.t12", " 1 2\r\n");
+    f.put("grande-cnv.txt", "former");
+    f.put("input", "grande.bra\n\n\n");
+    {
+      std::ofstream(f.at("grande.bra"));
+      fs::resize_file(f.at("grande.bra"), 8ll << 30);  // sparse: zero bytes, no disk
+    }
+    int in = open(f.at("input").c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    std::string err_path = f.path().string() + ".err";
+    pid_t pid = start(f, in, out, err_path);
+    close(in);
+    close(out);
+    // Wait until the output is being written, well before it can be done.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
+    while (temporary_size(f) < (1 << 20) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(temporary_size(f), 1 << 20) << strsignal(sig) << ": no temporary grew";
+    kill(-pid, sig);  // to the process group, as a terminal sends Ctrl-C
+    int ws = finish(pid);
+    fs::remove(err_path);
+    ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
+    EXPECT_EQ(temporaries(f), "") << strsignal(sig);
+    EXPECT_EQ(f.get("grande-cnv.txt"), "former") << strsignal(sig);
+    ASSERT_TRUE(WIFEXITED(ws)) << strsignal(sig) << ": ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 128 + sig) << strsignal(sig);
+  }
+}
+
+// A signal while the program waits for a reply: nothing is being written,
+// nothing is left, the status tells the signal.
+TEST(InterruptTest, ASignalAtAPromptEndsTheRun) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("lettera.bra", in_a);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  int out = open("/dev/null", O_WRONLY);
+  std::string err_path = f.path().string() + ".err";
+  pid_t pid = start(f, p[0], out, err_path);
+  close(p[0]);
+  close(out);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(pid, SIGINT);
+  int ws = finish(pid);
+  close(p[1]);
+  fs::remove(err_path);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 130);
+  EXPECT_EQ(temporaries(f), "");
 }
 
 }  // namespace

@@ -13,9 +13,12 @@
 #include "records/blockfile.h"
 #include "records/platform.h"
 #include "records/units.h"
-#include "tables/convert.h"
+#include "tables/cells.h"
+#include "tables/conversion.h"
+#include "tables/source.h"
 #include "tramuta/common.h"
 #include "tramuta/impagina.h"
+#include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -28,16 +31,20 @@ const char* const analizza_help =
     "Esempi:\n"
     "  tramuta analizza -d italiano.cod -a brf.cod dante-it.bra\n"
     "  tramuta analizza -d brf.cod -a italiano.cod *.brf\n"
+    "  tramuta analizza -d unicode -a brf.cod --se-manca togli-78 lettera.txt\n"
     "\n"
     "Stato di uscita: 0 nessuna perdita; 1 una conversione con perdite (o, con --severo, un\n"
     "file che non sta sulla carta); 2 uso errato, una tabella o un file che non si può leggere.\n";
 
 runner setup_analizza(CLI::App& app) {
   auto o = std::make_shared<analizza_opts>();
-  app.add_option("-d,--da", o->da, "tabella dei codici dei file")
+  app.add_option("-d,--da", o->da, "tabella dei codici dei file, o unicode")
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici voluta")->type_name("TABELLA.cod")->required();
+  app.add_option("-a,--a", o->a, "tabella dei codici voluta, o unicode")
+      ->type_name("TABELLA.cod")
+      ->required();
+  add_fallback_option(app, o->se_manca, "il ripiego di cui dire che cosa farebbe");
   app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
       ->type_name("N")
       ->check(CLI::PositiveNumber);
@@ -58,8 +65,9 @@ constexpr std::size_t positions_shown = 5;
 constexpr int line_feed = 10;
 constexpr int form_feed = 12;
 
-// Where a byte stands: its offset from 1, its line and column (line feeds
-// end lines), and its page (form feeds end pages).
+// Where a byte (a character of a Unicode source) stands: its offset from 1,
+// its line and column (line feeds end lines), and its page (form feeds end
+// pages).
 struct place {
   long long offset = 0, line = 1, column = 0, page = 1;
 };
@@ -69,11 +77,11 @@ std::string where(const place& p) {
          std::to_string(p.column) + ", pagina " + std::to_string(p.page) + ")";
 }
 
-// Follows the places of the bytes of a file, one byte after another.
+// Follows the places of the symbols of a file, one after another.
 struct walker {
   place at;
-  void step() {
-    ++at.offset;
+  void step(long long offset) {
+    at.offset = offset;
     ++at.column;
   }
   void after(int b) {
@@ -86,7 +94,7 @@ struct walker {
   }
 };
 
-// The bytes of one value that a conversion turns into 0.
+// The bytes of one value (symbols of a Unicode source) that fall back.
 struct lost_value {
   long long count = 0;
   std::vector<place> first;  // its first occurrences
@@ -95,11 +103,13 @@ struct lost_value {
 struct tally {
   long long unchanged = 0;  // 0 to 32
   long long converted = 0;
-  lost_value no_cell[256];    // the source table gives no dot code
-  lost_value no_target[256];  // the target table lacks the dot code
-  long long data = 0;         // bytes before the end of the data
-  bool stopped = false;       // a byte 26 inside the file ended the data
-  place end;                  // stopped: where that byte 26 stands
+  lost_value no_cell[symbols];    // no cell in the source
+  lost_value no_target[symbols];  // the target cannot write the cell
+  long long rescued = 0;          // togli-78: found without the dots 7 and 8
+  place refused;                  // errore: where the file is refused (offset 0: nowhere)
+  long long data = 0;             // bytes before the end of the data
+  bool stopped = false;           // a byte 26 inside the file ended the data
+  place end;                      // stopped: where that byte 26 stands
 };
 
 void note(lost_value& v, const place& p) {
@@ -107,29 +117,42 @@ void note(lost_value& v, const place& p) {
   ++v.count;
 }
 
-// Reads the file through the block reader, as the conversion pass does.
-bool count(const std::string& name, const codes& kod1, const codes& kod, long long size, tally& t,
+// Reads the file through the block reader as the conversion's source, as
+// the conversion pass does.
+bool count(const std::string& name, const conversion& c, long long size, tally& t,
            impagina& pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) return false;
   filereset(source_unit);
+  source_reader r(source_unit, c.from_unicode);
   walker w;
-  for (;;) {
-    std::int32_t b = karfile(source_unit);
-    w.step();
-    if (b == end_marker) break;
-    pages.add(static_cast<unsigned char>(b));
-    ++t.data;
-    if (b <= 32) {
-      ++t.unchanged;
-    } else if (kod1[b] == 0) {
-      note(t.no_cell[b], w.at);
-    } else if (kod[b] == 0) {
-      note(t.no_target[b], w.at);
-    } else {
-      ++t.converted;
+  for (int s; (s = r.next()) != end_of_data;) {
+    w.step(r.where());
+    // A character of a Unicode source takes a cell on paper; the empty cell
+    // is a blank.
+    pages.add(static_cast<unsigned char>(s < symbol_cell ? s : s == symbol_cell ? ' ' : '#'));
+    switch (c.what[s]) {
+      case fate::passes:
+        ++t.unchanged;
+        break;
+      case fate::converted:
+        ++t.converted;
+        break;
+      case fate::rescued:
+        ++t.rescued;
+        note(t.no_target[s], w.at);
+        break;
+      case fate::no_cell:
+        note(t.no_cell[s], w.at);
+        break;
+      case fate::no_target:
+        note(t.no_target[s], w.at);
+        break;
     }
-    w.after(b);
+    if (c.refuses[s] && t.refused.offset == 0) t.refused = w.at;
+    w.after(s);
   }
+  t.data = r.bytes();
+  w.step(t.data + 1);
   t.end = w.at;
   // After its data the reader returns 26 for good; anything else means that
   // the byte 26 met was one inside the file.
@@ -158,57 +181,71 @@ long long trailing_dropped(const std::string& name, long long size) {
   return n;
 }
 
-// Compares a file with what came back, a block at a time: identical bytes,
-// bytes that differ but print the same cell in the source table, or the
-// first byte whose cell is lost.
-std::string compare_back(const std::string& name, const std::string& again, const codes& kod1) {
+// How a symbol that came back is told: "il byte 65", "la cella ⠁".
+std::string told(int s, bool first) {
+  if (s < symbol_cell) return (first ? "il byte " : "") + std::to_string(s);
+  if (s < symbol_other) {
+    std::string t = first ? "la cella " : "";
+    t += static_cast<char>(braille_lead);
+    t += static_cast<char>(braille_second(s - symbol_cell));
+    t += static_cast<char>(braille_third(s - symbol_cell));
+    return t;
+  }
+  return s == symbol_other ? "un carattere non braille" : "byte non UTF-8";
+}
+
+// Compares a file with what came back, both read as the source: identical
+// symbols, symbols that differ but stand for the same cell in the source
+// (two bytes of one cell; the empty cell and the blank), or the first one
+// whose cell is lost.
+std::string compare_back(const std::string& name, const std::string& again, const table& from) {
   std::string reason;
-  std::FILE* a = platform::open_read(host_name(name), reason);
-  std::FILE* b = a == nullptr ? nullptr : platform::open_read(again, reason);
-  if (b == nullptr) {
-    if (a != nullptr) std::fclose(a);
+  std::FILE* f = platform::open_read(again, reason);
+  if (f == nullptr || open_read(source_unit, name, kind::block) != io::ok) {
+    if (f != nullptr) std::fclose(f);
     return "non verificabile: impossibile rileggere i file";
   }
-  std::map<std::pair<int, int>, long long> changed;  // same cell, other byte
-  std::vector<unsigned char> x(1 << 16), y(1 << 16);
+  filereset(source_unit);
+  // The file as the conversion read it, and what came back as it is.
+  source_reader a(source_unit, from.unicode), b(f, from.unicode);
+  auto same_cell = [&](int p, int q) {
+    if (from.unicode) return (p == symbol_cell && q == ' ') || (p == ' ' && q == symbol_cell);
+    return p > 32 && p < symbol_cell && q < symbol_cell && from.kod[p] != 0 &&
+           from.kod[p] == from.kod[q];
+  };
+  std::map<std::pair<int, int>, long long> changed;  // same cell, other symbol
   walker w;
   std::string why;
-  long long na = 0, nb = 0;
-  for (bool done = false; !done && why.empty();) {
-    std::size_t ra = std::fread(x.data(), 1, x.size(), a);
-    std::size_t rb = std::fread(y.data(), 1, y.size(), b);
-    na += static_cast<long long>(ra);
-    nb += static_cast<long long>(rb);
-    std::size_t n = std::min(ra, rb);
-    for (std::size_t i = 0; i < n && why.empty(); ++i) {
-      int p = x[i], q = y[i];
-      w.step();
-      if (p != q) {
-        if (p > 32 && kod1[p] != 0 && kod1[p] == kod1[q])
-          ++changed[{p, q}];
-        else
-          why = "no: alla posizione " + where(w.at) + " il byte " + std::to_string(p) +
-                " torna come " + std::to_string(q);
-      }
-      w.after(p);
+  int p = 0, q = 0;
+  while (why.empty()) {
+    p = a.next();
+    q = b.next();
+    if (p == end_of_data || q == end_of_data) break;
+    w.step(a.where());
+    if (p != q) {
+      if (same_cell(p, q))
+        ++changed[{p, q}];
+      else
+        why = "no: alla posizione " + where(w.at) + " " + told(p, true) + " torna come " +
+              told(q, false);
     }
-    if (ra != rb || ra == 0) done = true;
+    w.after(p);
   }
-  // What is left of the longer file.
-  for (std::size_t r; why.empty() && (r = std::fread(x.data(), 1, x.size(), a)) > 0;)
-    na += static_cast<long long>(r);
-  for (std::size_t r; why.empty() && (r = std::fread(y.data(), 1, y.size(), b)) > 0;)
-    nb += static_cast<long long>(r);
-  std::fclose(a);
-  std::fclose(b);
+  // Whatever is left of either, and what the reader leaves out of the file
+  // (after a byte 26, bytes 0 and 26 at its end), does not come back.
+  bool longer = p != end_of_data || q != end_of_data;
+  long long data = a.bytes();
+  (void)close_unit(source_unit);
+  std::fclose(f);
   if (!why.empty()) return why;
-  if (na != nb) return "no: tornano " + bytes_text(nb) + " su " + bytes_text(na);
+  long long na = file_size(name), nb = file_size(again);
+  if (longer || na != data) return "no: tornano " + bytes_text(nb) + " su " + bytes_text(na);
   if (changed.empty()) return "sì";
   std::string s = "per le celle:";
   bool first = true;
   for (const auto& [pair, times] : changed) {
-    s += std::string(first ? " " : ", ") + "il byte " + std::to_string(pair.first) +
-         " torna come " + std::to_string(pair.second) + " (" + times_text(times) + ")";
+    s += std::string(first ? " " : ", ") + told(pair.first, true) + " torna come " +
+         told(pair.second, false) + " (" + times_text(times) + ")";
     first = false;
   }
   return s;
@@ -216,8 +253,8 @@ std::string compare_back(const std::string& name, const std::string& again, cons
 
 // Converts the file there and back through two files in a fresh temporary
 // folder, and compares the result with the file.
-std::string round_trip(const std::string& name, const codes& kod1, const codes& kod,
-                       const codes& back) {
+std::string round_trip(const std::string& name, const table& from, const conversion& kod,
+                       const conversion& back) {
   std::error_code ec;
   std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
   if (ec) return "non verificabile: nessuna cartella temporanea";
@@ -230,25 +267,27 @@ std::string round_trip(const std::string& name, const codes& kod1, const codes& 
   }
   std::string there = (dir / "andata").string(), again = (dir / "ritorno").string();
   std::string why;
-  if (convert_file(name, there, kod).status != pass_status::ok ||
-      convert_file(there, again, back).status != pass_status::ok)
+  symbol_counts n;
+  pass_status st = convert_file(name, there, kod, n).status;
+  if (st == pass_status::ok) st = convert_file(there, again, back, n).status;
+  if (st == pass_status::refused)
+    why = "non verificabile: il file è rifiutato (--se-manca errore)";
+  else if (st != pass_status::ok)
     why = "non verificabile: impossibile scrivere nella cartella temporanea";
   else
-    why = compare_back(name, again, kod1);
+    why = compare_back(name, again, from);
   std::filesystem::remove_all(dir, ec);
   return why;
 }
 
-long long list_lost(std::ostream& out, const std::string& title, const lost_value (&v)[256],
-                    const codes& kod1) {
+long long list_lost(std::ostream& out, const std::string& title, const lost_value (&v)[symbols],
+                    const table& from) {
   long long total = 0;
   for (const lost_value& x : v) total += x.count;
   out << title << ": " << total << "\n";
-  for (int b = 0; b < 256; ++b) {
+  for (int b = 0; b < symbols; ++b) {
     if (v[b].count == 0) continue;
-    out << "  byte " << b;
-    if (kod1[b] != 0) out << " (punti " << kod1[b] << ")";
-    out << ": " << times_text(v[b].count)
+    out << "  " << symbol_text(from, b) << ": " << times_text(v[b].count)
         << (v[b].first.size() == 1 ? ", alla posizione " : ", alle posizioni ");
     for (std::size_t i = 0; i < v[b].first.size(); ++i)
       out << (i ? ", " : "") << where(v[b].first[i]);
@@ -258,13 +297,28 @@ long long list_lost(std::ostream& out, const std::string& title, const lost_valu
   return total;
 }
 
+// The words of the lists of what falls back, by the fallback chosen.
+std::string fallen_title(fallback f) {
+  switch (f) {
+    case fallback::zero:
+      break;
+    case fallback::togli_78:
+      return "al ripiego";
+    case fallback::spazio:
+      return "resi spazio";
+    case fallback::errore:
+      return "da rifiutare";
+  }
+  return "resi 0";
+}
+
 // The report of one file; returns its exit status.
 int report(const std::string& file, const std::string& path, const analizza_opts& o,
-           const codes& kod1, const codes& kod, const codes& back, messages& m) {
+           const table& from, const conversion& kod, const conversion& back, messages& m) {
   long long size = file_size(path);
-  tally t;
+  auto t = std::make_unique<tally>();
   impagina pages(o.carta);
-  if (size < 0 || !count(path, kod1, kod, size, t, pages)) {
+  if (size < 0 || !count(path, kod, size, *t, pages)) {
     m.error(file, "impossibile leggere il file");
     return 2;
   }
@@ -278,42 +332,54 @@ int report(const std::string& file, const std::string& path, const analizza_opts
   }
   if (m.quiet()) {
     long long lost = 0;
-    for (int b = 0; b < 256; ++b) lost += t.no_cell[b].count + t.no_target[b].count;
-    return lost == 0 && t.data == size && !unfit ? 0 : 1;
+    for (int b = 0; b < symbols; ++b) lost += t->no_cell[b].count + t->no_target[b].count;
+    return lost == 0 && t->data == size && !unfit ? 0 : 1;
   }
   std::ostream& out = m.out();
   out << "file: " << file << " (" << bytes_text(size) << ")\n";
   out << "tabelle: " << o.da << " -> " << o.a << "\n";
-  out << "invariati (da 0 a 32): " << t.unchanged << "\n";
-  out << "convertiti: " << t.converted << "\n";
-  long long lost = list_lost(out, "resi 0, senza punti in " + o.da, t.no_cell, kod1);
-  lost += list_lost(out, "resi 0, punti assenti in " + o.a, t.no_target, kod1);
+  out << "invariati (da 0 a 32): " << t->unchanged << "\n";
+  out << "convertiti: " << t->converted << "\n";
+  std::string made = fallen_title(o.se_manca);
+  long long lost = list_lost(
+      out, made + (from.unicode ? ", non braille o non UTF-8" : ", senza punti in " + o.da),
+      t->no_cell, from);
+  lost += list_lost(out, made + ", punti assenti in " + o.a, t->no_target, from);
+  if (o.se_manca == fallback::togli_78)
+    out << "ripiego togli-78: " << t->rescued << " senza i punti 7 e 8, " << lost - t->rescued
+        << " resi 0\n";
+  if (o.se_manca == fallback::errore)
+    out << "ripiego errore: "
+        << (t->refused.offset > 0 ? "il file è rifiutato, alla posizione " + where(t->refused)
+                                  : std::string("nessun byte da rifiutare"))
+        << "\n";
   long long dropped = trailing_dropped(path, size);
-  if (t.stopped) {
-    out << "fine dei dati: un byte 26 alla posizione " << where(t.end) << ": "
-        << bytes_text(size - t.data) << " restano fuori\n";
+  if (t->stopped) {
+    out << "fine dei dati: un byte 26 alla posizione " << where(t->end) << ": "
+        << bytes_text(size - t->data) << " restano fuori\n";
   } else {
     out << "fine dei dati: alla fine del file\n";
   }
   out << "byte finali 0 e 26 scartati: " << dropped << "\n";
-  std::string why = round_trip(path, kod1, kod, back);
+  std::string why = round_trip(path, from, kod, back);
   out << "reversibile" << (why.compare(0, 3, "per") == 0 ? " " : ": ") << why << "\n";
   write_impaginazione(lay, o.carta, "", out);
-  if (lost == 0 && t.data == size) {
+  if (lost == 0 && t->data == size) {
     out << "esito: nessuna perdita\n";
     return unfit ? 1 : 0;
   }
-  out << "esito: conversione con perdite (" << bytes_text(lost + (size - t.data)) << ")\n";
+  out << "esito: conversione con perdite (" << bytes_text(lost + (size - t->data)) << ")\n";
   return 1;
 }
 
 }  // namespace
 
 int analizza(const analizza_opts& o, messages& m) {
-  codes kod1 = {}, kod2 = {}, kod = {}, back = {};
-  if (!load_or_say(m, o.da, kod1) || !load_or_say(m, o.a, kod2)) return 2;
-  build_kod(kod1, kod2, kod, [](std::int32_t) {});
-  build_kod(kod2, kod1, back, [](std::int32_t) {});
+  table from, to;
+  if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
+  auto kod = std::make_unique<conversion>(), back = std::make_unique<conversion>();
+  build_conversion(from, to, o.se_manca, *kod);
+  build_conversion(to, from, fallback::zero, *back);
   int status = 0;
   bool first = true;
   for (const std::string& file : o.files) {
@@ -324,7 +390,7 @@ int analizza(const analizza_opts& o, messages& m) {
     }
     if (!first && !m.quiet()) m.out() << "\n";
     first = false;
-    status = std::max(status, report(file, in.path(), o, kod1, kod, back, m));
+    status = std::max(status, report(file, in.path(), o, from, *kod, *back, m));
   }
   return status;
 }

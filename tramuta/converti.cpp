@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "records/platform.h"
-#include "tables/convert.h"
+#include "tables/conversion.h"
 #include "tramuta/common.h"
+#include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -25,21 +26,26 @@ const char* const converti_help =
     "posto a \"-cnv.txt\"; un nome che non esiste e non ha estensione prende \".bra\". Il file\n"
     "\"-\" è lo standard input; con --uscita - il file convertito va sullo standard output,\n"
     "scritto tutto alla fine della conversione.\n"
+    "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
+    "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
+    "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
     "\n"
     "Esempi:\n"
     "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
     "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
     "italiano.cod -\n"
+    "  tramuta converti -d italiano.cod -a unicode --se-manca errore dante-it.bra\n"
     "\n"
-    "Stato di uscita: 0 tutti i file convertiti; 1 un file non convertito (gli altri lo sono);\n"
-    "2 uso errato, una tabella che non si carica o una cartella di uscita che non esiste.\n";
+    "Stato di uscita: 0 tutti i file convertiti; 1 un file non convertito o rifiutato (gli\n"
+    "altri lo sono); 2 uso errato, una tabella che non si carica o una cartella di uscita che\n"
+    "non esiste.\n";
 
 runner setup_converti(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
-  app.add_option("-d,--da", o->da, "tabella dei codici dei file da convertire")
+  app.add_option("-d,--da", o->da, "tabella dei codici dei file da convertire, o unicode")
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici dei file convertiti")
+  app.add_option("-a,--a", o->a, "tabella dei codici dei file convertiti, o unicode")
       ->type_name("TABELLA.cod")
       ->required();
   CLI::Option* cartella = app.add_option("-c,--cartella", o->cartella,
@@ -51,6 +57,8 @@ runner setup_converti(CLI::App& app) {
       ->excludes(cartella);
   app.add_option("-j,--lavori", o->lavori, "file convertiti insieme (0: uno per core)")
       ->type_name("N");
+  add_fallback_option(app, o->se_manca,
+                      "che cosa scrivere per un byte senza cella nella tabella voluta");
   app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
   return [o](messages& m) { return converti(*o, m); };
 }
@@ -62,7 +70,9 @@ struct job {
   std::string shown;  // the source as the lines name it
   std::string error;  // filled when the file is not converted
   long long bytes = 0;
-  std::array<long long, 256> counts{};  // the data bytes of the source
+  std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
+  long long refused_at = 0;               // --se-manca errore: the position refused
+  int refused_symbol = 0;
   bool done = false;
 };
 
@@ -130,13 +140,9 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
   }
 }
 
-void convert_one(job& j, const codes& kod, const std::string& output) {
-  std::string reason;
-  if (!count_data_bytes(j.n.source, j.counts, reason)) {
-    j.error = "impossibile leggere il file (" + italian_reason(reason) + ")";
-    return;
-  }
-  pass_result r = convert_file(j.n.source, output, kod);
+void convert_one(job& j, const conversion& c, const std::string& output) {
+  j.counts = std::make_unique<symbol_counts>();
+  pass_result r = convert_file(j.n.source, output, c, *j.counts);
   switch (r.status) {
     case pass_status::ok:
       j.bytes = r.bytes;
@@ -149,7 +155,10 @@ void convert_one(job& j, const codes& kod, const std::string& output) {
                 " (" + italian_reason(r.reason) + ")";
       break;
     case pass_status::refused:
-      j.error = "conversione rifiutata al byte " + std::to_string(r.where);
+      j.refused_at = r.where;
+      for (int s = 0; s < symbols; ++s)
+        if (c.refuses[s] && j.counts->seen[s] > 0) j.refused_symbol = s;
+      j.error = "rifiutato";
       break;
   }
 }
@@ -198,9 +207,10 @@ int converti(const converti_opts& o, messages& m) {
                             : "non è una cartella");
     return 2;
   }
-  codes kod1 = {}, kod2 = {}, kod = {};
-  if (!load_or_say(m, o.da, kod1) || !load_or_say(m, o.a, kod2)) return 2;
-  build_kod(kod1, kod2, kod, [](std::int32_t) {});
+  table from, to;
+  if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
+  auto c = std::make_unique<conversion>();
+  build_conversion(from, to, o.se_manca, *c);
 
   // Standard input is read whole into a temporary file first; standard
   // output gets the converted file once it is complete.
@@ -242,7 +252,7 @@ int converti(const converti_opts& o, messages& m) {
       std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       job& j = jobs[i];
-      if (j.error.empty()) convert_one(j, kod, j.n.output == stdio_name ? to_stdout : j.n.output);
+      if (j.error.empty()) convert_one(j, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
       {
         std::lock_guard<std::mutex> lock(mu);
         j.done = true;
@@ -265,44 +275,36 @@ int converti(const converti_opts& o, messages& m) {
       std::unique_lock<std::mutex> lock(mu);
       cv.wait(lock, [&] { return jobs[i].done; });
     }
-    const job& j = jobs[i];
+    job& j = jobs[i];
     if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
       m.error("", "impossibile scrivere lo standard output");
       failed = true;
     } else if (j.error.empty()) {
-      long long no_cell = 0, no_target = 0;
-      for (int b = 33; b <= 255; ++b) {
-        if (kod[b] != 0) continue;
-        (kod1[b] == 0 ? no_cell : no_target) += j.counts[static_cast<std::size_t>(b)];
-      }
-      std::string line = bytes_text(j.bytes);
-      if (no_cell + no_target > 0) {
-        long long zeros = no_cell + no_target;
-        line += ", " + std::to_string(zeros) + (zeros == 1 ? " reso 0 (" : " resi 0 (");
-        if (no_cell > 0) line += std::to_string(no_cell) + " senza punti in " + o.da;
-        if (no_cell > 0 && no_target > 0) line += ", ";
-        if (no_target > 0) line += std::to_string(no_target) + " con punti assenti in " + o.a;
-        line += ")";
-      }
+      std::string line = bytes_text(j.bytes) + encoding_text(from, to) +
+                         fallback_summary(*c, *j.counts, o.da, o.a);
       if (j.n.output == stdio_name)
         m.note(j.shown, line);
       else if (!m.quiet())
         m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
-      for (int b = 33; b <= 255; ++b) {
-        long long times = j.counts[static_cast<std::size_t>(b)];
-        if (kod[b] != 0 || times == 0) continue;
-        std::string made = (times == 1 ? "1 byte diventa 0" : bytes_text(times) + " diventano 0");
-        if (kod1[b] == 0)
-          m.note(j.shown,
-                 "il byte " + std::to_string(b) + " non ha punti in " + o.da + ": " + made);
+      for (int s = 0; s < symbols; ++s) {
+        long long times = j.counts->seen[s];
+        if (!fell(c->what[s]) || times == 0) continue;
+        std::string what = fell_text(*c, from, s, o.da, o.a) + ": " + made_text(*c, s, times);
+        if (c->what[s] == fate::no_cell && !from.unicode)
+          m.note(j.shown, what);
         else
-          m.warning(j.shown, "punti " + std::to_string(kod1[b]) + " del byte " + std::to_string(b) +
-                                 " di " + o.da + " senza corrispondenza in " + o.a + ": " + made);
+          m.warning(j.shown, what);
       }
+    } else if (j.refused_at > 0) {
+      m.error(j.shown, "rifiutato (--se-manca errore): alla posizione " +
+                           std::to_string(j.refused_at) + " " +
+                           fell_text(*c, from, j.refused_symbol, o.da, o.a));
+      failed = true;
     } else {
       m.error(j.shown, j.error);
       failed = true;
     }
+    j.counts.reset();
     ++finished;
     bytes += j.bytes;
     m.progress(progress_line(finished, jobs.size(), bytes));

@@ -8,7 +8,10 @@
 
 #include "records/blockfile.h"
 #include "records/units.h"
+#include "tables/cells.h"
+#include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -20,6 +23,7 @@ const char* const mostra_help =
     "\n"
     "Esempi:\n"
     "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+    "  tramuta mostra -t unicode dante-cnv.txt\n"
     "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
     "italiano.cod --senza-legenda -\n"
     "\n"
@@ -28,7 +32,7 @@ const char* const mostra_help =
 
 runner setup_mostra(CLI::App& app) {
   auto o = std::make_shared<mostra_opts>();
-  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file")
+  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file, o unicode")
       ->type_name("TABELLA.cod")
       ->required();
   app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
@@ -89,9 +93,15 @@ struct legend {
   bool layout = false;                // a tab, a lone CR or a byte 0 was met
 };
 
+// The mark of a symbol of the source: a byte of a print file, or a
+// character of a Unicode braille file.
 void cell(std::string& s, int b, const codes& kod, legend& l) {
   if (b == ' ') {
     put_utf8(s, 0x2800);
+    return;
+  }
+  if (b >= symbol_cell && b < symbol_other) {
+    put_utf8(s, braille_first + static_cast<unsigned>(b - symbol_cell));
     return;
   }
   std::int32_t d = b >= 33 && b <= 255 ? kod[b] : 0;
@@ -119,8 +129,13 @@ void character(std::string& s, int b) {
 
 std::string byte_list(const std::map<int, long long>& m) {
   std::string s;
-  for (const auto& [b, n] : m)
-    s += (s.empty() ? "" : ", ") + std::to_string(b) + " (" + times_text(n) + ")";
+  for (const auto& [b, n] : m) {
+    s += s.empty() ? "" : ", ";
+    s += b == symbol_other     ? "caratteri non braille"
+         : b == symbol_invalid ? "sequenze non UTF-8"
+                               : std::to_string(b);
+    s += " (" + times_text(n) + ")";
+  }
   return s;
 }
 
@@ -132,16 +147,18 @@ enum class what {
   page_end,  // a form feed: the end of its line and of a page
 };
 
-// Reads the file through the block reader and calls f(what, byte) for each
-// thing met, in order. layout is set when a tab, a lone CR or a byte 0 is
-// met.
+// Reads the file through the block reader, as the source of a conversion
+// reads it (bytes, or the characters of a Unicode file), and calls f(what,
+// symbol) for each thing met, in order. layout is set when a tab, a lone CR
+// or a byte 0 is met.
 template <typename F>
-bool walk(const std::string& path, bool& layout, F&& f) {
+bool walk(const std::string& path, bool unicode, bool& layout, F&& f) {
   if (open_read(source_unit, path, kind::block) != io::ok) return false;
   filereset(source_unit);
   std::size_t col = 0;
   bool cr = false;
-  for (std::int32_t b; (b = karfile(source_unit)) != end_marker;) {
+  source_reader r(source_unit, unicode);
+  for (int b; (b = r.next()) != end_of_data;) {
     if (cr) {
       cr = false;
       f(what::line_end, carriage_return);
@@ -180,14 +197,15 @@ bool walk(const std::string& path, bool& layout, F&& f) {
 }
 
 // Shows one file; false when its output could not be written.
-bool show(const std::string& path, const mostra_opts& o, const codes& kod, messages& m) {
+bool show(const std::string& path, const mostra_opts& o, const table& t, messages& m) {
+  const codes& kod = t.kod;
   legend lg;
   // Beside the characters, every row is padded to the widest row.
   std::size_t width = 0;
   if (o.affianca) {
     std::size_t n = 0;
     bool unused = false;
-    walk(path, unused, [&](what w, int) {
+    walk(path, t.unicode, unused, [&](what w, int) {
       if (w == what::byte || w == what::blank) {
         n = n == row_bytes ? 1 : n + 1;
         width = std::max(width, n);
@@ -213,7 +231,7 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
     text += "\n";
     in_row = 0;
   };
-  bool ok = walk(path, lg.layout, [&](what w, int b) {
+  bool ok = walk(path, t.unicode, lg.layout, [&](what w, int b) {
     if (w == what::byte || w == what::blank) {
       if (o.affianca && in_row == row_bytes) end_row();
       std::string& s = o.affianca ? cells : text;
@@ -251,7 +269,8 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
     out << "\nlegenda:\n";
     out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
            "per punto)\n";
-    out << "  " << no_cell_mark << " byte senza cella in " << o.tabella << ": "
+    out << "  " << no_cell_mark
+        << (t.unicode ? " senza cella in unicode: " : " byte senza cella in " + o.tabella + ": ")
         << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
     if (!lg.bad_code.empty())
       out << "  " << bad_code_mark
@@ -267,8 +286,12 @@ bool show(const std::string& path, const mostra_opts& o, const codes& kod, messa
 }  // namespace
 
 int mostra(const mostra_opts& o, messages& m) {
-  codes kod = {};
-  if (!load_or_say(m, o.tabella, kod)) return 2;
+  table t;
+  if (!load_side_or_say(m, o.tabella, t)) return 2;
+  if (t.unicode && o.affianca) {
+    m.error("", "--affianca non vale con la tabella unicode: non ci sono byte da mostrare");
+    return 2;
+  }
   int status = 0;
   bool first = true;
   for (const std::string& file : o.files) {
@@ -279,7 +302,7 @@ int mostra(const mostra_opts& o, messages& m) {
     }
     if (o.files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
     first = false;
-    if (!show(in.path(), o, kod, m)) return 1;
+    if (!show(in.path(), o, t, m)) return 1;
   }
   return status;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/conversion.h"
 #include "tramuta/common.h"
 #include "tramuta/impagina.h"
 #include "tramuta/subcommand.h"
@@ -26,6 +27,7 @@ struct converti_opts {
   std::string uscita;    // the output of the one file given; "-": standard output
   std::vector<std::string> files;
   unsigned lavori = 0;  // files converted at once; 0: one per core
+  fallback se_manca = fallback::zero;
 };
 
 // Converts each file as one run of the interactive program would, on several
@@ -54,8 +56,9 @@ struct analizza_opts {
   std::string da;
   std::string a;
   std::vector<std::string> files;
-  foglio carta;         // the paper of the layout report
-  bool severo = false;  // a layout that does not fit the paper makes the status 1
+  fallback se_manca = fallback::zero;  // the fallback whose effect is told
+  foglio carta;                        // the paper of the layout report
+  bool severo = false;                 // a layout that does not fit the paper makes the status 1
 };
 
 // The report of what converting each file from da to a keeps and loses.

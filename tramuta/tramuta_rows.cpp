@@ -189,6 +189,198 @@ const std::vector<e2e::row> tramuta_rows = {
         .status = 2,
         .args = {"help", "cambia"},
     },
+    // --- unicode and --se-manca
+    {
+        .name = "converti_to_unicode",
+        .files = {a_cod, {"x.bra", "AB D\r\nx"}},
+        .out = "x.bra -> x-cnv.txt: 13 byte in UTF-8 (Braille Unicode), 1 reso 0 (1 senza punti "
+               "in a.cod)\n",
+        .files_after = {exact("x-cnv.txt", std::string("\u2801\u2803 \u2819\r\n\0", 13))},
+        .args = {"converti", "-d", "a.cod", "-a", "unicode", "x.bra"},
+    },
+    {
+        .name = "converti_from_unicode",
+        .files = {b_cod, {"x.txt", "\u2801\u2803 \u2819\u2809\u2800\n"}},
+        .out = "x.txt -> x-cnv.txt: 7 byte da UTF-8 (Braille Unicode), 1 reso 0 (1 con punti "
+               "assenti in b.cod)\n",
+        .err = "tramuta converti: x.txt: avviso: la cella \u2809 (punti 14) senza corrispondenza "
+               "in b.cod: 1 byte diventa 0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!\" #\0 \n", 7))},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        .name = "converti_from_unicode_what_is_not_braille",
+        .files = {b_cod, {"x.txt", "\u2801a\xff\xe2\xa0\n"}},
+        .out = "x.txt -> x-cnv.txt: 5 byte da UTF-8 (Braille Unicode), 3 resi spazio (3 non "
+               "braille o non UTF-8)\n",
+        .err = "tramuta converti: x.txt: avviso: un carattere che non è braille: 1 byte diventa "
+               "spazio\n"
+               "tramuta converti: x.txt: avviso: byte che non sono UTF-8: 2 byte diventano "
+               "spazio\n",
+        .files_after = {exact("x-cnv.txt", "!   \n")},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "spazio", "x.txt"},
+    },
+    {
+        // The block reader's rules hold for a Unicode source too: a byte 26
+        // ends the data.
+        .name = "converti_from_unicode_ends_at_26",
+        .files = {b_cod, {"x.txt", "\u2801\x1a\u2803"}},
+        .out = "x.txt -> x-cnv.txt: 1 byte da UTF-8 (Braille Unicode)\n",
+        .files_after = {exact("x-cnv.txt", "!")},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        .name = "converti_unicode_to_unicode_checks_a_file",
+        .files = {{"buono.txt", "\u2801\u28ff\r\n\f"}, {"cattivo.txt", "\u2801 a\u2803"}},
+        .out = "buono.txt -> buono-cnv.txt: 9 byte in UTF-8 (Braille Unicode)\n",
+        .err = "tramuta converti: cattivo.txt: rifiutato (--se-manca errore): alla posizione 5 "
+               "un carattere che non è braille\n",
+        .files_after = {exact("buono-cnv.txt", "\u2801\u28ff\r\n\f"), absent("cattivo-cnv.txt")},
+        .status = 1,
+        .args = {"converti", "-d", "unicode", "-a", "unicode", "--se-manca", "errore", "buono.txt",
+                 "cattivo.txt"},
+    },
+    {
+        .name = "converti_unicode_is_the_exact_name",
+        .files = {a_cod, {"x.bra", "A"}},
+        .err = "tramuta converti: Unicode: file non trovato\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 2,
+        .args = {"converti", "-d", "a.cod", "-a", "Unicode", "x.bra"},
+    },
+    {
+        .name = "converti_se_manca_togli_78",
+        .files = {{"c.cod", "3 c\n65 17\n66 178\n67 78\n"}, b_cod, {"x.bra", "ABC"}},
+        .out = "x.bra -> x-cnv.txt: 3 byte, 3 al ripiego (3 con punti assenti in b.cod): 2 senza "
+               "i punti 7 e 8, 1 reso 0\n",
+        .err = "tramuta converti: x.bra: avviso: punti 17 del byte 65 di c.cod senza "
+               "corrispondenza in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.bra: avviso: punti 178 del byte 66 di c.cod senza "
+               "corrispondenza in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.bra: avviso: punti 78 del byte 67 di c.cod senza "
+               "corrispondenza in b.cod: 1 byte diventa 0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!!\0", 3))},
+        .args = {"converti", "-d", "c.cod", "-a", "b.cod", "--se-manca", "togli-78", "x.bra"},
+    },
+    {
+        .name = "converti_se_manca_errore_refuses_and_keeps_the_former_output",
+        .files = {a_cod, b_cod, {"x.bra", "AAC"}, {"x-cnv.txt", "vecchio"}, {"y.bra", "AB"}},
+        .out = "y.bra -> y-cnv.txt: 2 byte\n",
+        .err = "tramuta converti: x.bra: rifiutato (--se-manca errore): alla posizione 3 punti 14 "
+               "del byte 67 di a.cod senza corrispondenza in b.cod\n",
+        .files_after = {exact("x-cnv.txt", "vecchio"), exact("y-cnv.txt", "!\"")},
+        .status = 1,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "--se-manca", "errore", "x.bra",
+                 "y.bra"},
+    },
+    {
+        .name = "converti_se_manca_unknown_word",
+        .files = {a_cod, b_cod, {"x.bra", "A"}},
+        .err = "tramuta converti: valore non valido: --se-manca nulla: vale zero, togli-78, "
+               "spazio o errore\n"
+               "per l'aiuto: tramuta converti --help\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 2,
+        .args = {"converti", "-d", "a.cod", "-a", "b.cod", "--se-manca", "nulla", "x.bra"},
+    },
+    {
+        .name = "analizza_se_manca_tells_what_it_would_do",
+        .files = {{"c.cod", "3 c\n65 17\n66 178\n67 78\n"}, b_cod, {"x.bra", "ABC"}},
+        .out =
+            "file: x.bra (3 byte)\n"
+            "tabelle: c.cod -> b.cod\n"
+            "invariati (da 0 a 32): 0\n"
+            "convertiti: 0\n"
+            "al ripiego, senza punti in c.cod: 0\n"
+            "al ripiego, punti assenti in b.cod: 3\n"
+            "  byte 65 (punti 17): 1 volta, alla posizione 1 (riga 1, colonna 1, pagina 1)\n"
+            "  byte 66 (punti 178): 1 volta, alla posizione 2 (riga 1, colonna 2, pagina 1)\n"
+            "  byte 67 (punti 78): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "ripiego togli-78: 2 senza i punti 7 e 8, 1 resi 0\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: no: alla posizione 1 (riga 1, colonna 1, pagina 1) il byte 65 torna come "
+            "0\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (3 byte)\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 1,
+        .args = {"analizza", "-d", "c.cod", "-a", "b.cod", "--se-manca", "togli-78", "x.bra"},
+    },
+    {
+        .name = "analizza_se_manca_errore",
+        .files = {a_cod, b_cod, {"x.bra", "AAC"}},
+        .out =
+            "file: x.bra (3 byte)\n"
+            "tabelle: a.cod -> b.cod\n"
+            "invariati (da 0 a 32): 0\n"
+            "convertiti: 2\n"
+            "da rifiutare, senza punti in a.cod: 0\n"
+            "da rifiutare, punti assenti in b.cod: 1\n"
+            "  byte 67 (punti 14): 1 volta, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "ripiego errore: il file è rifiutato, alla posizione 3 (riga 1, colonna 3, pagina 1)\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: non verificabile: il file è rifiutato (--se-manca errore)\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (1 byte)\n",
+        .status = 1,
+        .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "--se-manca", "errore", "x.bra"},
+    },
+    {
+        .name = "analizza_unicode_source",
+        .files = {b_cod, {"x.txt", "\u2801a\u2809\n"}},
+        .out =
+            "file: x.txt (8 byte)\n"
+            "tabelle: unicode -> b.cod\n"
+            "invariati (da 0 a 32): 1\n"
+            "convertiti: 1\n"
+            "resi 0, non braille o non UTF-8: 1\n"
+            "  caratteri non braille: 1 volta, alla posizione 4 (riga 1, colonna 2, pagina 1)\n"
+            "resi 0, punti assenti in b.cod: 1\n"
+            "  cella \u2809 (punti 14): 1 volta, alla posizione 5 (riga 1, colonna 3, pagina 1)\n"
+            "fine dei dati: alla fine del file\n"
+            "byte finali 0 e 26 scartati: 0\n"
+            "reversibile: no: alla posizione 4 (riga 1, colonna 2, pagina 1) un carattere non "
+            "braille torna come 0\n"
+            "pagine: 1 (divise dai salti pagina)\n"
+            "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+            "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+            "righe vuote: 0\n"
+            "prima riga più lunga di 40: nessuna\n"
+            "esito: conversione con perdite (2 byte)\n",
+        .status = 1,
+        .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        .name = "mostra_unicode",
+        .files = {{"x.txt", "\u2801 \u2800a\r\n\u28ff\f"}},
+        .out = "\u2801\u2800\u2800\u25a1\n"
+               "\u28ff\n"
+               "\u2500\u2500 fine della pagina 1 \u2500\u2500\n"
+               "\n"
+               "legenda:\n"
+               "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un "
+               "bit per punto)\n"
+               "  \u25a1 senza cella in unicode: caratteri non braille (1 volta)\n",
+        .args = {"mostra", "-t", "unicode", "x.txt"},
+    },
+    {
+        .name = "mostra_unicode_has_no_bytes_to_show_beside",
+        .files = {{"x.txt", "\u2801"}},
+        .err = "tramuta mostra: --affianca non vale con la tabella unicode: non ci sono byte da "
+               "mostrare\n",
+        .status = 2,
+        .args = {"mostra", "-t", "unicode", "--affianca", "x.txt"},
+    },
     // --- verifica
     {
         .name = "verifica_duplicate_under_severo",
