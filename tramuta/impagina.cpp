@@ -47,8 +47,8 @@ void impagina::end_page(state& s) const {
   s.page_open = false;
 }
 
-void impagina::add(unsigned char b) {
-  ++pos_;
+void impagina::add(unsigned char b, long long pos) {
+  pos_ = pos;
   if (pending_cr_) {
     pending_cr_ = false;
     if (b != lf) back_to_start(s_);

@@ -43,7 +43,12 @@ class impagina {
   explicit impagina(foglio f) : f_(f) {}
 
   // The next byte of the file's data.
-  void add(unsigned char b);
+  void add(unsigned char b) { add(b, pos_ + 1); }
+
+  // The next symbol of a file whose symbols are not its bytes (Unicode
+  // braille): a layout byte, a blank or another cell, and the position of
+  // its first byte in the file.
+  void add(unsigned char b, long long pos);
 
   // The layout of the bytes added so far, as if the file ended there.
   impaginazione result() const;
@@ -64,7 +69,7 @@ class impagina {
 
   foglio f_;
   state s_;
-  long long pos_ = 0;        // bytes added
+  long long pos_ = 0;        // the position of the last byte or symbol added
   bool pending_cr_ = false;  // a carriage return waits for what follows it
 };
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tables/cells.h"
 #include "tramuta/common.h"
 #include "tramuta/impagina.h"
 #include "tramuta/riconosci.h"
@@ -107,10 +108,11 @@ runner setup_indovina(CLI::App& app) {
 
 int indovina(const indovina_opts& o, messages& m) {
   std::vector<std::string> files, table_names;
-  for (const std::string& f : o.files) (ends_with_cod(f) ? table_names : files).push_back(f);
+  for (const std::string& f : o.files)
+    (ends_with_cod(f) || is_unicode_name(f) ? table_names : files).push_back(f);
   std::vector<std::string> folders = o.tabelle;
   for (std::string& t : folders) {
-    if (ends_with_cod(t) && look_at(t) == presence::file) {
+    if (is_unicode_name(t) || (ends_with_cod(t) && look_at(t) == presence::file)) {
       table_names.push_back(t);
       t.clear();
     }
@@ -123,6 +125,11 @@ int indovina(const indovina_opts& o, messages& m) {
       return 2;
     }
   }
+  // Unicode braille is a candidate beside the tables of every folder.
+  if (!folders.empty() && std::find_if(table_names.begin(), table_names.end(), [](const auto& n) {
+                            return is_unicode_name(n);
+                          }) == table_names.end())
+    table_names.emplace_back(unicode_name);
   if (files.empty()) {
     m.error("", "manca il file da riconoscere");
     return 2;
@@ -132,6 +139,11 @@ int indovina(const indovina_opts& o, messages& m) {
   for (const std::string& name : table_names) {
     candidate c;
     c.name = name;
+    if (is_unicode_name(name)) {
+      c.unicode = true;
+      tables.push_back(c);
+      continue;
+    }
     load_result lr = load_table(name, c.kod);
     if (lr.status == load_status::ok) {
       tables.push_back(c);
@@ -147,6 +159,8 @@ int indovina(const indovina_opts& o, messages& m) {
     return 2;
   }
 
+  const bool with_unicode =
+      std::any_of(tables.begin(), tables.end(), [](const candidate& c) { return c.unicode; });
   int status = 0;
   for (const std::string& file : files) {
     input_file in(m, file);
@@ -157,7 +171,8 @@ int indovina(const indovina_opts& o, messages& m) {
       status = 2;
       continue;
     }
-    if (!read_counts(in.path(), counts, &pages, reason)) {
+    impagina text_pages(o.carta);
+    if (!read_counts(in.path(), counts, &pages, reason, with_unicode, &text_pages)) {
       m.error(file, "impossibile leggere il file");
       status = 2;
       continue;
@@ -167,7 +182,7 @@ int indovina(const indovina_opts& o, messages& m) {
     ranking r = rank_tables(counts, tables);
     write_ranking(r, tables, out);
     const std::string& top = tables[r.rows[0].table].name;
-    impaginazione lay = pages.result();
+    impaginazione lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
     write_impaginazione(lay, o.carta, top + ": ", out);
 
     int here = 0;
@@ -180,7 +195,7 @@ int indovina(const indovina_opts& o, messages& m) {
     } else if (!r.clear) {
       const candidate& other = tables[r.rows[static_cast<std::size_t>(r.rival)].table];
       m.warning(file, top + " e " + other.name + " non si distinguono, e danno celle diverse a " +
-                          percent(1.0 - agreement(counts, tables[r.rows[0].table].kod, other.kod)) +
+                          percent(1.0 - agreement(counts, tables[r.rows[0].table], other)) +
                           " dei byte");
       here = 1;
     }

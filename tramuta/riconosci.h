@@ -21,6 +21,22 @@
 
 namespace tramuta {
 
+// The symbols of a file read as UTF-8 Unicode braille, counted the same way:
+// each braille character, each layout byte, each other character or stretch
+// that is not UTF-8. Counted only when Unicode braille is a candidate.
+struct text_counts {
+  bool read = false;
+  long long n = 0;      // symbols
+  long long other = 0;  // characters that are neither braille nor layout
+  int first = -1;
+  std::vector<std::uint64_t> pairs;  // pairs of the scoring's symbols, 262 x 262
+
+  void add(int s);
+
+ private:
+  int prev_ = -1;
+};
+
 // How often each byte, and each pair of consecutive bytes, occurs in the
 // data of a file. Its size does not depend on the file's.
 struct file_counts {
@@ -28,6 +44,7 @@ struct file_counts {
   int first = -1;   // the first byte, -1 for none
   std::array<long long, 256> bytes{};
   std::vector<std::uint64_t> pairs = std::vector<std::uint64_t>(256 * 256);  // [a * 256 + b]
+  text_counts text;  // the file as Unicode braille, when asked for
 
   void add(unsigned char b) {
     if (prev_ < 0)
@@ -45,14 +62,18 @@ struct file_counts {
 
 // Reads the data of the block file name through the block reader on unit 1,
 // as the conversion pass does, into counts, and into pages when it is not
-// null. False, with the reason, when the file cannot be opened.
-bool read_counts(const std::string& name, file_counts& counts, impagina* pages,
-                 std::string& reason);
+// null; with unicode, a second time as Unicode braille into counts.text, and
+// into text_pages when it is not null.
+// False, with the reason, when the file cannot be opened.
+bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
+                 bool unicode = false, impagina* text_pages = nullptr);
 
-// A candidate table, loaded.
+// A candidate table, loaded; or Unicode braille, whose cells are the braille
+// characters of UTF-8 text.
 struct candidate {
   std::string name;
   codes kod = {};
+  bool unicode = false;
 };
 
 // One line of the ranking.
@@ -80,7 +101,13 @@ struct ranking {
 // file.
 double agreement(const file_counts& c, const codes& a, const codes& b);
 
-// Scores and ranks the tables for the file.
+// The same for two candidates. Unicode braille and a code table agree on the
+// bytes 0 to 32 only: every other byte is part of a character in one and a
+// cell of its own in the other.
+double agreement(const file_counts& c, const candidate& a, const candidate& b);
+
+// Scores and ranks the tables for the file. REQUIRES: c.text.read when a
+// candidate is Unicode braille.
 ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables);
 
 // The least share that makes two tables decode a file alike.

@@ -46,13 +46,24 @@ const candidate& named(const std::vector<candidate>& v, const std::string& name)
   return v.front();
 }
 
+candidate unicode_candidate() {
+  candidate c;
+  c.name = "unicode";
+  c.unicode = true;
+  return c;
+}
+
+bool any_unicode(const std::vector<candidate>& tables) {
+  return std::any_of(tables.begin(), tables.end(), [](const candidate& c) { return c.unicode; });
+}
+
 // Writes the print file and ranks the tables for it.
 ranking rank_bytes(const std::string& bytes, const std::vector<candidate>& tables) {
   testutil::scratch_dir dir;
   std::string name = dir.put("file.bra", bytes);
   file_counts c;
   std::string reason;
-  EXPECT_TRUE(read_counts(name, c, nullptr, reason)) << reason;
+  EXPECT_TRUE(read_counts(name, c, nullptr, reason, any_unicode(tables))) << reason;
   return rank_tables(c, tables);
 }
 
@@ -161,6 +172,50 @@ TEST(RiconosciTest, DigitsAndPunctuationOfItalianComputerBrailleWin) {
   }
 }
 
+// Unicode braille text is taken for Unicode braille, and a print file in
+// Braille ASCII is not.
+TEST(RiconosciTest, UnicodeBrailleIsACandidateBesideTheTables) {
+  std::vector<candidate> tables = example_tables();
+  tables.push_back(unicode_candidate());
+  const fs::path data(TRAMUTEX_SOURCE_DIR);
+  ranking text = rank_bytes(testutil::slurp(data / "tests/data/dante-brf-unicode.txt"), tables);
+  EXPECT_EQ(tables[text.rows[0].table].name, "unicode") << order(text, tables);
+  EXPECT_TRUE(text.clear) << order(text, tables);
+  EXPECT_EQ(text.rows[0].lost, 0);
+  ranking brf = rank_bytes(testutil::slurp(data / "examples/dante.brf"), tables);
+  EXPECT_EQ(tables[brf.rows[0].table].name, "brf.cod") << order(brf, tables);
+  EXPECT_TRUE(brf.clear);
+  EXPECT_EQ(tables[brf.rows.back().table].name, "unicode") << order(brf, tables);
+  EXPECT_GT(brf.rows.back().lost, 0);
+}
+
+TEST(RiconosciTest, UnicodeAndATableAgreeOnlyOnLayoutBytes) {
+  candidate brf = named(example_tables(), "brf.cod"), u = unicode_candidate();
+  file_counts c;
+  for (char ch : std::string("AB\r\n C")) c.add(static_cast<unsigned char>(ch));
+  EXPECT_DOUBLE_EQ(agreement(c, brf, u), 3.0 / 6.0);
+  EXPECT_DOUBLE_EQ(agreement(c, u, u), 1.0);
+  EXPECT_DOUBLE_EQ(agreement(c, brf, brf), 1.0);
+}
+
+TEST(RiconosciTest, UnicodeTextIsCountedAsCharactersAndItsLayoutFromThem) {
+  testutil::scratch_dir dir;
+  // Two braille cells, a line end, a character that is not braille, a blank
+  // braille cell and a line that passes the width of 3 only as characters.
+  std::string name = dir.put("u.txt", "\u2801\u2803\nx\u2800\n\u2801\u2801\u2801\u2801\n");
+  file_counts c;
+  impagina bytes({3, 25}), text({3, 25});
+  std::string reason;
+  ASSERT_TRUE(read_counts(name, c, &bytes, reason, true, &text));
+  EXPECT_EQ(c.text.n, 11);
+  EXPECT_EQ(c.text.other, 1);
+  impaginazione t = text.result(), b = bytes.result();
+  EXPECT_EQ(t.longest, 4);
+  EXPECT_EQ(t.over_width, 1);
+  EXPECT_EQ(t.first_over_byte, 22) << "where the fourth character begins, in bytes";
+  EXPECT_EQ(b.longest, 12);
+}
+
 TEST(RiconosciTest, BinaryFileFitsNoTable) {
   std::mt19937 gen(12);
   std::string bytes;
@@ -247,6 +302,8 @@ TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
   // Another set of tables can be tried in their place.
   if (const char* other = std::getenv("TRAMUTEX_INDOVINA_TABELLE")) tables = tables_of(other);
   ASSERT_GE(tables.size(), 4u);
+  // Unicode braille is a candidate too, and the corpus's own text is a file in it.
+  tables.push_back(unicode_candidate());
   std::vector<fs::path> texts;
   for (const auto& e :
        fs::directory_iterator(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/indovina"))
@@ -259,18 +316,18 @@ TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
   for (std::size_t k = 0; k < texts.size(); ++k) {
     std::string utf8 = testutil::slurp(texts[k]);
     for (std::size_t t = 0; t < tables.size(); ++t) {
-      std::string bytes;
-      if (!write_in(utf8, tables[t].kod, (k + t) % 2 == 1, bytes)) continue;
+      std::string bytes = utf8;
+      if (!tables[t].unicode && !write_in(utf8, tables[t].kod, (k + t) % 2 == 1, bytes)) continue;
       ASSERT_GE(bytes.size(), 2048u) << texts[k];
       ++files;
       testutil::scratch_dir dir;
       std::string name = dir.put("f.bra", bytes);
       file_counts c;
       std::string reason;
-      ASSERT_TRUE(read_counts(name, c, nullptr, reason)) << reason;
+      ASSERT_TRUE(read_counts(name, c, nullptr, reason, true)) << reason;
       ranking r = rank_tables(c, tables);
       const guess& top = r.rows[0];
-      bool ok = agreement(c, tables[top.table].kod, tables[t].kod) >= same_cells;
+      bool ok = agreement(c, tables[top.table], tables[t]) >= same_cells;
       right += ok;
       right_clear += ok && r.clear;
       wrong_clear += !ok && r.clear;

@@ -241,6 +241,21 @@ const std::vector<e2e::row> tramuta_rows = {
                  "cattivo.txt"},
     },
     {
+        .name = "converti_from_unicode_togli_78_and_what_is_not_braille",
+        .files = {b_cod, {"x.txt", "\u2841a\u2809"}},
+        .out = "x.txt -> x-cnv.txt: 3 byte da UTF-8 (Braille Unicode), 3 al ripiego (1 non "
+               "braille o non UTF-8, 2 con punti assenti in b.cod): 1 senza i punti 7 e 8, 2 "
+               "resi 0\n",
+        .err = "tramuta converti: x.txt: avviso: la cella \u2809 (punti 14) senza corrispondenza "
+               "in b.cod: 1 byte diventa 0\n"
+               "tramuta converti: x.txt: avviso: la cella \u2841 (punti 17) senza corrispondenza "
+               "in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.txt: avviso: un carattere che non è braille: 1 byte diventa "
+               "0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!\0\0", 3))},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "togli-78", "x.txt"},
+    },
+    {
         .name = "converti_unicode_is_the_exact_name",
         .files = {a_cod, {"x.bra", "A"}},
         .err = "tramuta converti: Unicode: file non trovato\n",
@@ -358,6 +373,27 @@ const std::vector<e2e::row> tramuta_rows = {
             "prima riga più lunga di 40: nessuna\n"
             "esito: conversione con perdite (2 byte)\n",
         .status = 1,
+        .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        // The empty cell comes back as the blank: the same cell.
+        .name = "analizza_unicode_reversible_by_cells",
+        .files = {b_cod, {"x.txt", "\u2801\u2800\u2803\n"}},
+        .out = "file: x.txt (10 byte)\n"
+               "tabelle: unicode -> b.cod\n"
+               "invariati (da 0 a 32): 1\n"
+               "convertiti: 3\n"
+               "resi 0, non braille o non UTF-8: 0\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: alla fine del file\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile per le celle: la cella \u2800 torna come 32 (1 volta)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
+               "esito: nessuna perdita\n",
         .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
     },
     {
@@ -537,6 +573,135 @@ const std::vector<e2e::row> tramuta_rows = {
         .status = 2,
         .posix_only = true,
         .args = {"verifica", "/dev/zero"},
+    },
+    // --- indovina
+    {
+        .name = "indovina_sample_in_braille_ascii",
+        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")},
+                  {"francese.cod", e2e::source_file("examples/francese.cod")},
+                  {"italiano.cod", e2e::source_file("examples/italiano.cod")},
+                  {"tedesco.cod", e2e::source_file("examples/tedesco.cod")},
+                  {"dante.brf", e2e::source_file("examples/dante.brf")}},
+        .out = "brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "francese.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "tedesco.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte, "
+               "stesse celle di italiano.cod per il 100,0 % dei byte\n"
+               "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n"
+               "brf.cod: pagine: 1 (divise dai salti pagina)\n"
+               "brf.cod: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
+               "brf.cod: celle per riga: al più 39; righe più lunghe di 40: 0\n"
+               "brf.cod: righe vuote: 2\n"
+               "brf.cod: prima riga più lunga di 40: nessuna\n",
+
+        .args = {"indovina", "dante.brf"},
+    },
+    {
+        .name = "indovina_binary_file_fits_no_table",
+        .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")},
+                  {"t/italiano.cod", e2e::source_file("examples/italiano.cod")},
+                  {"dante.brf", e2e::source_file("examples/dante.brf")},
+                  {"bin.bra",
+                   [] {
+                     std::string b;
+                     for (int i = 0; i < 3000; ++i) b += static_cast<char>((i * 151 + 7) % 256);
+                     return b;
+                   }()}},
+        .out = "==> bin.bra <==\n"
+               "t/brf.cod: punteggio 0, byte con una cella 48,9 %, persi convertendo 117 byte\n"
+               "unicode: punteggio 0, byte con una cella 13,2 %, persi convertendo 190 byte\n"
+               "t/italiano.cod: punteggio 0, byte con una cella 86,5 %, persi convertendo 31 "
+               "byte\n" +
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
+               "==> dante.brf <==\n"
+               "t/brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "t/italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 "
+               "byte\n"
+               "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n" +
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
+        .err = "tramuta indovina: bin.bra: avviso: nessuna tabella dà celle che sembrino testo "
+               "Braille\n",
+        .status = 1,
+        .args = {"indovina", "--tabelle", "t", "bin.bra", "dante.brf"},
+    },
+    {
+        .name = "indovina_empty_file",
+        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")}, {"vuoto.bra", ""}},
+        .out = "brf.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "brf.cod: pagine: 0 (divise dai salti pagina)\n"
+               "brf.cod: righe: 0, al più 0 in una pagina; pagine con più di 25 righe: 0\n"
+               "brf.cod: celle per riga: al più 0; righe più lunghe di 40: 0\n"
+               "brf.cod: righe vuote: 0\n"
+               "brf.cod: prima riga più lunga di 40: nessuna\n",
+        .err = "tramuta indovina: vuoto.bra: avviso: il file è vuoto: nessuna tabella si "
+               "riconosce\n",
+        .status = 1,
+        .args = {"indovina", "vuoto.bra", "brf.cod"},
+    },
+    {
+        .name = "indovina_severo_line_over_the_width",
+        .files = {{"a.cod", table_a}, {"x.bra", "ABD\nABDDAB\n"}},
+        .out = e2e::any_line + e2e::any_line +
+               "a.cod: pagine: 1 (divise dai salti pagina)\n"
+               "a.cod: righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "a.cod: celle per riga: al più 6; righe più lunghe di 4: 1\n"
+               "a.cod: righe vuote: 0\n"
+               "a.cod: prima riga più lunga di 4: pagina 1, riga 2, oltre il margine dal byte 9\n",
+        .err = "tramuta indovina: x.bra: avviso: il file non sta sulla carta: 1 righe più lunghe "
+               "di 4, 0 pagine con più di 25 righe\n",
+        .status = 1,
+        .args = {"indovina", "--severo", "--larghezza", "4", "x.bra"},
+    },
+    {
+        .name = "indovina_no_table_loads",
+        .files = {{"x.bra", "AB"}, {"c.cod", "1 c\n\n"}},
+        .err = "tramuta indovina: c.cod: avviso: formato irregolare alla riga 2: la tabella resta "
+               "fuori\n"
+               "tramuta indovina: nessuna tabella dei codici da confrontare\n",
+        .status = 2,
+        .args = {"indovina", "x.bra", "c.cod"},
+    },
+    {
+        .name = "indovina_empty_folder_leaves_unicode",
+        .files = {{"x.bra", "AB"}, {"vuota/", ""}},
+        .out = "unicode: punteggio 0, byte con una cella 0,0 %, persi convertendo 2 byte\n" +
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
+        .err = "tramuta indovina: x.bra: avviso: nessuna tabella dà celle che sembrino testo "
+               "Braille\n",
+        .status = 1,
+        .args = {"indovina", "--tabelle", "vuota", "x.bra"},
+    },
+    {
+        .name = "indovina_missing_file",
+        .files = {{"a.cod", table_a}},
+        .err = "tramuta indovina: manca.bra: file non trovato\n",
+        .status = 2,
+        .args = {"indovina", "manca.bra"},
+    },
+    {
+        .name = "indovina_unicode_braille_text",
+        .files = {{"brf.cod", e2e::source_file("examples/brf.cod")},
+                  {"u.txt", e2e::source_file("tests/data/dante-brf-unicode.txt")}},
+        .out = "unicode: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "brf.cod: punteggio 0, byte con una cella 8,9 %, persi convertendo 798 byte\n"
+               "unicode: pagine: 1 (divise dai salti pagina)\n"
+               "unicode: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
+               "unicode: celle per riga: al più 39; righe più lunghe di 40: 0\n"
+               "unicode: righe vuote: 2\n"
+               "unicode: prima riga più lunga di 40: nessuna\n",
+        .args = {"indovina", "u.txt"},
+    },
+    {
+        .name = "indovina_from_standard_input",
+        .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")}},
+        .input = "ABC\n",
+        .out = "t/brf.cod: punteggio 77, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+               "t/brf.cod: pagine: 1 (divise dai salti pagina)\n"
+               "t/brf.cod: righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "t/brf.cod: celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "t/brf.cod: righe vuote: 0\n"
+               "t/brf.cod: prima riga più lunga di 40: nessuna\n",
+        .args = {"indovina", "-", "t/brf.cod"},
     },
 };
 
