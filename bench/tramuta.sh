@@ -1,11 +1,14 @@
 #!/bin/sh
-# Batch conversion with tramuta against one start of the interactive program
-# per file and against one tr process per file, on the same files, the same
-# table pair (brf.cod -> italiano.cod) and the same machine. Prints the
-# median wall time of each and its ratio to the batch.
+# Batch conversion with tramuta against a durable copy of the same files with
+# the same number of threads (each copy synced to the disk, as each output
+# of the batch is), against one start of the interactive program per file
+# and against one tr process per file, on the same files, the same table
+# pair (brf.cod -> italiano.cod) and the same machine. The batch and the
+# copy run in turns. Prints the median wall time of each and its ratio to
+# the batch, and the batch's ratio to the durable copy.
 #
 #   bench/tramuta.sh [BUILD_DIR]     (default: build)
-#   FILES=1000 MIB=1 RUNS=3 bench/tramuta.sh
+#   FILES=1000 MIB=1 RUNS=3 THREADS=$(nproc) bench/tramuta.sh
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +16,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 files=${FILES:-1000}
 mib=${MIB:-1}
 runs=${RUNS:-3}
+threads=${THREADS:-$(nproc)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tramuta-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
@@ -60,7 +64,13 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 batch() {
   rm -rf out-batch && mkdir out-batch
-  "$build/tramuta" converti --da brf.cod --a italiano.cod --cartella out-batch src/*.brf > /dev/null
+  "$build/tramuta" converti --lavori "$threads" --da brf.cod --a italiano.cod --cartella out-batch \
+    src/*.brf > /dev/null
+}
+
+durable_copy() {
+  rm -rf out-copy && mkdir out-copy
+  "$build/bench/durable_copy" "$threads" out-copy src/*.brf
 }
 
 interactive() {
@@ -94,17 +104,31 @@ with_tr_sync() {
   sync
 }
 
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+
 time_of() {
   r=1
   while [ "$r" -le "$runs" ]; do
     t0=$(now); "$1"; t1=$(now)
-    echo "$t1 - $t0" | bc -l
+    elapsed "$t0" "$t1"
     r=$((r + 1))
   done | median
 }
 
-echo "tramuta bench: $files file da $mib MiB, brf.cod -> italiano.cod, $runs prove, $(nproc) core"
-tb=$(time_of batch)
+echo "tramuta bench: $files file da $mib MiB, brf.cod -> italiano.cod, $runs prove, $threads thread, $(nproc) core"
+# The batch and the durable copy in turns.
+: > batch.times
+: > copy.times
+r=1
+while [ "$r" -le "$runs" ]; do
+  t0=$(now); batch; t1=$(now)
+  elapsed "$t0" "$t1" >> batch.times
+  t0=$(now); durable_copy; t1=$(now)
+  elapsed "$t0" "$t1" >> copy.times
+  r=$((r + 1))
+done
+tb=$(median < batch.times)
+tc=$(median < copy.times)
 ti=$(time_of interactive)
 tt=$(time_of with_tr)
 ts=$(time_of with_tr_sync)
@@ -114,11 +138,15 @@ i=1
 while [ "$i" -le "$files" ]; do
   cmp -s "out-batch/f$i-cnv.txt" "src/f$i-cnv.txt" || { echo "diverso: f$i (interattivo)"; exit 1; }
   cmp -s "out-batch/f$i-cnv.txt" "out-tr/f$i-cnv.txt" || { echo "diverso: f$i (tr)"; exit 1; }
+  cmp -s "src/f$i.brf" "out-copy/f$i.brf" || { echo "diverso: f$i (copia)"; exit 1; }
   i=$((i + 1))
 done
 
-printf '%-34s %10s %8s\n' "metodo" "mediana s" "rapporto"
-printf '%-34s %10.3f %8.2f\n' "tramuta converti (un processo)" "$tb" 1
-printf '%-34s %10.3f %8.2f\n' "tramutex, un avvio per file" "$ti" "$(echo "$ti / $tb" | bc -l)"
-printf '%-34s %10.3f %8.2f\n' "tr, un processo per file" "$tt" "$(echo "$tt / $tb" | bc -l)"
-printf '%-34s %10.3f %8.2f\n' "tr, un processo per file, e sync" "$ts" "$(echo "$ts / $tb" | bc -l)"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf '%-38s %10s %8s\n' "metodo" "mediana s" "rapporto"
+printf '%-38s %10.3f %8.2f\n' "tramuta converti (un processo)" "$tb" 1
+printf '%-38s %10.3f %8.2f\n' "copia durevole, $threads thread" "$tc" "$(ratio "$tc" "$tb")"
+printf '%-38s %10.3f %8.2f\n' "tramutex, un avvio per file" "$ti" "$(ratio "$ti" "$tb")"
+printf '%-38s %10.3f %8.2f\n' "tr, un processo per file" "$tt" "$(ratio "$tt" "$tb")"
+printf '%-38s %10.3f %8.2f\n' "tr, un processo per file, e sync" "$ts" "$(ratio "$ts" "$tb")"
+echo "tramuta converti / copia durevole: $(ratio "$tb" "$tc")"

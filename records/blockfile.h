@@ -70,7 +70,6 @@ class block_state {
   record_run read_records(int u, unsigned char* dst, std::size_t records);
   // Appends the n bytes of s to the unit's file, as n calls of scrifile(u, b)
   // would; a byte 26 among them is appended, not an end request.
-  // REQUIRES: the unit was set up by a scrifile call since its filereset.
   void put(int u, const unsigned char* s, std::size_t n);
 
   // The tables, for reports and checks.

@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-"$root/scripts/setup.sh"
+# The set-up only when something it installs is missing.
+"$root/scripts/setup.sh" --check 2>/dev/null || "$root/scripts/setup.sh"
 echo "Building build/tramutex ..."
 mkdir -p "$root/build"
 log=$root/build/demo-build.log

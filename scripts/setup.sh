@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the tools that build and test Tramutex, and only
-# those that are missing: on a ready machine it changes nothing.
+# Installs, with apt-get, the tools that build, test and benchmark Tramutex,
+# and only those that are missing: on a ready machine it changes nothing.
+#   scripts/setup.sh           install what is missing
+#   scripts/setup.sh --check   only look: status 0 when nothing is missing,
+#                              1 (with the missing things on standard error)
+#                              otherwise; installs nothing, compiles nothing
 set -euo pipefail
 
-required=(cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev tmux time
+# The build (compilers, CMake, CLI11, liblouis through pkg-config), the unit
+# tests and the benchmarks (GoogleTest, Google Benchmark, /usr/bin/time), the
+# formatting check, the sanitizer and fuzz builds (clang).
+required=(cmake g++ clang libgtest-dev libbenchmark-dev libcli11-dev time
   clang-format pkg-config liblouis-data liblouis-bin liblouis-dev python3-louis)
 # The end-to-end runs that watch the system calls (a folder synced after each
 # rename, no reading after a failed write).
@@ -11,9 +18,6 @@ required+=(strace)
 # The installation check: man and groff read the manual pages, dpkg-dev and
 # file make and inspect the Debian package.
 required+=(man-db groff-base dpkg-dev file gzip)
-# Nice to have: a faster generator, and a command-line benchmarking tool.
-optional=(ninja-build hyperfine)
-
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 as_root() {
@@ -38,19 +42,31 @@ apt_install() {
 
 missing=()
 for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
+
+# libFuzzer's runtime ships apart from clang on some releases; it is looked
+# for among clang's runtime libraries, and linked once when it is missing.
+fuzzer_runtime() {
+  local dir
+  dir=$(clang++ -print-resource-dir 2>/dev/null) || return 1
+  compgen -G "$dir/lib/*/libclang_rt.fuzzer*.a" >/dev/null
+}
+brltty_cache=${TRAMUTEX_BRLTTY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tramutex/brltty}
+brltty_taken() { [[ -f $brltty_cache/etc/brltty/Text/it.ttb && -f $brltty_cache/VERSION ]]; }
+
+if [[ ${1:-} == --check ]]; then
+  command -v clang++ >/dev/null && fuzzer_runtime || missing+=("libFuzzer runtime")
+  brltty_taken || missing+=("BRLTTY's text tables in $brltty_cache")
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    printf 'setup: missing: %s\n' "${missing[@]}" >&2
+    exit 1
+  fi
+  exit 0
+fi
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "setup: installing ${missing[*]}"
   apt_install "${missing[@]}"
 fi
 
-for p in "${optional[@]}"; do
-  if ! installed "$p"; then
-    echo "setup: installing $p (optional)"
-    apt_install "$p" || echo "setup: $p not installed; going on without it" >&2
-  fi
-done
-
-# libFuzzer's runtime ships apart from clang on some releases.
 fuzzer_links() {
   local dir
   dir=$(mktemp -d)
@@ -61,7 +77,7 @@ fuzzer_links() {
   rm -rf "$dir"
   return $rc
 }
-if ! fuzzer_links; then
+if ! fuzzer_runtime && ! fuzzer_links; then
   echo "setup: installing libclang-rt-dev (libFuzzer runtime)"
   apt_install libclang-rt-dev
   fuzzer_links || { echo "setup: clang++ -fsanitize=fuzzer still does not link" >&2; exit 1; }
@@ -69,8 +85,7 @@ fi
 
 # BRLTTY's text tables, for the import tests and scripts/tabelle.sh: taken
 # from its package into a cache folder, without installing the service.
-brltty_cache=${TRAMUTEX_BRLTTY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tramutex/brltty}
-if [[ ! -f $brltty_cache/etc/brltty/Text/it.ttb || ! -f $brltty_cache/VERSION ]]; then
+if ! brltty_taken; then
   echo "setup: taking BRLTTY's text tables into $brltty_cache"
   deb_dir=$(mktemp -d)
   debs=(/tmp/brltty-deb/brltty_*.deb)

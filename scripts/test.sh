@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TRAMUTEX_BUILD_DIR:-$root/build}
 
-"$root/scripts/setup.sh"
+# The set-up only when something it installs is missing.
+"$root/scripts/setup.sh" --check 2>/dev/null || "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DTRAMUTEX_TESTS=ON "$@"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"

@@ -256,6 +256,21 @@ const std::vector<e2e::row> tramuta_rows = {
                  "cattivo.txt"},
     },
     {
+        .name = "converti_from_unicode_togli_78_and_what_is_not_braille",
+        .files = {b_cod, {"x.txt", "\u2841a\u2809"}},
+        .out = "x.txt -> x-cnv.txt: 3 byte da UTF-8 (Braille Unicode), 3 al ripiego (1 non "
+               "braille o non UTF-8, 2 con punti assenti in b.cod): 1 senza i punti 7 e 8, 2 "
+               "resi 0\n",
+        .err = "tramuta converti: x.txt: avviso: la cella \u2809 (punti 14) senza corrispondenza "
+               "in b.cod: 1 byte diventa 0\n"
+               "tramuta converti: x.txt: avviso: la cella \u2841 (punti 17) senza corrispondenza "
+               "in b.cod: 1 byte perde i punti 7 e 8\n"
+               "tramuta converti: x.txt: avviso: un carattere che non è braille: 1 byte diventa "
+               "0\n",
+        .files_after = {exact("x-cnv.txt", std::string("!\0\0", 3))},
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "togli-78", "x.txt"},
+    },
+    {
         .name = "converti_unicode_is_the_exact_name",
         .files = {a_cod, {"x.bra", "A"}},
         .err = "tramuta converti: Unicode: file non trovato\n",
@@ -373,6 +388,27 @@ const std::vector<e2e::row> tramuta_rows = {
             "prima riga più lunga di 40: nessuna\n"
             "esito: conversione con perdite (2 byte)\n",
         .status = 1,
+        .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        // The empty cell comes back as the blank: the same cell.
+        .name = "analizza_unicode_reversible_by_cells",
+        .files = {b_cod, {"x.txt", "\u2801\u2800\u2803\n"}},
+        .out = "file: x.txt (10 byte)\n"
+               "tabelle: unicode -> b.cod\n"
+               "invariati (da 0 a 32): 1\n"
+               "convertiti: 3\n"
+               "resi 0, non braille o non UTF-8: 0\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: alla fine del file\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile per le celle: la cella \u2800 torna come 32 (1 volta)\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
+               "esito: nessuna perdita\n",
         .args = {"analizza", "-d", "unicode", "-a", "b.cod", "x.txt"},
     },
     {
