@@ -75,7 +75,7 @@ cells=$(wc -c <fonte.bra)
 [[ $(wc -c <fonte-cnv.txt) -gt $((2 * cells)) ]] || { echo "unicode.sh: short Unicode file" >&2; exit 1; }
 
 ti=$(median <iconv.times)
-row() { printf '%-46s %10.3f %8.2f\n' "$1" "$(echo "$2 / 1000000000" | bc -l)" "$(echo "$2 / $ti" | bc -l)"; }
+row() { awk -v t="$1" -v ns="$2" -v base="$ti" 'BEGIN { printf "%-46s %10.3f %8.2f\n", t, ns / 1e9, ns / base }'; }
 echo "unicode bench: $mib MiB ($cells caratteri), $runs prove, $(nproc) core"
 printf '%-46s %10s %8s\n' "metodo" "mediana s" "rapporto"
 row "tramuta converti verso unicode ($(($(wc -c <fonte-cnv.txt) >> 20)) MiB)" "$(median <to.times)"

@@ -204,6 +204,17 @@ long long bytes_read(const std::string& log) {
 
 bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
 
+// The start of a command that runs the program under strace. LeakSanitizer
+// cannot work in a traced process, so a sanitizer build's leak check is
+// turned off there; every other sanitizer option stays as given.
+std::vector<std::string> traced(std::vector<std::string> strace_args) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given != nullptr && *given != '\0' ? std::string(given) + ":" : "";
+  std::vector<std::string> cmd = {"env", "ASAN_OPTIONS=" + options + "detect_leaks=0", "strace"};
+  cmd.insert(cmd.end(), strace_args.begin(), strace_args.end());
+  return cmd;
+}
+
 // A write that the system refuses (beyond the file-size limit, with the
 // signal of that limit ignored): the run reports the output as not written,
 // reads the source no further than the failure, and leaves no temporary
@@ -223,8 +234,8 @@ TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
   }
   std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
   e2e::outcome o = run_in(f, "grande.bra\n\n\n",
-                          {"strace", "-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o",
-                           log, "bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""});
+                          traced({"-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o", log,
+                                  "bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""}));
   std::ifstream in(log);
   std::stringstream s;
   s << in.rdbuf();
@@ -254,8 +265,8 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
   e2e::outcome o =
       run_in(f, "sub\\lettera.bra\n1\n2\n\n",
-             {"strace", "-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close",
-              "-e", "signal=none", "-o", log});
+             traced({"-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close", "-e",
+                     "signal=none", "-o", log}));
   std::ifstream in(log);
   std::stringstream s;
   s << in.rdbuf();
