@@ -205,6 +205,22 @@ bool pass(const conversion& c, symbol_counts& n, long long& written, long long& 
   return true;
 }
 
+// True when every byte of a print file becomes one byte and none refuses
+// the file: then map holds the byte each one becomes, and the block pass
+// moves the file in runs.
+bool byte_for_byte(const conversion& c, unsigned char* map) {
+  if (c.from_unicode) return false;
+  for (int s = 0; s < 256; ++s) {
+    if (s == end_marker) {
+      map[s] = 0;  // never looked up: the pass ends at a byte 26
+      continue;
+    }
+    if (c.refuses[s] || c.out[s][0] != 1 || c.out[s][1] == end_marker) return false;
+    map[s] = c.out[s][1];
+  }
+  return true;
+}
+
 }  // namespace
 
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
@@ -224,8 +240,13 @@ pass_result convert_file(std::string_view source, std::string_view output, const
     return r;
   }
   filereset(output_unit);
-  bool whole =
-      c.from_unicode ? pass<true>(c, n, r.bytes, r.where) : pass<false>(c, n, r.bytes, r.where);
+  bool whole = true;
+  unsigned char map[256];
+  if (byte_for_byte(c, map))
+    r.bytes = passfile(source_unit, output_unit, map, n.seen);
+  else
+    whole =
+        c.from_unicode ? pass<true>(c, n, r.bytes, r.where) : pass<false>(c, n, r.bytes, r.where);
   (void)close_unit(source_unit);
   if (!whole) {
     discard_unit(output_unit);
