@@ -1,5 +1,6 @@
 #include "tables/conversion.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "records/blockfile.h"
@@ -174,13 +175,43 @@ namespace {
 // How often the pass looks whether a write has failed, in source bytes.
 constexpr long long write_check = 1 << 16;
 
-// The pass proper; returns false when a symbol refuses the file.
-template <bool from_unicode>
-bool pass(const conversion& c, symbol_counts& n, long long& written, long long& where) {
-  source_reader r(source_unit, from_unicode);
-  unsigned char buf[1 << 14];
-  std::size_t used = 0;
-  long long bytes = 0;
+// Where the pass writes: a buffer of the bytes of the symbols, handed to the
+// block writer in runs.
+class pass_out {
+ public:
+  explicit pass_out(const conversion& c) : c_(c) {}
+  // Appends the bytes of symbol s.
+  void put(int s) {
+    const unsigned char* o = c_.out[s];
+    for (int k = 1; k <= o[0]; ++k) buf_[used_++] = o[k];
+    if (used_ > sizeof buf_ - 3) flush();
+  }
+  void flush() {
+    scrifile_run(output_unit, buf_, used_);
+    written_ += static_cast<long long>(used_);
+    used_ = 0;
+  }
+  long long written() const { return written_ + static_cast<long long>(used_); }
+
+ private:
+  const conversion& c_;
+  unsigned char buf_[1 << 14];
+  std::size_t used_ = 0;
+  long long written_ = 0;
+};
+
+// True, now and then, once a write to the output has failed.
+bool write_failed(long long read, long long& check) {
+  if (read < check) return false;
+  check = read + write_check;
+  return unit_at(output_unit).failed;
+}
+
+// The pass of a Unicode source, a symbol at a time; false when a symbol
+// refuses the file.
+bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, long long& where) {
+  source_reader r(source_unit, true);
+  pass_out out(c);
   long long check = write_check;
   for (int s; (s = r.next()) != end_of_data;) {
     ++n.seen[s];
@@ -188,20 +219,82 @@ bool pass(const conversion& c, symbol_counts& n, long long& written, long long& 
       where = r.where();
       return false;
     }
-    const unsigned char* o = c.out[s];
-    for (int k = 1; k <= o[0]; ++k) buf[used++] = o[k];
-    if (used > sizeof buf - 3) {
-      scrifile_run(output_unit, buf, used);
-      bytes += static_cast<long long>(used);
-      used = 0;
-      if (r.bytes() >= check) {
-        check = r.bytes() + write_check;
-        if (unit_at(output_unit).failed) break;
-      }
-    }
+    out.put(s);
+    if (write_failed(r.bytes(), check)) break;
   }
-  scrifile_run(output_unit, buf, used);
-  written = bytes + static_cast<long long>(used);
+  out.flush();
+  written = out.written();
+  return true;
+}
+
+// The pass of a print file into a code table with nothing to refuse: a byte
+// for a byte, a run at a time.
+void pass_byte_map(const unsigned char (&map)[256], symbol_counts& n, long long& written) {
+  source_reader r(source_unit, false);
+  long long seen[4][256] = {};  // four tallies, so that runs of one byte do not wait on each other
+  unsigned char out[8 * record_length];
+  long long check = write_check;
+  const unsigned char* p = nullptr;
+  written = 0;
+  for (std::size_t len; (len = r.next_run(p)) > 0;) {
+    for (std::size_t at = 0; at < len;) {
+      std::size_t k = std::min(len - at, sizeof out);
+      std::size_t i = 0;
+      for (; i + 4 <= k; i += 4) {
+        unsigned char b0 = p[at + i], b1 = p[at + i + 1], b2 = p[at + i + 2], b3 = p[at + i + 3];
+        out[i] = map[b0];
+        out[i + 1] = map[b1];
+        out[i + 2] = map[b2];
+        out[i + 3] = map[b3];
+        ++seen[0][b0];
+        ++seen[1][b1];
+        ++seen[2][b2];
+        ++seen[3][b3];
+      }
+      for (; i < k; ++i) {
+        out[i] = map[p[at + i]];
+        ++seen[0][p[at + i]];
+      }
+      scrifile_run(output_unit, out, k);
+      written += static_cast<long long>(k);
+      at += k;
+    }
+    if (write_failed(r.bytes(), check)) break;
+  }
+  for (int b = 0; b < 256; ++b) n.seen[b] = seen[0][b] + seen[1][b] + seen[2][b] + seen[3][b];
+}
+
+// The pass of a print file, a run of bytes at a time.
+bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long long& where) {
+  unsigned char map[256];
+  bool one_byte = true;
+  for (int b = 0; b < 256; ++b) {
+    one_byte = one_byte && c.out[b][0] == 1 && !c.refuses[b];
+    map[b] = c.out[b][1];
+  }
+  if (one_byte) {
+    pass_byte_map(map, n, written);
+    return true;
+  }
+  source_reader r(source_unit, false);
+  pass_out out(c);
+  long long check = write_check;
+  const unsigned char* p = nullptr;
+  for (std::size_t len; (len = r.next_run(p)) > 0;) {
+    long long start = r.bytes() - static_cast<long long>(len);
+    for (std::size_t i = 0; i < len; ++i) {
+      int b = p[i];
+      ++n.seen[b];
+      if (c.refuses[b]) {
+        where = start + static_cast<long long>(i) + 1;
+        return false;
+      }
+      out.put(b);
+    }
+    if (write_failed(r.bytes(), check)) break;
+  }
+  out.flush();
+  written = out.written();
   return true;
 }
 
@@ -225,7 +318,7 @@ pass_result convert_file(std::string_view source, std::string_view output, const
   }
   filereset(output_unit);
   bool whole =
-      c.from_unicode ? pass<true>(c, n, r.bytes, r.where) : pass<false>(c, n, r.bytes, r.where);
+      c.from_unicode ? pass_symbols(c, n, r.bytes, r.where) : pass_bytes(c, n, r.bytes, r.where);
   (void)close_unit(source_unit);
   if (!whole) {
     discard_unit(output_unit);
