@@ -20,9 +20,12 @@ bool usable_length(std::int32_t n) {
 // Reads the next line into f: the text after its first character, cut or
 // blank-filled to len characters. False when the file has no further line.
 bool read_value_line(field<128>& f, std::int32_t len) {
+  // The first character, the field's 128, and one more for a CR: the rest
+  // of a longer line is never needed.
   std::string line;
-  bool eol = false;
-  if (read_line(settings_unit, line, eol) != io::ok) return false;
+  line_part p;
+  if (read_line_part(settings_unit, line, 130, true, p) != io::ok) return false;
+  if (p.cut) line.pop_back();
   std::string_view text = line.size() > 1 ? std::string_view(line).substr(1) : std::string_view();
   std::size_t n = static_cast<std::size_t>(len);
   if (text.size() > n) text = text.substr(0, n);

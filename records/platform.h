@@ -120,6 +120,11 @@ std::string reason_of(int err);
 // does. On POSIX the bytes pass unchanged.
 void console_text_mode();
 
+// Makes a console stream (stdin or stdout) carry bytes unchanged, for data
+// piped through a program: on Windows neither CR LF nor Ctrl-Z is then
+// translated on it. On POSIX the bytes pass unchanged already.
+void binary_stream(std::FILE* f);
+
 // Writes the listing of the code tables of the current folder to the file
 // named by the command "dir *.cod>tabelle.txt". On Windows the command line
 // (all of it, trailing blanks included) goes to the command interpreter, and

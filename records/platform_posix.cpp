@@ -364,6 +364,8 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX
 
+void binary_stream(std::FILE* f) { (void)f; }  // already so on POSIX
+
 bool run_listing(std::string_view command, std::string_view read_as, std::string* made) {
   // No command interpreter here: write what it would write, to the name
   // after the '>' (or over the file that read_as already names).

@@ -189,6 +189,11 @@ void console_text_mode() {
   _setmode(_fileno(stderr), _O_TEXT);
 }
 
+void binary_stream(std::FILE* f) {
+  std::fflush(f);
+  _setmode(_fileno(f), _O_BINARY);
+}
+
 bool run_listing(std::string_view command, std::string_view, std::string*) {
   // The whole field goes to the command interpreter, its trailing blanks
   // included; cmd writes the listing itself and its result is not looked at.

@@ -74,10 +74,13 @@ std::string field32(std::string_view v) {
 // ---- Fixed-form records ---------------------------------------------------
 
 io read_text(int u, char* dst, std::size_t len, std::size_t w, bool end_branch) {
+  // Only the field's w characters are kept (one more tells a CR of the line
+  // end from a character). With an end branch the line is read to its end,
+  // which tells whether it has one; without, the reading stops after them.
   std::string line;
-  bool eol = false;
-  if (read_line(u, line, eol) == io::end) return io::end;
-  if (!eol && (line.size() < w || end_branch)) return io::end;
+  line_part p;
+  if (read_line_part(u, line, w + 1, !end_branch, p) == io::end) return io::end;
+  if (!p.eol && !p.cut && (line.size() < w || end_branch)) return io::end;
   std::string f = line.substr(0, w);
   f.resize(w, ' ');
   if (w >= len)
@@ -89,8 +92,9 @@ io read_text(int u, char* dst, std::size_t len, std::size_t w, bool end_branch) 
 
 io read_i3(int u, std::int32_t& v) {
   std::string line;
-  bool eol = false;
-  if (read_line(u, line, eol) == io::end) return io::end;
+  line_part p;
+  if (read_line_part(u, line, 4, true, p) == io::end) return io::end;
+  bool eol = p.eol;
   std::size_t n = line.size() < 3 ? line.size() : 3;
   bool ended = n == 3;  // the field was read whole, or a comma ended it
   bool bad = false, any = false, neg = false;
@@ -122,7 +126,8 @@ io read_i3(int u, std::int32_t& v) {
 
 namespace {
 
-// Walks the characters of a text unit across its lines.
+// Walks the characters of a text unit across its lines, one at a time from
+// the unit: nothing of a line is held but the character under the cursor.
 class cursor {
  public:
   explicit cursor(int u) : u_(u) {}
@@ -130,56 +135,72 @@ class cursor {
   // false at the end of the file.
   bool skip_space() {
     for (;;) {
-      if (!have_) {
-        if (!next_line()) return false;
+      if (!have_ || c_ == '\n') {
+        if (!next()) return false;
         continue;
       }
-      while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
-      if (pos_ < line_.size()) return true;
-      have_ = false;
+      if (c_ != ' ' && c_ != '\t') return true;
+      if (!next()) return false;
     }
   }
   // Blanks and tabs only, within the line.
   void skip_blanks() {
-    while (have_ && pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+    while (have_ && (c_ == ' ' || c_ == '\t')) next();
   }
-  bool at_line_end() const { return !have_ || pos_ >= line_.size(); }
-  char peek() const { return line_[pos_]; }
-  void advance() { ++pos_; }
+  bool at_line_end() const { return !have_ || c_ == '\n'; }
+  char peek() const { return static_cast<char>(c_); }
+  void advance() { next(); }
   // A line end inside a quoted value: go on at the next line.
-  bool continue_line() {
-    have_ = false;
-    return next_line();
-  }
+  bool continue_line() { return next(); }
   bool at_file_end() const { return ended_; }
+  // Leaves the unit after the current line: what is left of it (when the
+  // cursor stopped inside it) is passed over by the next reading.
+  void leave_line() {
+    if (have_ && c_ != '\n') skip_rest_of_line(u_);
+  }
 
  private:
-  bool next_line() {
-    bool eol = false;
-    if (read_line(u_, line_, eol) == io::end) {
+  bool next() {
+    if (ended_) return false;
+    c_ = read_char(u_);
+    if (c_ == EOF) {
       ended_ = true;
+      have_ = false;
       return false;
     }
-    pos_ = 0;
     have_ = true;
     return true;
   }
   int u_;
-  std::string line_;
-  std::size_t pos_ = 0;
+  int c_ = EOF;
   bool have_ = false;
   bool ended_ = false;
 };
+
+// The most characters of one value that are kept: more than any field or
+// number needs, so memory stays flat whatever the length of a value.
+constexpr std::size_t value_room = 4096;
 
 bool separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
 
 enum class got { value, null, slash, end, bad };
 
 // Reads one value's characters: a quoted text, or the plain characters up
-// to the next separator. quoted tells which.
-got read_token(cursor& cur, std::string& tok, bool& quoted) {
+// to the next separator. quoted tells which. A value longer than value_room
+// keeps its first value_room characters and sets cut; with stop the reading
+// then ends there, inside the value.
+got read_token(cursor& cur, std::string& tok, bool& quoted, bool stop, bool& cut) {
   tok.clear();
   quoted = false;
+  cut = false;
+  auto keep = [&](char d) {
+    if (tok.size() < value_room) {
+      tok += d;
+      return true;
+    }
+    cut = true;
+    return !stop;
+  };
   if (!cur.skip_space()) return got::end;
   char c = cur.peek();
   if (c == ',') {
@@ -197,21 +218,21 @@ got read_token(cursor& cur, std::string& tok, bool& quoted) {
         continue;
       }
       char d = cur.peek();
+      if (d != mark && !keep(d)) return got::value;
       cur.advance();
       if (d == mark) {
         if (!cur.at_line_end() && cur.peek() == mark) {
-          tok += mark;
+          if (!keep(mark)) return got::value;
           cur.advance();
           continue;
         }
         return got::value;
       }
-      tok += d;
     }
   }
   while (!cur.at_line_end() && !separator(cur.peek())) {
     char d = cur.peek();
-    tok += d;
+    if (!keep(d)) return got::value;
     cur.advance();
     // A repeat count "r*" right before a quote mark counts a quoted value,
     // which the caller reads next.
@@ -258,13 +279,21 @@ std::size_t repeat_count(std::string& tok) {
 
 io read_free(int u, std::initializer_list<free_target> targets) {
   cursor cur(u);
+  // However the statement ends, the rest of its last line is passed over.
+  struct leaving {
+    cursor& c;
+    ~leaving() { c.leave_line(); }
+  } leave{cur};
   std::vector<free_target> t(targets);
   std::size_t k = 0;
   io result = io::ok;
   while (k < t.size()) {
     std::string tok;
-    bool quoted = false;
-    got g = read_token(cur, tok, quoted);
+    bool quoted = false, cut = false;
+    // An integer, or the last value, needs no more than value_room
+    // characters: the reading of a longer one stops there.
+    const bool stop = t[k].i != nullptr || k + 1 == t.size();
+    got g = read_token(cur, tok, quoted, stop, cut);
     if (g == got::end) return io::end;
     if (g == got::slash) break;
     if (g == got::null) {
@@ -277,7 +306,7 @@ io read_free(int u, std::initializer_list<free_target> targets) {
     if (counted > 0 && tok.empty()) {
       // "r*" alone: r empty values; a quoted text may follow at once.
       if (!cur.at_line_end() && (cur.peek() == '\'' || cur.peek() == '"')) {
-        g = read_token(cur, tok, quoted);
+        g = read_token(cur, tok, quoted, stop, cut);
         if (g == got::end) return io::end;
       } else {
         null_value = true;
@@ -286,11 +315,12 @@ io read_free(int u, std::initializer_list<free_target> targets) {
     for (std::size_t j = 0; j < r && k < t.size(); ++j, ++k) {
       if (null_value) continue;
       if (t[k].i != nullptr) {
-        if (quoted || !parse_int(tok, *t[k].i)) return io::error;
+        if (quoted || cut || !parse_int(tok, *t[k].i)) return io::error;
       } else {
         fill_field(t[k].t, t[k].len, tok);
       }
     }
+    if (cut && stop) return result;  // the last value: the rest is not needed
     // A comma after the value, with blanks around it, is its separator. A
     // line end counts as a blank there, but the line of the last value is
     // never left: the next statement starts after it.

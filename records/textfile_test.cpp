@@ -468,4 +468,101 @@ TEST(ReadFreeTest, ReadsTheConsoleToo) {
   EXPECT_EQ(read_free(unit_stdin, {target(a)}), io::end);
 }
 
+// ---- Lines of any length ------------------------------------------------------
+
+// How far into the file a reading went: the reading takes what its values
+// need, not the rest of a long line (the stream's buffer aside).
+long long read_so_far(int u) { return static_cast<long long>(std::ftell(unit_at(u).f)); }
+
+constexpr std::size_t long_line = 16u << 20;
+constexpr long long little = 1 << 20;  // well past the buffer, far below the line
+
+// A header of a number and a title, then a very long rest without a line
+// end: the values are read, the rest is never read.
+TEST(LongLineTest, AHeaderReadsOnlyWhatItsValuesNeed) {
+  struct {
+    const char* what;
+    std::string file;
+    io want;
+    std::int32_t number;
+    std::string title;
+  } cases[] = {
+      {"a quoted title, then a long rest", "7 'Titolo' " + rep('x', long_line), io::ok, 7,
+       "Titolo"},
+      {"a long unquoted title", "7 " + rep('y', long_line), io::ok, 7, rep('y', 32)},
+      {"a long quoted title without its end", "7 '" + rep('z', long_line), io::ok, 7, rep('z', 32)},
+      {"a long number", rep('1', long_line) + " 'T'\r\n", io::error, -1, ""},
+      {"a long number of zeros is no number either", rep('0', long_line) + "5 'T'\r\n", io::error,
+       -1, ""},
+  };
+  scratch_dir dir;
+  for (const auto& c : cases) {
+    lay("h.cod", c.file);
+    ASSERT_EQ(open_read(1, "h.cod", kind::text), io::ok);
+    std::int32_t number = -1;
+    field<32> title;
+    EXPECT_EQ(name(read_free(1, {target(number), target(title)})), name(c.want)) << c.what;
+    EXPECT_LT(read_so_far(1), little) << c.what;
+    if (c.want == io::ok) {
+      EXPECT_EQ(number, c.number) << c.what;
+      EXPECT_EQ(std::string(title.trimmed()), c.title) << c.what;
+    }
+    ASSERT_EQ(close_unit(1), io::ok);
+  }
+}
+
+// After a long line cut short, the next reading starts at the next line, by
+// every kind of reading.
+TEST(LongLineTest, TheNextReadingStartsAtTheNextLine) {
+  scratch_dir dir;
+  std::string first = rep('a', long_line) + "\r\n";
+  lay("l.txt", first + "12\r\n" + first + " 5 6\r\n" + first + "fine\r\n");
+  ASSERT_EQ(open_read(9, "l.txt", kind::text), io::ok);
+  field<4> f;
+  ASSERT_EQ(read_text(9, f, 4), io::ok);
+  EXPECT_EQ(f.view(), "aaaa");
+  EXPECT_LT(read_so_far(9), little);
+  std::int32_t v = 0;
+  ASSERT_EQ(read_i3(9, v), io::ok);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(read_i3(9, v), io::error);  // three a's are no number; the line is passed over
+  std::int32_t a = 0, b = 0;
+  ASSERT_EQ(read_free(9, {target(a), target(b)}), io::ok);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  field<32> t;
+  ASSERT_EQ(read_free(9, {target(t)}), io::ok);
+  EXPECT_EQ(std::string(t.trimmed()), rep('a', 32));
+  ASSERT_EQ(read_text(9, f, 4), io::ok);
+  EXPECT_EQ(f.view(), "fine");
+  EXPECT_EQ(read_text(9, f, 4), io::end);
+  ASSERT_EQ(close_unit(9), io::ok);
+}
+
+// A field that ends right before a CR LF, or on the CR, reads as on a short
+// line: the CR is never taken into the field.
+TEST(LongLineTest, TheCrOfTheLineEndNeverEntersAField) {
+  struct {
+    std::string file;
+    std::string want;
+  } cases[] = {
+      {"abcd\r\nx\r\n", "abcd"},
+      {"abc\r\nx\r\n", "abc "},
+      {"abcde\r\nx\r\n", "abcd"},
+      {"ab\rd\r\nx\r\n", "ab\rd"},
+  };
+  scratch_dir dir;
+  for (const auto& c : cases) {
+    lay("c.txt", c.file);
+    ASSERT_EQ(open_read(9, "c.txt", kind::text), io::ok);
+    field<4> f;
+    ASSERT_EQ(read_text(9, f, 4), io::ok);
+    EXPECT_EQ(std::string(f.view()), c.want);
+    field<1> g;
+    ASSERT_EQ(read_text(9, g, 1), io::ok);
+    EXPECT_EQ(g.view(), "x");
+    ASSERT_EQ(close_unit(9), io::ok);
+  }
+}
+
 }  // namespace

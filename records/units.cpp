@@ -177,32 +177,89 @@ void connect_console(int u, std::FILE* f) {
   if (f == nullptr) f = u == unit_stdin ? stdin : u == unit_stdout ? stdout : stderr;
   x.f = f;
   x.at_end = false;
+  x.skip_rest = false;
 }
 
 std::string_view line_end(int u) { return is_console(unit_at(u)) ? "\n" : "\r\n"; }
 
-io read_line(int u, std::string& line, bool& eol) {
-  unit& x = unit_at(u);
-  line.clear();
-  eol = false;
-  if (x.f == nullptr || x.at_end) {
-    x.at_end = true;
-    return io::end;
-  }
-  // The prompt goes to the screen first; when it cannot, no reply is
-  // awaited: the input ends for the program.
-  if (x.k == kind::console_in && !console_unit_written(unit_stdout)) return io::end;
+namespace {
+
+// Passes over what is left of a line cut by a stopped reading. False when
+// the file ends first.
+bool pass_rest(unit& x) {
+  if (!x.skip_rest) return true;
+  x.skip_rest = false;
   for (;;) {
     int c = std::getc(x.f);
     if (c == EOF) {
       x.at_end = true;
-      return line.empty() ? io::end : io::ok;
+      return false;
     }
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      eol = true;
-      return io::ok;
-    }
-    line.push_back(static_cast<char>(c));
+    if (c == '\n') return true;
   }
 }
+
+// Ready to read: not at the end, the prompt out, a cut line passed over.
+bool ready(unit& x) {
+  if (x.f == nullptr || x.at_end) {
+    x.at_end = true;
+    return false;
+  }
+  // The prompt goes to the screen first; when it cannot, no reply is
+  // awaited: the input ends for the program.
+  if (x.k == kind::console_in && !console_unit_written(unit_stdout)) return false;
+  return pass_rest(x);
+}
+
+}  // namespace
+
+io read_line_part(int u, std::string& line, std::size_t keep, bool stop, line_part& p) {
+  unit& x = unit_at(u);
+  line.clear();
+  p = {};
+  if (!ready(x)) return io::end;
+  bool dropped = false;
+  for (;;) {
+    if (stop && line.size() >= keep) {
+      x.skip_rest = true;
+      p.cut = true;
+      return io::ok;
+    }
+    int c = std::getc(x.f);
+    if (c == EOF) {
+      x.at_end = true;
+      return line.empty() && !dropped ? io::end : io::ok;
+    }
+    if (c == '\n') {
+      if (!dropped && !line.empty() && line.back() == '\r') line.pop_back();
+      p.eol = true;
+      return io::ok;
+    }
+    if (line.size() < keep)
+      line.push_back(static_cast<char>(c));
+    else
+      dropped = true;
+  }
+}
+
+io read_line(int u, std::string& line, bool& eol) {
+  line_part p;
+  io r = read_line_part(u, line, std::string::npos, false, p);
+  eol = p.eol;
+  return r;
+}
+
+int read_char(int u) {
+  unit& x = unit_at(u);
+  if (!ready(x)) return EOF;
+  int c = std::getc(x.f);
+  if (c == '\r') {
+    int d = std::getc(x.f);
+    if (d == '\n') return '\n';
+    if (d != EOF) std::ungetc(d, x.f);
+  }
+  if (c == EOF) x.at_end = true;
+  return c;
+}
+
+void skip_rest_of_line(int u) { unit_at(u).skip_rest = true; }

@@ -22,6 +22,7 @@ struct unit {
   bool writable = false;
   bool at_end = false;             // a read has met the end of the file
   bool failed = false;             // a write was not accepted; reported when the file is closed
+  bool skip_rest = false;          // the rest of the current line is still to be passed over
   std::string os;                  // the host's name of the file
   std::string temp;                // while writing: the file that takes the place of os at close
   std::string reason;              // the last failure, in the system's words
@@ -99,5 +100,30 @@ std::string_view line_end(int u);
 // eol tells whether the line ended with a line feed (false for a last line
 // without one). Returns io::end when the file had already ended.
 [[nodiscard]] io read_line(int u, std::string& line, bool& eol);
+
+// How a bounded line reading ended.
+struct line_part {
+  bool eol = false;  // the line ended with a line feed
+  bool cut = false;  // the reading stopped once keep bytes were kept
+};
+
+// Reads the next line like read_line, keeping at most its first keep bytes
+// (the rest is passed over; memory stays flat whatever the line's length).
+// With stop, the reading stops as soon as keep bytes are kept (p.cut): the
+// rest of that line is passed over by the next reading of the unit, or never
+// read when the unit is closed first. Only the first keep - 1 bytes of a cut
+// line are its own: the last kept byte may be the CR of its line end.
+[[nodiscard]] io read_line_part(int u, std::string& line, std::size_t keep, bool stop,
+                                line_part& p);
+
+// The characters of a text unit or the console one at a time, for readers
+// that stream across lines: the next byte, with CR LF read as one line feed,
+// or EOF at the end of the file (which then stays ended). A line left
+// partly read by read_line_part is passed over first.
+int read_char(int u);
+
+// Marks the rest of the current line to be passed over by the next reading
+// of the unit (a streaming reader that stopped inside a line).
+void skip_rest_of_line(int u);
 
 #endif  // TRAMUTEX_RECORDS_UNITS_H_

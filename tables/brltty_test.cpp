@@ -227,3 +227,30 @@ TEST(BrlttyTablesTest, EveryTableImportsWithoutError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines that cross the reader's blocks of 64 KiB, and a line too long among
+// them, are read whole and in order.
+TEST(BrlttyReadTest, LinesAcrossReadBlocks) {
+  testutil::scratch_dir dir;
+  std::string text;
+  const int n = 9000;  // about 130 KiB
+  for (int i = 0; i < n; ++i) {
+    char line[40];
+    std::snprintf(line, sizeof line, "char \\u%04X (1 3  6)\n", 0x4e00 + i);
+    text += line;
+    if (i == 4000) text += "char \\s 0 # " + std::string(fonte::max_line, 'x') + "\n";
+  }
+  fonte::char_table t;
+  std::string found;
+  brltty::read(dir.put("big.ttb", text), {}, t,
+               [&](const fonte::finding& f) { found += std::to_string(f.line) + " "; });
+  EXPECT_EQ(found, "4002 ");
+  ASSERT_EQ(t.chars.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(t.chars.begin()->first, U'\u4e00');
+  EXPECT_EQ(t.chars.rbegin()->first, static_cast<char32_t>(0x4e00 + n - 1));
+  for (const auto& [c, e] : t.chars) EXPECT_EQ(e.dots, 0x25) << fonte::code_point_text(c);
+}
+
+}  // namespace

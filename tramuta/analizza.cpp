@@ -265,18 +265,27 @@ std::string round_trip(const std::string& name, const table& from, const convers
     if (std::filesystem::create_directory(dir, ec)) break;
     if (tries == 20) return "non verificabile: impossibile creare una cartella temporanea";
   }
+  // An interrupt removes the folder and what it holds.
   std::string there = (dir / "andata").string(), again = (dir / "ritorno").string();
+  bool watched = platform::watch_temp(dir.string(), true) && platform::watch_temp(there) &&
+                 platform::watch_temp(again);
   std::string why;
   symbol_counts n;
-  pass_status st = convert_file(name, there, kod, n).status;
+  pass_status st = pass_status::no_output;
+  if (watched) st = convert_file(name, there, kod, n).status;
   if (st == pass_status::ok) st = convert_file(there, again, back, n).status;
-  if (st == pass_status::refused)
+  if (!watched)
+    why = "non verificabile: nome della cartella temporanea troppo lungo";
+  else if (st == pass_status::refused)
     why = "non verificabile: il file è rifiutato (--se-manca errore)";
   else if (st != pass_status::ok)
     why = "non verificabile: impossibile scrivere nella cartella temporanea";
   else
     why = compare_back(name, again, from);
+  platform::remove_file(there);
+  platform::remove_file(again);
   std::filesystem::remove_all(dir, ec);
+  platform::unwatch_temp(dir.string());
   return why;
 }
 

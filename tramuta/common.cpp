@@ -205,6 +205,7 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   }
   std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
   if (f == nullptr) return false;
+  platform::binary_stream(stdin);
   std::vector<char> buf(1 << 16);
   bool ok = true;
   while (ok && in) {

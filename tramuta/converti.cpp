@@ -231,6 +231,7 @@ int converti(const converti_opts& o, messages& m) {
     }
   }
   if (o.uscita == stdio_name) {
+    platform::binary_stream(stdout);
     std::string reason;
     to_stdout = reserve_temp("tramuta-uscita", reason);
     if (to_stdout.empty()) {
@@ -277,8 +278,7 @@ int converti(const converti_opts& o, messages& m) {
     }
     job& j = jobs[i];
     if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
-      m.error("", "impossibile scrivere lo standard output");
-      failed = true;
+      failed = true;  // told once, at the end of the run
     } else if (j.error.empty()) {
       std::string line = bytes_text(j.bytes) + encoding_text(from, to) +
                          fallback_summary(*c, *j.counts, o.da, o.a);

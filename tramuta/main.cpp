@@ -6,6 +6,10 @@
 #include "tramuta/tramuta.h"
 
 int main(int argc, char** argv) {
+  // An interrupt removes the files being written; a closed pipe is a failed
+  // write, reported as such.
+  platform::install_interrupt_cleanup();
+  platform::ignore_broken_pipe();
   // Messages and mostra's braille are UTF-8.
   platform::console_output_utf8();
   std::ios::sync_with_stdio(false);

@@ -216,6 +216,37 @@ TEST(RiconosciTest, UnicodeTextIsCountedAsCharactersAndItsLayoutFromThem) {
   EXPECT_EQ(b.longest, 12);
 }
 
+// Two tables that differ only in the cells of x and q, for a file that uses
+// both in the same places as often: nothing tells them apart, and the
+// verdict is not clear, though they give 4 % of the bytes other cells.
+TEST(RiconosciTest, TablesTheFileCannotTellApartAreNoClearVerdict) {
+  std::vector<candidate> tables;
+  tables.push_back(named(example_tables(), "brf.cod"));
+  candidate swapped = tables[0];
+  swapped.name = "scambiata.cod";
+  std::swap(swapped.kod['x'], swapped.kod['q']);
+  tables.push_back(swapped);
+  std::string text;
+  const char* words[] = {"the",  "old", "man",  "and", "a",     "dog",
+                         "went", "to",  "town", "in",  "spring"};
+  for (int i = 0; text.size() < 3000; ++i) {
+    text += words[i % 11];
+    text += " ";
+    if (i % 3 == 2) text += "zax zaq ";
+    if (i % 10 == 9) text += "\n";
+  }
+  testutil::scratch_dir dir;
+  file_counts c;
+  std::string reason;
+  ASSERT_TRUE(read_counts(dir.put("f.bra", text), c, nullptr, reason));
+  ASSERT_LT(agreement(c, tables[0].kod, tables[1].kod), same_cells);
+  ranking r = rank_tables(c, tables);
+  EXPECT_TRUE(r.fits);
+  EXPECT_FALSE(r.clear) << "margin " << r.margin;
+  EXPECT_EQ(r.rival, 1);
+  EXPECT_LT(r.margin, 1e-6);
+}
+
 TEST(RiconosciTest, BinaryFileFitsNoTable) {
   std::mt19937 gen(12);
   std::string bytes;

@@ -17,6 +17,21 @@ const std::string table_b = "2 beta\n33 1\n34 12\n35 145\n";
 const e2e::file a_cod{"a.cod", table_a};
 const e2e::file b_cod{"b.cod", table_b};
 
+// A table of the 26 small letters with their usual cells; swapped: x and q
+// on each other's cells.
+std::string letters_table(bool swapped) {
+  const char* dots[] = {"1",   "12",   "14",  "145",  "15",   "124",  "1245",  "125",   "24",
+                        "245", "13",   "123", "134",  "1345", "135",  "1234",  "12345", "1235",
+                        "234", "2345", "136", "1236", "2456", "1346", "13456", "1356"};
+  std::string t = "1 lettere\n";
+  for (int c = 'a'; c <= 'z'; ++c) {
+    int from = c;
+    if (swapped && (c == 'x' || c == 'q')) from = c == 'x' ? 'q' : 'x';
+    t += std::to_string(c) + " " + dots[from - 'a'] + "\n";
+  }
+  return t;
+}
+
 const std::vector<e2e::row> tramuta_rows = {
     // --- streams and messages
     {
@@ -677,6 +692,31 @@ const std::vector<e2e::row> tramuta_rows = {
         .err = "tramuta indovina: manca.bra: file non trovato\n",
         .status = 2,
         .args = {"indovina", "manca.bra"},
+    },
+    {
+        // Two tables that differ only in the cells of x and q, and a file that
+        // uses both in the same places as often.
+        .name = "indovina_best_cannot_be_told_apart",
+        .files = {{"a.cod", letters_table(false)},
+                  {"b.cod", letters_table(true)},
+                  {"f.bra",
+                   [] {
+                     const char* words[] = {"the",  "old", "man", "and", "a",     "dog",
+                                            "went", "to",  "town", "in", "spring"};
+                     std::string t;
+                     for (int i = 0; t.size() < 3000; ++i) {
+                       t += std::string(words[i % 11]) + " ";
+                       if (i % 3 == 2) t += "zax zaq ";
+                       if (i % 10 == 9) t += "\n";
+                     }
+                     return t;
+                   }()}},
+        .out = e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
+               e2e::any_line + e2e::any_line,
+        .err = "tramuta indovina: f.bra: avviso: a.cod e b.cod non si distinguono, e danno celle "
+               "diverse a 9,7 % dei byte\n",
+        .status = 1,
+        .args = {"indovina", "f.bra", "a.cod", "b.cod"},
     },
     {
         .name = "indovina_unicode_braille_text",

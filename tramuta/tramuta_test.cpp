@@ -1259,8 +1259,30 @@ TEST_F(TramutaTest, AStreamThatCannotBeWrittenEndsWithStatusOne) {
   }
 }
 
+// The subcommands that the help of tramuta lists, aiuto left out.
+std::vector<std::string> listed_subcommands(const std::string& help) {
+  std::vector<std::string> v;
+  std::size_t at = help.find("\nSottocomandi:\n");
+  if (at == std::string::npos) return v;
+  std::istringstream lines(help.substr(at + 15));
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    std::string name;
+    std::istringstream(line) >> name;
+    if (!name.empty() && name.back() == ',') name.pop_back();
+    if (name != "aiuto") v.push_back(name);
+  }
+  return v;
+}
+
 TEST_F(TramutaTest, EveryHelpEndsWithExamplesAndExitStatuses) {
-  for (const char* sub : {"", "converti", "verifica", "analizza", "mostra"}) {
+  std::string main_help, unused;
+  ASSERT_EQ(run({"--help"}, main_help, unused), 0);
+  std::vector<std::string> subs = listed_subcommands(main_help);
+  for (const char* mine : {"converti", "verifica", "analizza", "mostra"})
+    EXPECT_NE(std::find(subs.begin(), subs.end(), mine), subs.end()) << main_help;
+  subs.insert(subs.begin(), "");
+  for (const std::string& name : subs) {
+    const char* sub = name.c_str();
     SCOPED_TRACE(sub);
     std::string out, err;
     std::vector<std::string> args;

@@ -1,0 +1,299 @@
+// Runs of the built tramuta against a failing machine: interrupts in the
+// middle of a conversion or an analysis, a pipe whose reader is gone, a full
+// disk behind standard output, FIFOs where files are expected. Each run has
+// a time limit, so a run that waits forever fails instead of hanging.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int time_limit_s = 30;
+
+const std::string a_cod = "1 a\n65 1\n66 12\n";
+const std::string b_cod = "2 b\n33 1\n34 12\n";
+
+// A fresh folder with a temporary folder of its own inside, made and
+// removed by the test.
+class folder {
+ public:
+  folder() {
+    std::string tmpl = (fs::temp_directory_path() / "tramuta-hazard-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
+    fs::create_directory(path_ / "tmp");
+  }
+  ~folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  folder(const folder&) = delete;
+  folder& operator=(const folder&) = delete;
+  std::string at(const std::string& name) const { return (path_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // A file of that size, all bytes 0, that takes no disk.
+  void sparse(const std::string& name, long long size) const {
+    std::ofstream(path_ / name);
+    fs::resize_file(path_ / name, static_cast<std::uintmax_t>(size));
+  }
+  // The names in a folder (relative to this one), sorted, joined with blanks.
+  std::string names(const std::string& sub = ".") const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(path_ / sub))
+      v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    std::string out;
+    for (const std::string& n : v) out += (out.empty() ? "" : " ") + n;
+    return out;
+  }
+  // The size of the largest file under sub, at any depth, whose name holds
+  // part; -1 when none.
+  long long largest(const std::string& sub, const std::string& part = "") const {
+    long long most = -1;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path_ / sub, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code ec2;
+      if (it->is_regular_file(ec2) &&
+          it->path().filename().string().find(part) != std::string::npos)
+        most = std::max(most, static_cast<long long>(it->file_size(ec2)));
+    }
+    return most;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Starts tramuta with args in folder f, its temporary folder f/tmp, stdout
+// to out_fd and standard error into f's file "err", in a process group of
+// its own.
+pid_t start(const folder& f, const std::vector<std::string>& args, int out_fd) {
+  std::vector<std::string> argv = e2e::program_command(args);
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  std::string dir = f.at(""), tmp = f.at("tmp"), err_path = f.at("err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    // As an interactive shell starts a program, whatever this runner ignores.
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    int in = open("/dev/null", O_RDONLY);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0)
+      _exit(126);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for pid up to the time limit; kills it when it does not end.
+// Returns the wait status, or -1 on the time limit.
+int finish(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
+  int ws = 0;
+  while (waitpid(pid, &ws, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &ws, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ws;
+}
+
+// Waits until a temporary file (".tmp" in its name) under sub of f holds a
+// MiB.
+bool wait_for_a_growing_file(const folder& f, const std::string& sub) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
+  while (f.largest(sub, ".tmp") < (1 << 20)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+#define SKIP_ON_WINDOWS()                                                    \
+  do {                                                                       \
+    if (e2e::windows_host()) GTEST_SKIP() << "a POSIX host's own behaviour"; \
+  } while (0)
+
+// A signal while converti writes a large output: the temporary goes, the
+// former output keeps its content, and the status tells the signal.
+TEST(TramutaInterruptTest, ASignalDuringConvertiRemovesTheTemporary) {
+  SKIP_ON_WINDOWS();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.put("grande-cnv.txt", "former");
+    f.sparse("grande.bra", 4ll << 30);
+    int out = open("/dev/null", O_WRONLY);
+    pid_t pid = start(f, {"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"}, out);
+    close(out);
+    EXPECT_TRUE(wait_for_a_growing_file(f, ".")) << strsignal(sig) << ": no temporary grew";
+    kill(-pid, sig);
+    int ws = finish(pid);
+    ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
+    EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp") << strsignal(sig);
+    EXPECT_EQ(f.get("grande-cnv.txt"), "former") << strsignal(sig);
+    ASSERT_TRUE(WIFEXITED(ws)) << strsignal(sig) << ": ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 128 + sig) << strsignal(sig);
+  }
+}
+
+// A signal while analizza converts there and back in its temporary folder:
+// the folder goes with what it holds.
+TEST(TramutaInterruptTest, ASignalDuringAnalizzaRemovesItsFolder) {
+  SKIP_ON_WINDOWS();
+  for (int sig : {SIGINT, SIGTERM}) {
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.sparse("grande.bra", 512ll << 20);
+    int out = open("/dev/null", O_WRONLY);
+    pid_t pid = start(f, {"analizza", "-d", "a.cod", "-a", "b.cod", "grande.bra"}, out);
+    close(out);
+    EXPECT_TRUE(wait_for_a_growing_file(f, "tmp")) << strsignal(sig) << ": no temporary grew";
+    kill(-pid, sig);
+    int ws = finish(pid);
+    ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
+    EXPECT_EQ(f.names("tmp"), "") << strsignal(sig);
+    ASSERT_TRUE(WIFEXITED(ws)) << strsignal(sig) << ": ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 128 + sig) << strsignal(sig);
+  }
+}
+
+// Standard output that cannot be written: a pipe whose reader is gone (the
+// signal of a broken pipe does not end the run), or a full disk. The run
+// ends with status 1 and says so; the files are still converted, and no
+// temporary is left.
+TEST(TramutaOutputTest, StandardOutputThatCannotBeWritten) {
+  SKIP_ON_WINDOWS();
+  struct row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+    std::string names;  // of the folder afterwards
+  };
+  const std::string lost = ": impossibile scrivere lo standard output\n";
+  const row rows[] = {
+      {"converti's lines",
+       {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
+       "tramuta converti" + lost,
+       "a.cod b.cod err tmp x-cnv.txt x.bra y-cnv.txt y.bra"},
+      {"converti to standard output",
+       {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra", "-o", "-"},
+       "tramuta converti" + lost,
+       "a.cod b.cod err tmp x.bra y.bra"},
+      {"verifica's report",
+       {"verifica", "a.cod"},
+       "tramuta verifica" + lost,
+       "a.cod b.cod err tmp x.bra y.bra"},
+      {"mostra's cells",
+       {"mostra", "-t", "a.cod", "x.bra"},
+       "tramuta mostra" + lost,
+       "a.cod b.cod err tmp x.bra y.bra"},
+  };
+  for (const row& r : rows) {
+    for (bool pipe_out : {true, false}) {
+      SCOPED_TRACE(std::string(r.what) + (pipe_out ? ", a closed pipe" : ", /dev/full"));
+      folder f;
+      f.put("a.cod", a_cod);
+      f.put("b.cod", b_cod);
+      f.put("x.bra", std::string(100000, 'A'));
+      f.put("y.bra", "BA");
+      int out = -1;
+      if (pipe_out) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        close(p[0]);
+        out = p[1];
+      } else {
+        out = open("/dev/full", O_WRONLY);
+        if (out < 0) GTEST_SKIP() << "no /dev/full";
+      }
+      pid_t pid = start(f, r.args, out);
+      close(out);
+      int ws = finish(pid);
+      ASSERT_NE(ws, -1) << "still running";
+      ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+      EXPECT_EQ(WEXITSTATUS(ws), 1);
+      EXPECT_EQ(f.get("err"), r.err);
+      EXPECT_EQ(f.names(), r.names);
+      EXPECT_EQ(f.names("tmp"), "");
+    }
+  }
+}
+
+// A FIFO where a file or a table is expected is refused at once, and
+// nothing waits for a writer.
+TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
+  SKIP_ON_WINDOWS();
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const row rows[] = {
+      {{"converti", "-d", "a.cod", "-a", "b.cod", "coda.bra"},
+       "tramuta converti: coda.bra: non è un file regolare\n",
+       1},
+      {{"converti", "-d", "coda.bra", "-a", "b.cod", "x.bra"},
+       "tramuta converti: coda.bra: non è un file regolare\n",
+       2},
+      {{"verifica", "coda.bra"}, "tramuta verifica: coda.bra: non è un file regolare\n", 2},
+      {{"analizza", "-d", "a.cod", "-a", "b.cod", "coda.bra"},
+       "tramuta analizza: coda.bra: non è un file regolare\n",
+       2},
+      {{"mostra", "-t", "a.cod", "coda.bra"},
+       "tramuta mostra: coda.bra: non è un file regolare\n",
+       2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.put("x.bra", "A");
+    ASSERT_EQ(mkfifo(f.at("coda.bra").c_str(), 0600), 0);
+    int out = open("/dev/null", O_WRONLY);
+    pid_t pid = start(f, r.args, out);
+    close(out);
+    int ws = finish(pid);
+    ASSERT_NE(ws, -1) << "still running: waits for a writer";
+    ASSERT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), r.status);
+    EXPECT_EQ(f.get("err"), r.err);
+  }
+}
+
+}  // namespace
