@@ -1,6 +1,5 @@
 #include "tables/conversion.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "records/blockfile.h"
@@ -227,55 +226,8 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
   return true;
 }
 
-// The pass of a print file into a code table with nothing to refuse: a byte
-// for a byte, a run at a time.
-void pass_byte_map(const unsigned char (&map)[256], symbol_counts& n, long long& written) {
-  source_reader r(source_unit, false);
-  long long seen[4][256] = {};  // four tallies, so that runs of one byte do not wait on each other
-  unsigned char out[8 * record_length];
-  long long check = write_check;
-  const unsigned char* p = nullptr;
-  written = 0;
-  for (std::size_t len; (len = r.next_run(p)) > 0;) {
-    for (std::size_t at = 0; at < len;) {
-      std::size_t k = std::min(len - at, sizeof out);
-      std::size_t i = 0;
-      for (; i + 4 <= k; i += 4) {
-        unsigned char b0 = p[at + i], b1 = p[at + i + 1], b2 = p[at + i + 2], b3 = p[at + i + 3];
-        out[i] = map[b0];
-        out[i + 1] = map[b1];
-        out[i + 2] = map[b2];
-        out[i + 3] = map[b3];
-        ++seen[0][b0];
-        ++seen[1][b1];
-        ++seen[2][b2];
-        ++seen[3][b3];
-      }
-      for (; i < k; ++i) {
-        out[i] = map[p[at + i]];
-        ++seen[0][p[at + i]];
-      }
-      scrifile_run(output_unit, out, k);
-      written += static_cast<long long>(k);
-      at += k;
-    }
-    if (write_failed(r.bytes(), check)) break;
-  }
-  for (int b = 0; b < 256; ++b) n.seen[b] = seen[0][b] + seen[1][b] + seen[2][b] + seen[3][b];
-}
-
 // The pass of a print file, a run of bytes at a time.
 bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long long& where) {
-  unsigned char map[256];
-  bool one_byte = true;
-  for (int b = 0; b < 256; ++b) {
-    one_byte = one_byte && c.out[b][0] == 1 && !c.refuses[b];
-    map[b] = c.out[b][1];
-  }
-  if (one_byte) {
-    pass_byte_map(map, n, written);
-    return true;
-  }
   source_reader r(source_unit, false);
   pass_out out(c);
   long long check = write_check;
@@ -298,6 +250,22 @@ bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long 
   return true;
 }
 
+// True when every byte of a print file becomes one byte and none refuses
+// the file: then map holds the byte each one becomes, and the block pass
+// moves the file in runs.
+bool byte_for_byte(const conversion& c, unsigned char* map) {
+  if (c.from_unicode) return false;
+  for (int s = 0; s < 256; ++s) {
+    if (s == end_marker) {
+      map[s] = 0;  // never looked up: the pass ends at a byte 26
+      continue;
+    }
+    if (c.refuses[s] || c.out[s][0] != 1 || c.out[s][1] == end_marker) return false;
+    map[s] = c.out[s][1];
+  }
+  return true;
+}
+
 }  // namespace
 
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
@@ -317,8 +285,13 @@ pass_result convert_file(std::string_view source, std::string_view output, const
     return r;
   }
   filereset(output_unit);
-  bool whole =
-      c.from_unicode ? pass_symbols(c, n, r.bytes, r.where) : pass_bytes(c, n, r.bytes, r.where);
+  bool whole = true;
+  unsigned char map[256];
+  if (byte_for_byte(c, map))
+    r.bytes = passfile(source_unit, output_unit, map, n.seen);
+  else
+    whole =
+        c.from_unicode ? pass_symbols(c, n, r.bytes, r.where) : pass_bytes(c, n, r.bytes, r.where);
   (void)close_unit(source_unit);
   if (!whole) {
     discard_unit(output_unit);
