@@ -19,6 +19,10 @@ constexpr std::size_t run_records = 512;
 long long passfile(int from, int to, const std::int32_t* map) {
   unsigned char m[256];
   for (int i = 0; i < 256; ++i) m[i] = static_cast<unsigned char>(map[i] & 0xff);
+  return passfile(from, to, m, nullptr);
+}
+
+long long passfile(int from, int to, const unsigned char* m, long long* counts) {
   const bool runs = to >= first_block_unit && to <= last_block_unit;
   std::unique_ptr<unsigned char[]> buffer;
   long long bytes = 0;
@@ -30,6 +34,7 @@ long long passfile(int from, int to, const std::int32_t* map) {
     if (b == end_marker) break;
     scrifile(to, m[b]);
     ++bytes;
+    if (counts != nullptr) ++counts[b];
     // A short last record goes byte by byte; so does everything for an
     // output unit without block state, which the writer ignores.
     if (!runs) continue;
@@ -40,6 +45,7 @@ long long passfile(int from, int to, const std::int32_t* map) {
     const void* stop = std::memchr(s, end_marker, n);
     if (stop != nullptr) n = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - s);
     unsigned char mapped[record_length];
+    if (counts != nullptr) count_bytes(s, n, counts);
     map_bytes(mapped, s, n, m);
     blocks.take(from, n);
     blocks.put(to, mapped, n);
@@ -52,6 +58,7 @@ long long passfile(int from, int to, const std::int32_t* map) {
     if (!buffer) buffer = std::make_unique<unsigned char[]>(run_records * record_length);
     for (;;) {
       record_run r = blocks.read_records(from, buffer.get(), run_records);
+      if (counts != nullptr) count_bytes(buffer.get(), r.bytes, counts);
       map_bytes(buffer.get(), buffer.get(), r.bytes, m);
       blocks.put(to, buffer.get(), r.bytes);
       bytes += static_cast<long long>(r.bytes);

@@ -19,6 +19,11 @@
 // after they were opened.
 long long passfile(int from, int to, const std::int32_t* map);
 
+// The same pass with the bytes of map (256 entries, none of them 26), which
+// also adds to counts[b] the number of source bytes b passed (counts has 256
+// entries).
+long long passfile(int from, int to, const unsigned char* map, long long* counts);
+
 // Copies up to max bytes of the data of unit u into dst and returns how
 // many: the bytes, state and end of the loop
 //   while (n < max && (b = karfile(u)) != 26) dst[n++] = b;

@@ -18,12 +18,13 @@ struct outcome {
   long long bytes = 0;
   std::int32_t rnp = 0, rnr = 0, wnp = 0, wnr = 0, fine = 0;
   std::vector<std::int32_t> after;  // what karfile hands out after the pass
+  std::vector<long long> counts = std::vector<long long>(256, 0);  // of the source bytes
 };
 
 // Converts in through map with the pass, or with the byte loop it stands for,
 // on a thread of its own: both start from a fresh block state.
 outcome run(const testutil::scratch_dir& s, const std::string& in, const std::int32_t* map,
-            bool fast) {
+            bool fast, bool counted = false) {
   std::string src = s.put("in.bra", in);
   std::string dst = s.file(fast ? "fast.txt" : "slow.txt");
   outcome o;
@@ -32,10 +33,17 @@ outcome run(const testutil::scratch_dir& s, const std::string& in, const std::in
     EXPECT_EQ(open_write(2, dst, kind::block), io::ok);
     filereset(1);
     filereset(2);
-    if (fast) {
+    if (fast && counted) {
+      unsigned char m[256];
+      for (int i = 0; i < 256; ++i) m[i] = static_cast<unsigned char>(map[i]);
+      o.bytes = passfile(1, 2, m, o.counts.data());
+    } else if (fast) {
       o.bytes = passfile(1, 2, map);
     } else {
-      for (std::int32_t b; (b = karfile(1)) != end_marker; ++o.bytes) scrifile(2, map[b]);
+      for (std::int32_t b; (b = karfile(1)) != end_marker; ++o.bytes) {
+        scrifile(2, map[b]);
+        ++o.counts[static_cast<std::size_t>(b)];
+      }
     }
     o.rnp = blocks.reader().np[1];
     o.rnr = blocks.reader().nr[1];
@@ -90,8 +98,11 @@ TEST(PassfileTest, SameAsTheByteLoop) {
       if (variant == 5 && size > 2 * whole_run) in[2 * whole_run] = 26;      // first byte of a run
       testutil::scratch_dir s;
       outcome slow = run(s, in, map, false);
-      outcome fast = run(s, in, map, true);
+      outcome fast = run(s, in, map, true, variant % 2 == 1);
       SCOPED_TRACE("size " + std::to_string(size) + " variant " + std::to_string(variant));
+      if (variant % 2 == 1) {
+        EXPECT_EQ(fast.counts, slow.counts);
+      }
       EXPECT_EQ(fast.out.size(), slow.out.size());
       EXPECT_TRUE(fast.out == slow.out);
       EXPECT_EQ(fast.bytes, slow.bytes);

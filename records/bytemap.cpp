@@ -1,9 +1,33 @@
 #include "records/bytemap.h"
 
+#include <cstdint>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRAMUTEX_BYTEMAP_AVX2 1
 #include <immintrin.h>
 #endif
+
+void count_bytes(const unsigned char* p, std::size_t n, long long* counts) {
+  // Four tallies, so that neighbouring equal bytes do not wait for each
+  // other's increment; each run is short enough for 32 bits.
+  constexpr std::size_t run = std::size_t{1} << 30;
+  while (n > 0) {
+    const std::size_t m = n < run ? n : run;
+    std::uint32_t t[4][256] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+      ++t[0][p[i]];
+      ++t[1][p[i + 1]];
+      ++t[2][p[i + 2]];
+      ++t[3][p[i + 3]];
+    }
+    for (; i < m; ++i) ++t[0][p[i]];
+    for (int b = 0; b < 256; ++b)
+      counts[b] += static_cast<long long>(t[0][b]) + t[1][b] + t[2][b] + t[3][b];
+    p += m;
+    n -= m;
+  }
+}
 
 void map_bytes_portable(unsigned char* dst, const unsigned char* src, std::size_t n,
                         const unsigned char* table) {

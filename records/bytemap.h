@@ -17,4 +17,8 @@ void map_bytes_portable(unsigned char* dst, const unsigned char* src, std::size_
 // True when map_bytes uses vector instructions on this processor.
 bool map_bytes_vectorised();
 
+// Adds to counts[b] the number of times each byte value b occurs among the
+// n bytes of p.
+void count_bytes(const unsigned char* p, std::size_t n, long long* counts);
+
 #endif  // TRAMUTEX_RECORDS_BYTEMAP_H_

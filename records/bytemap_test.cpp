@@ -50,4 +50,16 @@ TEST(MapBytesTest, InPlace) {
   RecordProperty("vectorised", map_bytes_vectorised() ? "yes" : "no");
 }
 
+TEST(CountBytesTest, SameAsOneByteAtATime) {
+  std::mt19937 gen(99);
+  std::vector<unsigned char> data(70001);
+  for (auto& b : data) b = static_cast<unsigned char>(gen() % 7 == 0 ? 200 : gen());
+  for (std::size_t n : {0, 1, 3, 4, 5, 1000, 70001}) {
+    std::vector<long long> want(256, 5), got(256, 5);  // counts are added to
+    for (std::size_t i = 0; i < n; ++i) ++want[data[i]];
+    count_bytes(data.data(), n, got.data());
+    EXPECT_EQ(got, want) << n << " bytes";
+  }
+}
+
 }  // namespace
