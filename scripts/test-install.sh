@@ -91,7 +91,8 @@ while read -r o; do
   [[ -z "$o" ]] || grep -q -E -- "\\\\-${o#-}([^A-Za-z]|\$)" <<<"$page_text" || fail "tramuta.1 does not name $o"
 done <<<"$(sort -u <<<"$help_shorts")"
 help_opts="$(sort -u <<<"$help_opts" | grep . || true)"
-page_opts="$(grep -o -- '\\-\\-[a-z][a-z-]*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
+# An option's name may hold escaped hyphens (\-\-se\-manca), as the page writes them.
+page_opts="$(grep -o -E -- '\\-\\-[a-z]([a-z-]|\\-)*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
 while read -r o; do
   [[ -z "$o" ]] || grep -qx -- "$o" <<<"$page_opts" || fail "tramuta.1 does not describe $o"
 done <<<"$help_opts"
