@@ -20,8 +20,8 @@ if ! command -v setpriv >/dev/null; then
   exit 1
 fi
 
-unit='OsNameTest.*:HostNamesTest.*:RewriteTest.*:PlatformTest.*:OpenReadTest.*:OpenWriteTest.*'
-unit+=':CloseTest.*:InterruptCleanupTest.*:CatalogueTest.*:SettingsTest.*:settings.*'
+unit='OsNameTest.*:FolderMemoTest.*:HostNamesTest.*:RewriteTest.*:PlatformTest.*:OpenReadTest.*'
+unit+=':OpenWriteTest.*:CloseTest.*:InterruptCleanupTest.*:CatalogueTest.*:SettingsTest.*:ConvertFileTest.*'
 e2e='Faults/*:SpecialFileTest.*:WriteFailureTest.*:DurabilityTest.*:ConsoleWriteTest.*'
 e2e+=':InterruptTest.*:ListingFileTest.*'
 

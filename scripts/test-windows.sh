@@ -185,6 +185,20 @@ if [[ -n "$tramuta_e2e" ]]; then
     failed=1
   fi
   echo "test-windows: tramuta rows $(took "$t")"
+  # A pipe through converti carries the bytes unchanged, line feeds and CR LF
+  # alike (the rows cannot tell: they expect CR LF on the console).
+  pdir="$work/pipe"
+  mkdir -p "$pdir"
+  cp examples/brf.cod examples/italiano.cod "$pdir/"
+  printf 'AB\nC\r\nD' >"$pdir/in.brf"
+  (cd "$pdir" && "$root/build/tramuta" converti -d brf.cod -a italiano.cod in.brf -o want >/dev/null)
+  if ! (cd "$pdir" && "$wine_bin" "$root/build-windows/tramuta.exe" converti -d brf.cod \
+    -a italiano.cod - -o - <in.brf >got 2>/dev/null) || ! cmp -s "$pdir/got" "$pdir/want"; then
+    echo "test-windows: tramuta pipe FAILED" >&2
+    echo "  got:  $(od -An -c "$pdir/got" | tr -s ' ' | tr -d '\n')" >&2
+    echo "  want: $(od -An -c "$pdir/want" | tr -s ' ' | tr -d '\n')" >&2
+    failed=1
+  fi
 fi
 
 # --- 4e. tramuta.exe under cmd: wildcards, UTF-8, the console's code page -------

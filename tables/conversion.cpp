@@ -174,13 +174,43 @@ namespace {
 // How often the pass looks whether a write has failed, in source bytes.
 constexpr long long write_check = 1 << 16;
 
-// The pass proper; returns false when a symbol refuses the file.
-template <bool from_unicode>
-bool pass(const conversion& c, symbol_counts& n, long long& written, long long& where) {
-  source_reader r(source_unit, from_unicode);
-  unsigned char buf[1 << 14];
-  std::size_t used = 0;
-  long long bytes = 0;
+// Where the pass writes: a buffer of the bytes of the symbols, handed to the
+// block writer in runs.
+class pass_out {
+ public:
+  explicit pass_out(const conversion& c) : c_(c) {}
+  // Appends the bytes of symbol s.
+  void put(int s) {
+    const unsigned char* o = c_.out[s];
+    for (int k = 1; k <= o[0]; ++k) buf_[used_++] = o[k];
+    if (used_ > sizeof buf_ - 3) flush();
+  }
+  void flush() {
+    scrifile_run(output_unit, buf_, used_);
+    written_ += static_cast<long long>(used_);
+    used_ = 0;
+  }
+  long long written() const { return written_ + static_cast<long long>(used_); }
+
+ private:
+  const conversion& c_;
+  unsigned char buf_[1 << 14];
+  std::size_t used_ = 0;
+  long long written_ = 0;
+};
+
+// True, now and then, once a write to the output has failed.
+bool write_failed(long long read, long long& check) {
+  if (read < check) return false;
+  check = read + write_check;
+  return unit_at(output_unit).failed;
+}
+
+// The pass of a Unicode source, a symbol at a time; false when a symbol
+// refuses the file.
+bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, long long& where) {
+  source_reader r(source_unit, true);
+  pass_out out(c);
   long long check = write_check;
   for (int s; (s = r.next()) != end_of_data;) {
     ++n.seen[s];
@@ -188,20 +218,35 @@ bool pass(const conversion& c, symbol_counts& n, long long& written, long long& 
       where = r.where();
       return false;
     }
-    const unsigned char* o = c.out[s];
-    for (int k = 1; k <= o[0]; ++k) buf[used++] = o[k];
-    if (used > sizeof buf - 3) {
-      scrifile_run(output_unit, buf, used);
-      bytes += static_cast<long long>(used);
-      used = 0;
-      if (r.bytes() >= check) {
-        check = r.bytes() + write_check;
-        if (unit_at(output_unit).failed) break;
-      }
-    }
+    out.put(s);
+    if (write_failed(r.bytes(), check)) break;
   }
-  scrifile_run(output_unit, buf, used);
-  written = bytes + static_cast<long long>(used);
+  out.flush();
+  written = out.written();
+  return true;
+}
+
+// The pass of a print file, a run of bytes at a time.
+bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long long& where) {
+  source_reader r(source_unit, false);
+  pass_out out(c);
+  long long check = write_check;
+  const unsigned char* p = nullptr;
+  for (std::size_t len; (len = r.next_run(p)) > 0;) {
+    long long start = r.bytes() - static_cast<long long>(len);
+    for (std::size_t i = 0; i < len; ++i) {
+      int b = p[i];
+      ++n.seen[b];
+      if (c.refuses[b]) {
+        where = start + static_cast<long long>(i) + 1;
+        return false;
+      }
+      out.put(b);
+    }
+    if (write_failed(r.bytes(), check)) break;
+  }
+  out.flush();
+  written = out.written();
   return true;
 }
 
@@ -246,7 +291,7 @@ pass_result convert_file(std::string_view source, std::string_view output, const
     r.bytes = passfile(source_unit, output_unit, map, n.seen);
   else
     whole =
-        c.from_unicode ? pass<true>(c, n, r.bytes, r.where) : pass<false>(c, n, r.bytes, r.where);
+        c.from_unicode ? pass_symbols(c, n, r.bytes, r.where) : pass_bytes(c, n, r.bytes, r.where);
   (void)close_unit(source_unit);
   if (!whole) {
     discard_unit(output_unit);

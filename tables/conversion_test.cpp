@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "records/test_util.h"
@@ -283,6 +284,46 @@ TEST(ConvertCellsTest, ErroreRefusesTheFileAndKeepsAFormerOutput) {
   run y = convert(example("dante.brf"), brf, it, fallback::errore);
   EXPECT_EQ(y.r.status, pass_status::ok);
   EXPECT_EQ(y.output, testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));
+}
+
+TEST(ConvertCellsTest, BetweenCodeTablesTheSameBytesAsTheBytePass) {
+  table it = real_table("italiano.cod"), brf = real_table("brf.cod");
+  codes kod;
+  build_kod(it.kod, brf.kod, kod, [](std::int32_t) {});
+  std::mt19937 gen(2026);
+  const std::size_t sizes[] = {1, 3, 511, 4096, 4097, 10001};
+  for (std::size_t size : sizes) {
+    std::string in(size, '\0');
+    for (char& ch : in) ch = static_cast<char>(27 + gen() % 229);  // no 0 and no 26
+    testutil::scratch_dir s;
+    std::string src = s.put("in.bra", in);
+    ASSERT_EQ(convert_file(src, s.file("bytes.txt"), kod).status, pass_status::ok);
+    fallback rules[] = {fallback::zero, fallback::spazio, fallback::errore};
+    for (fallback rule : rules) {
+      conversion c;
+      build_conversion(it, brf, rule, c);
+      symbol_counts n;
+      pass_result r = convert_file(src, s.file("cells.txt"), c, n);
+      std::size_t first_fell = in.size();
+      for (std::size_t i = in.size(); i-- > 0;)
+        if (fell(c.what[static_cast<unsigned char>(in[i])])) first_fell = i;
+      if (rule == fallback::errore && first_fell < in.size()) {
+        EXPECT_EQ(r.status, pass_status::refused) << size;
+        EXPECT_EQ(r.where, static_cast<long long>(first_fell) + 1) << size;
+        continue;
+      }
+      ASSERT_EQ(r.status, pass_status::ok) << size;
+      std::string want = testutil::slurp(s.file("bytes.txt"));
+      if (rule == fallback::spazio)
+        for (std::size_t i = 0; i < in.size(); ++i)
+          if (fell(c.what[static_cast<unsigned char>(in[i])])) want[i] = ' ';
+      EXPECT_EQ(testutil::slurp(s.file("cells.txt")), want) << size;
+      EXPECT_EQ(r.bytes, static_cast<long long>(size));
+      long long seen[256] = {};
+      for (unsigned char ch : in) ++seen[ch];
+      for (int b = 0; b < 256; ++b) EXPECT_EQ(n.seen[b], seen[b]) << size << " byte " << b;
+    }
+  }
 }
 
 TEST(ConvertCellsTest, MissingSourceCreatesNothing) {

@@ -77,6 +77,18 @@ class source_reader {
   // The bytes of data read so far.
   long long bytes() const { return bytes_; }
 
+  // For a print file: the bytes that would be handed out next, as many as
+  // are at hand (refilled when none are), which count as handed out; p gets
+  // their start. Returns their number, 0 at the end of the data.
+  std::size_t next_run(const unsigned char*& p) {
+    if (at_ == len_ && !refill()) return 0;
+    p = buf_ + at_;
+    std::size_t n = len_ - at_;
+    at_ = len_;
+    bytes_ += static_cast<long long>(n);
+    return n;
+  }
+
  private:
   // The next byte of the data (one held back comes first), or -1.
   int take() {

@@ -231,7 +231,6 @@ int converti(const converti_opts& o, messages& m) {
     }
   }
   if (o.uscita == stdio_name) {
-    platform::binary_stream(stdout);
     std::string reason;
     to_stdout = reserve_temp("tramuta-uscita", reason);
     if (to_stdout.empty()) {
@@ -277,6 +276,9 @@ int converti(const converti_opts& o, messages& m) {
       cv.wait(lock, [&] { return jobs[i].done; });
     }
     job& j = jobs[i];
+    // Standard output carries the bytes unchanged; set only now, as a thread's
+    // first use of the record layer puts the console streams in text mode.
+    if (j.error.empty() && j.n.output == stdio_name) platform::binary_stream(stdout);
     if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
       failed = true;  // told once, at the end of the run
     } else if (j.error.empty()) {

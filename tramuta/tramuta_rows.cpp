@@ -516,6 +516,30 @@ const std::vector<e2e::row> tramuta_rows = {
         .args = {"analizza", "--da", "a.cod", "--a", "b.cod", "x.bra"},
     },
     {
+        // Standard input is read as bytes: a Ctrl-Z (26) does not end it.
+        .name = "analizza_standard_input_whole",
+        .files = {a_cod, b_cod},
+        .input = "aB\x1a" "B",
+        .out = "file: - (4 byte)\n"
+               "tabelle: a.cod -> b.cod\n"
+               "invariati (da 0 a 32): 0\n"
+               "convertiti: 2\n"
+               "resi 0, senza punti in a.cod: 0\n"
+               "resi 0, punti assenti in b.cod: 0\n"
+               "fine dei dati: un byte 26 alla posizione 3 (riga 1, colonna 3, pagina 1): 2 byte "
+               "restano fuori\n"
+               "byte finali 0 e 26 scartati: 0\n"
+               "reversibile: no: tornano 2 byte su 4 byte\n"
+               "pagine: 1 (divise dai salti pagina)\n"
+               "righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "celle per riga: al più 2; righe più lunghe di 40: 0\n"
+               "righe vuote: 0\n"
+               "prima riga più lunga di 40: nessuna\n"
+               "esito: conversione con perdite (2 byte)\n",
+        .status = 1,
+        .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "-"},
+    },
+    {
         .name = "analizza_reversible_for_the_cells",
         .files = {a_cod, b_cod, {"x.bra", "AB\nA"}, {"y.bra", "aB"}},
         .out = "file: x.bra (4 byte)\n"
