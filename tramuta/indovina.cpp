@@ -98,9 +98,9 @@ runner setup_indovina(CLI::App& app) {
       ->type_name("N")
       ->check(CLI::PositiveNumber);
   app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
-  app.add_option(
-         "FILE", o->files,
-         "file da riconoscere (\"-\": lo standard input), e tabelle candidate (TABELLA.cod)")
+  app.add_option("FILE", o->files,
+                 "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
+                 "(TABELLA.cod, unicode)")
       ->type_name("")
       ->required();
   return [o](messages& m) { return indovina(*o, m); };

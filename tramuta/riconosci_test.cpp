@@ -224,7 +224,7 @@ TEST(RiconosciTest, TablesTheFileCannotTellApartAreNoClearVerdict) {
   tables.push_back(named(example_tables(), "brf.cod"));
   candidate swapped = tables[0];
   swapped.name = "scambiata.cod";
-  std::swap(swapped.kod['x'], swapped.kod['q']);
+  std::swap(swapped.kod[int{'x'}], swapped.kod[int{'q'}]);
   tables.push_back(swapped);
   std::string text;
   const char* words[] = {"the",  "old", "man",  "and", "a",     "dog",
