@@ -1,5 +1,7 @@
 #include "records/units.h"
 
+#include <pthread.h>
+
 #include <array>
 #include <cassert>
 
@@ -9,23 +11,47 @@ namespace {
 
 constexpr std::size_t stream_buffer = 1 << 16;
 
-// Each thread has its own units (the console units included), as it has its
-// own block state.
-std::array<unit, max_unit + 1>& table() {
-  static thread_local std::array<unit, max_unit + 1> t = [] {
-    std::array<unit, max_unit + 1> a{};
-    a[unit_stdin].k = kind::console_in;
-    a[unit_stdin].f = stdin;
-    a[unit_stdout].k = kind::console_out;
-    a[unit_stdout].f = stdout;
-    a[unit_stdout].writable = true;
-    a[unit_stderr].k = kind::console_out;
-    a[unit_stderr].f = stderr;
-    a[unit_stderr].writable = true;
-    platform::console_text_mode();
-    return a;
+using unit_table = std::array<unit, max_unit + 1>;
+
+unit_table fresh_table() {
+  unit_table a{};
+  a[unit_stdin].k = kind::console_in;
+  a[unit_stdin].f = stdin;
+  a[unit_stdout].k = kind::console_out;
+  a[unit_stdout].f = stdout;
+  a[unit_stdout].writable = true;
+  a[unit_stderr].k = kind::console_out;
+  a[unit_stderr].f = stderr;
+  a[unit_stderr].writable = true;
+  platform::console_text_mode();
+  return a;
+}
+
+// The key whose destructor frees a thread's table when the thread ends.
+pthread_key_t table_key() {
+  static const pthread_key_t key = [] {
+    pthread_key_t k{};
+    [[maybe_unused]] int rc =
+        pthread_key_create(&k, [](void* t) { delete static_cast<unit_table*>(t); });
+    assert(rc == 0);
+    return k;
   }();
-  return t;
+  return key;
+}
+
+// Each thread has its own units (the console units included), as it has its
+// own block state. The table is freed through a thread-specific key, not as
+// a thread_local object: the mingw-w64 runtime can free a thread's
+// thread_local storage before the destructors of the objects in it run, and
+// a destructor that reads its object then crashes the program as the thread
+// ends. The pointer below has no destructor.
+unit_table& table() {
+  static thread_local unit_table* t = nullptr;
+  if (t == nullptr) {
+    t = new unit_table(fresh_table());
+    pthread_setspecific(table_key(), t);
+  }
+  return *t;
 }
 
 bool is_console(const unit& x) { return x.k == kind::console_in || x.k == kind::console_out; }

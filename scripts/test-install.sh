@@ -136,6 +136,7 @@ awk 'length > 80 { exit 1 }' <<<"$description" || fail "Description has lines ov
 listed="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
 want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz)
 for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
+for f in tabelle/*.cod tabelle/PROVENIENZA.md; do want+=("./usr/share/tramutex/$f"); done
 for f in "${want[@]}"; do
   grep -qx -- "$f" <<<"$listed" || fail "the package lacks $f"
 done

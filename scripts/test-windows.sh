@@ -240,6 +240,21 @@ if [[ -f "$win_tramuta" ]]; then
     echo "  stderr: $(cat "$gdir/glob.err")" >&2
     failed=1
   fi
+  # Threads that end: converti on eight threads, run again and again, must end
+  # every time with its own status (a crash as a thread ends says otherwise).
+  mkdir -p "$gdir/many"
+  for i in 1 2 3 4 5 6 7 8; do cp examples/dante.brf "$gdir/many/f$i.brf"; done
+  bad=0
+  for ((i = 0; i < 30; i++)); do
+    status=0
+    (cd "$gdir/many" && "$wine_bin" ../tramuta.exe converti -j 8 -d ../brf.cod -a ../italiano.cod \
+      f1.brf f2.brf f3.brf f4.brf f5.brf f6.brf f7.brf f8.brf manca.brf >out 2>err) || status=$?
+    ((status == 1)) || bad=$((bad + 1))
+  done
+  if ((bad)); then
+    echo "test-windows: converti on eight threads ended $bad times in 30 with a status other than 1" >&2
+    failed=1
+  fi
   printf '@tramuta.exe converti --da brf.cod --a italiano.cod --cartella q ?ante.brf\r\n' >"$gdir/query.bat"
   mkdir -p "$gdir/q"
   status=0
@@ -277,7 +292,7 @@ if [[ -f "$win_tramuta" ]]; then
   # (+relay) with script(1) giving the run a terminal: set to UTF-8 (0xfde9)
   # when standard output or standard error is the console, given back at the
   # end, and never touched when both go to files.
-  if command -v script >/dev/null; then
+  if command -v script >/dev/null && script -qec true /dev/null </dev/null >/dev/null 2>&1; then
     cdir2="$work/codepage"
     mkdir -p "$cdir2"
     cp "$win_tramuta" "$cdir2/"
@@ -311,15 +326,16 @@ if [[ -f "$win_tramuta" ]]; then
       failed=1
     fi
   else
-    echo "test-windows: script(1) is missing; the console's code page is not checked"
+    echo "test-windows: script(1) is missing or gets no terminal; the console's code page is not checked"
   fi
   echo "test-windows: tramuta.exe under cmd $(took "$t")"
 fi
 
 # --- 4f. the Windows zip -----------------------------------------------------------
 # Its exact contents, LEGGIMI.txt in ASCII with CR LF, the samples as in
-# examples/ and the tables of tabelle/ in a folder of their own, and both programs started from the unpacked folder: the version,
-# and a dialogue that finds the tables beside the programs.
+# examples/ and the tables of tabelle/ in a folder of their own, and both
+# programs started from the unpacked folder: the version, and a dialogue that
+# finds the tables beside the programs.
 if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   t=$(now)
   zip="$(TRAMUTEX_WIN_DIR="$root/build-windows" scripts/package.sh zip)"
