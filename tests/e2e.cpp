@@ -323,6 +323,20 @@ void take_status(outcome& o, int wstatus, const std::string& program) {
   }
 }
 
+int wait_limited(int pid, int timeout_s) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  int ws = 0;
+  while (waitpid(pid, &ws, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &ws, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ws;
+}
+
 outcome run_command(const std::string& folder, const std::optional<std::string>& input,
                     std::vector<std::string> argv, int timeout_s) {
   outcome o;

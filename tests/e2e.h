@@ -92,6 +92,11 @@ std::vector<std::string> program_command(const std::vector<std::string>& args);
 outcome run_command(const std::string& folder, const std::optional<std::string>& input,
                     std::vector<std::string> command, int timeout_s);
 
+// Waits for the process pid (the leader of its own process group) up to
+// timeout_s seconds, and kills its group when it has not ended by then.
+// Returns its wait status, or -1 when it was killed on the time limit.
+int wait_limited(int pid, int timeout_s);
+
 // Like run_command, with stdin and stdout through pipes: each line of input
 // is sent only when the program has written something new that does not end
 // with a line end (a prompt); stdin is closed after the last line.

@@ -458,22 +458,6 @@ pid_t start(const folder& f, int in_fd, int out_fd, const std::string& err_path)
   return pid;
 }
 
-// Waits for pid up to time_limit_s; kills it when it does not end. Returns
-// the wait status, or -1 on the time limit.
-int finish(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
-  int ws = 0;
-  while (waitpid(pid, &ws, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &ws, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return ws;
-}
-
 // A pipe whose reader is gone: the write fails (the signal of a broken pipe
 // does not end the program), and the run ends with status 1.
 TEST(ConsoleWriteTest, APipeWithoutReaderIsALostOutput) {
@@ -489,7 +473,7 @@ TEST(ConsoleWriteTest, APipeWithoutReaderIsALostOutput) {
   pid_t pid = start(f, in, p[1], err_path);
   close(in);
   close(p[1]);
-  int ws = finish(pid);
+  int ws = e2e::wait_limited(pid, time_limit_s);
   std::ifstream e(err_path);
   std::stringstream err;
   err << e.rdbuf();
@@ -545,7 +529,7 @@ TEST(InterruptTest, ASignalDuringTheConversionRemovesTheTemporary) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GE(temporary_size(f), 1 << 20) << strsignal(sig) << ": no temporary grew";
     kill(-pid, sig);  // to the process group, as a terminal sends Ctrl-C
-    int ws = finish(pid);
+    int ws = e2e::wait_limited(pid, time_limit_s);
     fs::remove(err_path);
     ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
     EXPECT_EQ(temporaries(f), "") << strsignal(sig);
@@ -570,7 +554,7 @@ TEST(InterruptTest, ASignalAtAPromptEndsTheRun) {
   close(out);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(pid, SIGINT);
-  int ws = finish(pid);
+  int ws = e2e::wait_limited(pid, time_limit_s);
   close(p[1]);
   fs::remove(err_path);
   ASSERT_NE(ws, -1) << "still running";

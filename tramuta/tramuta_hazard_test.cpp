@@ -114,22 +114,6 @@ pid_t start(const folder& f, const std::vector<std::string>& args, int out_fd) {
   return pid;
 }
 
-// Waits for pid up to the time limit; kills it when it does not end.
-// Returns the wait status, or -1 on the time limit.
-int finish(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
-  int ws = 0;
-  while (waitpid(pid, &ws, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &ws, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return ws;
-}
-
 // Waits until a temporary file (".tmp" in its name) under sub of f holds a
 // MiB.
 bool wait_for_a_growing_file(const folder& f, const std::string& sub) {
@@ -161,7 +145,7 @@ TEST(TramutaInterruptTest, ASignalDuringConvertiRemovesTheTemporary) {
     close(out);
     EXPECT_TRUE(wait_for_a_growing_file(f, ".")) << strsignal(sig) << ": no temporary grew";
     kill(-pid, sig);
-    int ws = finish(pid);
+    int ws = e2e::wait_limited(pid, time_limit_s);
     ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
     EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp") << strsignal(sig);
     EXPECT_EQ(f.get("grande-cnv.txt"), "former") << strsignal(sig);
@@ -184,7 +168,7 @@ TEST(TramutaInterruptTest, ASignalDuringAnalizzaRemovesItsFolder) {
     close(out);
     EXPECT_TRUE(wait_for_a_growing_file(f, "tmp")) << strsignal(sig) << ": no temporary grew";
     kill(-pid, sig);
-    int ws = finish(pid);
+    int ws = e2e::wait_limited(pid, time_limit_s);
     ASSERT_NE(ws, -1) << strsignal(sig) << ": still running";
     EXPECT_EQ(f.names("tmp"), "") << strsignal(sig);
     ASSERT_TRUE(WIFEXITED(ws)) << strsignal(sig) << ": ended by signal " << WTERMSIG(ws);
@@ -243,7 +227,7 @@ TEST(TramutaOutputTest, StandardOutputThatCannotBeWritten) {
       }
       pid_t pid = start(f, r.args, out);
       close(out);
-      int ws = finish(pid);
+      int ws = e2e::wait_limited(pid, time_limit_s);
       ASSERT_NE(ws, -1) << "still running";
       ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
       EXPECT_EQ(WEXITSTATUS(ws), 1);
@@ -288,7 +272,7 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
     int out = open("/dev/null", O_WRONLY);
     pid_t pid = start(f, r.args, out);
     close(out);
-    int ws = finish(pid);
+    int ws = e2e::wait_limited(pid, time_limit_s);
     ASSERT_NE(ws, -1) << "still running: waits for a writer";
     ASSERT_TRUE(WIFEXITED(ws));
     EXPECT_EQ(WEXITSTATUS(ws), r.status);
