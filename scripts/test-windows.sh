@@ -164,10 +164,25 @@ fi
 echo "test-windows: console checks $(took "$t")"
 
 # --- 4c. the end-to-end table ---------------------------------------------------
+# Runs a table of rows under Wine. Under load Wine now and then fails to start
+# a program at all (the row then sees no output, some 20 ms after the start):
+# the rows that failed are run once more, on their own, and only a row that
+# fails again fails the table. Each retried row is named.
+run_rows() {
+  local log="$work/rows.log"
+  if "$@" --gtest_brief=1 2>&1 | tee "$log"; then return 0; fi
+  local failed_rows
+  failed_rows=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$log" | grep -v '^[0-9]*$' | sort -u |
+    paste -sd: - || true)
+  [[ -n "$failed_rows" ]] || return 1
+  echo "test-windows: running again, once: ${failed_rows//:/ }"
+  "$@" --gtest_brief=1 --gtest_filter="$failed_rows"
+}
+
 if [[ -n "$e2e" ]]; then
   t=$(now)
   if ! TMPDIR="$work" TRAMUTEX_E2E_PROGRAM="$exe" TRAMUTEX_E2E_RUNNER="$wine_bin" \
-    TRAMUTEX_E2E_HOST=windows "$e2e" --gtest_brief=1; then
+    TRAMUTEX_E2E_HOST=windows run_rows "$e2e"; then
     echo "test-windows: end-to-end table FAILED" >&2
     failed=1
   fi
@@ -180,7 +195,7 @@ fi
 if [[ -n "$tramuta_e2e" ]]; then
   t=$(now)
   if ! TMPDIR="$work" TRAMUTEX_E2E_PROGRAM="$root/build-windows/tramuta.exe" \
-    TRAMUTEX_E2E_RUNNER="$wine_bin" TRAMUTEX_E2E_HOST=windows "$tramuta_e2e" --gtest_brief=1; then
+    TRAMUTEX_E2E_RUNNER="$wine_bin" TRAMUTEX_E2E_HOST=windows run_rows "$tramuta_e2e"; then
     echo "test-windows: tramuta rows FAILED" >&2
     failed=1
   fi
