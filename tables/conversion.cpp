@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int source_unit = 1;
-constexpr int output_unit = 2;
 constexpr int blank = 32;
 constexpr int no_byte = -1;
 
@@ -272,19 +270,7 @@ pass_result convert_file(std::string_view source, std::string_view output, const
                          symbol_counts& n) {
   n = symbol_counts{};
   pass_result r;
-  if (open_read(source_unit, source, kind::block) != io::ok) {
-    r.status = pass_status::no_source;
-    r.reason = unit_reason(source_unit);
-    return r;
-  }
-  filereset(source_unit);
-  if (open_write(output_unit, output, kind::block) != io::ok) {
-    r.status = pass_status::no_output;
-    r.reason = unit_reason(output_unit);
-    (void)close_unit(source_unit);
-    return r;
-  }
-  filereset(output_unit);
+  if (!open_pass(source, output, r)) return r;
   bool whole = true;
   unsigned char map[256];
   if (byte_for_byte(c, map))
@@ -299,12 +285,7 @@ pass_result convert_file(std::string_view source, std::string_view output, const
     r.bytes = 0;
     return r;
   }
-  scrifile(output_unit, kar26);
-  if (close_unit(output_unit) != io::ok) {
-    r.status = pass_status::no_output;
-    r.reason = unit_reason(output_unit);
-    r.bytes = 0;
-  }
+  (void)close_output(r);
   return r;
 }
 

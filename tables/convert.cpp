@@ -5,12 +5,7 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
-namespace {
-
-constexpr int source_unit = 1;
-constexpr int output_unit = 2;
-
-}  // namespace
+namespace {}  // namespace
 
 void build_kod(const codes& kod1, const codes& kod2, codes& kod) {
   build_kod(kod1, kod2, kod, [](std::int32_t d) {
@@ -21,30 +16,38 @@ void build_kod(const codes& kod1, const codes& kod2, codes& kod) {
   });
 }
 
-pass_result convert_file(std::string_view source, std::string_view output, const codes& kod) {
-  pass_result r;
+bool open_pass(std::string_view source, std::string_view output, pass_result& r) {
   if (open_read(source_unit, source, kind::block) != io::ok) {
     r.status = pass_status::no_source;
     r.reason = unit_reason(source_unit);
-    return r;
+    return false;
   }
   filereset(source_unit);
   if (open_write(output_unit, output, kind::block) != io::ok) {
     r.status = pass_status::no_output;
     r.reason = unit_reason(output_unit);
     (void)close_unit(source_unit);
-    return r;
+    return false;
   }
   filereset(output_unit);
-  long long bytes = passfile(source_unit, output_unit, kod);
+  return true;
+}
+
+bool close_output(pass_result& r) {
   scrifile(output_unit, kar26);
+  if (close_unit(output_unit) == io::ok) return true;
+  r.status = pass_status::no_output;
+  r.reason = unit_reason(output_unit);
+  r.bytes = 0;
+  return false;
+}
+
+pass_result convert_file(std::string_view source, std::string_view output, const codes& kod) {
+  pass_result r;
+  if (!open_pass(source, output, r)) return r;
+  r.bytes = passfile(source_unit, output_unit, kod);
   (void)close_unit(source_unit);
-  if (close_unit(output_unit) != io::ok) {
-    r.status = pass_status::no_output;
-    r.reason = unit_reason(output_unit);
-    return r;
-  }
-  r.bytes = bytes;
+  (void)close_output(r);
   return r;
 }
 

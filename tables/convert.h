@@ -44,6 +44,21 @@ struct pass_result {
   long long where = 0;  // refused: the position, from 1, of the first byte refused
 };
 
+// The units of a conversion pass: the source is read on unit 1, the output
+// written on unit 2.
+constexpr int source_unit = 1;
+constexpr int output_unit = 2;
+
+// Opens the source for the block reader and the output for the block writer,
+// each from its first record. Returns false when either cannot be opened,
+// with r's status and reason set; nothing is then left open.
+bool open_pass(std::string_view source, std::string_view output, pass_result& r);
+
+// Ends the output with the end marker and closes it, putting it in place.
+// Returns false when it could not be written, with r's status and reason set
+// and r.bytes 0.
+bool close_output(pass_result& r);
+
 // Converts the source file into the output file through kod: source on unit
 // 1, output on unit 2 through the block writer. The output appears whole, in
 // the place of any former file of that name, or not at all. Writes nothing
