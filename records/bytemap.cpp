@@ -38,40 +38,44 @@ void map_bytes_portable(unsigned char* dst, const unsigned char* src, std::size_
 
 namespace {
 
-// 32 bytes at a time. The table is two halves (bytes below 128 and from 128
-// on) of eight rows of 16 entries; a row is looked up by the low half-byte
-// with vpshufb, which gives 0 where the index has its top bit set. With the
-// index lowered by 16 after each row, a byte of row k takes part in rows 0
-// to k of its half and in no other, so rows stored as the XOR of each row
-// with the one before add up to row k. The top bit of the byte then picks
-// the half.
+// 32 bytes at a time. The table is four quarters (bytes 0 to 63, 64 to 127,
+// 128 to 191, 192 to 255) of four rows of 16 entries; a row is looked up by
+// the low half-byte with vpshufb, which gives 0 where the index has its top
+// bit set. The index is the byte's low six bits, lowered by 16 after each
+// row, so a byte of row k takes part in rows 0 to k of every quarter and in
+// no other: with rows stored as the XOR of each row with the one before, the
+// four rows of a quarter add up to row k. Bits 6 and 7 of the byte then pick
+// the quarter. (Four quarters need fewer steps than two halves of eight rows,
+// and fewer selections than sixteen single rows.)
 __attribute__((target("avx2"))) void map_bytes_avx2(unsigned char* dst, const unsigned char* src,
                                                     std::size_t n, const unsigned char* table) {
-  __m256i low_rows[8], high_rows[8];
-  for (int h = 0; h < 8; ++h) {
-    alignas(16) unsigned char low[16], high[16];
-    for (int l = 0; l < 16; ++l) {
-      low[l] = table[16 * h + l] ^ (h > 0 ? table[16 * (h - 1) + l] : 0);
-      high[l] = table[128 + 16 * h + l] ^ (h > 0 ? table[128 + 16 * (h - 1) + l] : 0);
+  __m256i rows[4][4];
+  for (int q = 0; q < 4; ++q) {
+    for (int h = 0; h < 4; ++h) {
+      alignas(16) unsigned char row[16];
+      const unsigned char* t = table + 64 * q + 16 * h;
+      for (int l = 0; l < 16; ++l) row[l] = t[l] ^ (h > 0 ? t[l - 16] : 0);
+      rows[q][h] =
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(row)));
     }
-    low_rows[h] =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low)));
-    high_rows[h] =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high)));
   }
   const __m256i row_step = _mm256_set1_epi8(16);
-  const __m256i low_seven = _mm256_set1_epi8(0x7f);
+  const __m256i low_six = _mm256_set1_epi8(0x3f);
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i index = _mm256_and_si256(x, low_seven);
-    __m256i low = _mm256_setzero_si256();
-    __m256i high = _mm256_setzero_si256();
-    for (int h = 0; h < 8; ++h) {
-      low = _mm256_xor_si256(low, _mm256_shuffle_epi8(low_rows[h], index));
-      high = _mm256_xor_si256(high, _mm256_shuffle_epi8(high_rows[h], index));
+    __m256i index = _mm256_and_si256(x, low_six);
+    __m256i quarter[4];
+    for (int q = 0; q < 4; ++q) quarter[q] = _mm256_shuffle_epi8(rows[q][0], index);
+    for (int h = 1; h < 4; ++h) {
       index = _mm256_sub_epi8(index, row_step);
+      for (int q = 0; q < 4; ++q)
+        quarter[q] = _mm256_xor_si256(quarter[q], _mm256_shuffle_epi8(rows[q][h], index));
     }
+    // vpblendvb picks by the top bit of each byte: bit 6 moved there, then bit 7.
+    const __m256i bit6 = _mm256_add_epi8(x, x);
+    const __m256i low = _mm256_blendv_epi8(quarter[0], quarter[1], bit6);
+    const __m256i high = _mm256_blendv_epi8(quarter[2], quarter[3], bit6);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(low, high, x));
   }
   map_bytes_portable(dst + i, src + i, n - i, table);

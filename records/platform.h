@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -111,7 +113,19 @@ bool seek(std::FILE* f, long long offset);
 bool remove_file(const std::string& os);
 
 // The system's words for an error number.
-std::string reason_of(int err);
+inline std::string reason_of(int err) { return std::generic_category().message(err); }
+
+// True when os names a folder; a name that cannot be looked at is none.
+inline bool is_folder(const std::string& os) {
+  std::error_code ec;
+  return std::filesystem::is_directory(os, ec);
+}
+
+// The name open_temp tries the n-th time for os: in os's folder, so that the
+// rename stays within one file system.
+inline std::string temp_name(const std::string& os, unsigned n) {
+  return os + ".tmp" + std::to_string(n);
+}
 
 // Puts the console streams (standard input, output and error) in the host's
 // text mode. On Windows a line feed written to standard output or standard

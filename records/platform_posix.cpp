@@ -22,16 +22,7 @@
 
 namespace platform {
 
-std::string reason_of(int err) { return std::generic_category().message(err); }
-
 namespace {
-
-bool is_folder(const std::string& os) {
-  std::error_code ec;
-  return std::filesystem::is_directory(os, ec);
-}
-
-std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
 
 // The full name of a file, as the list of temporaries keeps it: the program
 // never changes its folder, but a name that does not depend on it is safe.
