@@ -5,7 +5,6 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
-
 void build_kod(const codes& kod1, const codes& kod2, codes& kod) {
   build_kod(kod1, kod2, kod, [](std::int32_t d) {
     line_out(unit_stdout)
