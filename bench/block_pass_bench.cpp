@@ -1,6 +1,7 @@
 // The conversion pass as convert_file runs it, the same pass a byte at a time
 // (karfile -> kod -> scrifile), and the block reader alone, each against a
-// plain stdio loop over the same file in the same iteration. The counter
+// plain stdio loop over the same file in the same iteration; and the vector
+// byte map against the one-byte loop. The counter
 // "ratio" is the program's time over the plain loop's: 1.0 means no cost for
 // the block layer.
 //
@@ -13,11 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "records/blockfile.h"
+#include "records/bytemap.h"
 #include "records/units.h"
 #include "tables/convert.h"
 
@@ -137,6 +140,32 @@ void block_read(fixture& f) {
   block_sum = s;
 }
 
+// The byte map alone, over the run of records the pass maps at a time (a
+// quarter of a MiB, in the processor's cache), sixteen times: the whole file's
+// worth. The vector map against the one-byte loop.
+std::vector<unsigned char>& run_of_records() {
+  static std::vector<unsigned char> run = [] {
+    std::vector<unsigned char> r(file_size / 16);
+    std::mt19937 rng(7);
+    for (unsigned char& c : r) c = static_cast<unsigned char>(rng());
+    return r;
+  }();
+  return run;
+}
+std::uint64_t vector_sum, portable_sum;
+void vector_map(fixture& f) {
+  std::vector<unsigned char>& run = run_of_records();
+  static std::vector<unsigned char> out(run.size());
+  for (int k = 0; k < 16; ++k) map_bytes(out.data(), run.data(), run.size(), f.map);
+  vector_sum = std::accumulate(out.begin(), out.end(), std::uint64_t{0});
+}
+void portable_map(fixture& f) {
+  std::vector<unsigned char>& run = run_of_records();
+  static std::vector<unsigned char> out(run.size());
+  for (int k = 0; k < 16; ++k) map_bytes_portable(out.data(), run.data(), run.size(), f.map);
+  portable_sum = std::accumulate(out.begin(), out.end(), std::uint64_t{0});
+}
+
 // Runs both in each iteration, alternating which goes first, and reports the
 // program's time as the iteration time.
 void against_baseline(benchmark::State& state, void (*program)(fixture&),
@@ -179,6 +208,12 @@ void BM_read_vs_stdio(benchmark::State& state) {
   if (block_sum != stdio_sum) state.SkipWithError("the block reader and fread disagree");
 }
 BENCHMARK(BM_read_vs_stdio)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_map_vs_one_byte_loop(benchmark::State& state) {
+  against_baseline(state, vector_map, portable_map);
+  if (vector_sum != portable_sum) state.SkipWithError("the vector map and the loop disagree");
+}
+BENCHMARK(BM_map_vs_one_byte_loop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

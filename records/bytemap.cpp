@@ -65,17 +65,21 @@ __attribute__((target("avx2"))) void map_bytes_avx2(unsigned char* dst, const un
   for (; i + 32 <= n; i += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     __m256i index = _mm256_and_si256(x, low_six);
-    __m256i quarter[4];
-    for (int q = 0; q < 4; ++q) quarter[q] = _mm256_shuffle_epi8(rows[q][0], index);
+    __m256i q0 = _mm256_shuffle_epi8(rows[0][0], index);
+    __m256i q1 = _mm256_shuffle_epi8(rows[1][0], index);
+    __m256i q2 = _mm256_shuffle_epi8(rows[2][0], index);
+    __m256i q3 = _mm256_shuffle_epi8(rows[3][0], index);
     for (int h = 1; h < 4; ++h) {
       index = _mm256_sub_epi8(index, row_step);
-      for (int q = 0; q < 4; ++q)
-        quarter[q] = _mm256_xor_si256(quarter[q], _mm256_shuffle_epi8(rows[q][h], index));
+      q0 = _mm256_xor_si256(q0, _mm256_shuffle_epi8(rows[0][h], index));
+      q1 = _mm256_xor_si256(q1, _mm256_shuffle_epi8(rows[1][h], index));
+      q2 = _mm256_xor_si256(q2, _mm256_shuffle_epi8(rows[2][h], index));
+      q3 = _mm256_xor_si256(q3, _mm256_shuffle_epi8(rows[3][h], index));
     }
     // vpblendvb picks by the top bit of each byte: bit 6 moved there, then bit 7.
     const __m256i bit6 = _mm256_add_epi8(x, x);
-    const __m256i low = _mm256_blendv_epi8(quarter[0], quarter[1], bit6);
-    const __m256i high = _mm256_blendv_epi8(quarter[2], quarter[3], bit6);
+    const __m256i low = _mm256_blendv_epi8(q0, q1, bit6);
+    const __m256i high = _mm256_blendv_epi8(q2, q3, bit6);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(low, high, x));
   }
   map_bytes_portable(dst + i, src + i, n - i, table);
