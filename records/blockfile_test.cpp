@@ -1,11 +1,14 @@
 #include "records/blockfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "records/blockpass.h"
 #include "records/test_util.h"
 #include "records/units.h"
 
@@ -13,6 +16,7 @@ namespace {
 
 using testutil::entries;
 using testutil::lay;
+using testutil::open_descriptors;
 using testutil::scratch_dir;
 using testutil::slurp;
 
@@ -256,6 +260,51 @@ TEST(ScrifileTest, ResultingFile) {
     }
   }
   EXPECT_EQ(entries(dir.path()), "out.bin");
+}
+
+// A block file of several early write-back steps (8 MiB each) holds every
+// byte when it is closed, and each way of ending it ends the flushes started
+// on the way: nothing is left open, nor any temporary file. The write that
+// fails is a real one: beyond the file-size limit, with its signal ignored.
+TEST(ScrifileTest, ALargeFileEndsItsFlushesHoweverItEnds) {
+  scratch_dir dir;
+  const std::string part = pattern(1 << 20);
+  constexpr int parts = 20;
+  const std::size_t before = open_descriptors();
+  enum class ending { closed, discarded, failed };
+  for (ending e : {ending::closed, ending::discarded, ending::failed}) {
+    const std::string name = e == ending::closed      ? "closed.bin"
+                             : e == ending::discarded ? "discarded.bin"
+                                                      : "failed.bin";
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    if (e == ending::failed) {
+      if (old.rlim_max != RLIM_INFINITY && old.rlim_max < (12u << 20)) continue;
+      rlimit cut = old;
+      cut.rlim_cur = 12u << 20;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+      std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ASSERT_EQ(open_write(2, name, kind::block), io::ok);
+    filereset(2);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    for (int i = 0; i < parts; ++i) scrifile_run(2, bytes + i % 7, part.size() - i % 7);
+    scrifile(2, kar26);
+    if (e == ending::discarded) {
+      discard_unit(2);
+    } else {
+      EXPECT_EQ(close_unit(2), e == ending::closed ? io::ok : io::error) << name;
+    }
+    if (e == ending::failed) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+      std::signal(SIGXFSZ, SIG_DFL);
+    }
+    EXPECT_EQ(open_descriptors(), before) << name;
+  }
+  EXPECT_EQ(entries("."), "closed.bin") << "no temporary, no failed or discarded file";
+  std::string want;
+  for (int i = 0; i < parts; ++i) want.append(part, i % 7);
+  EXPECT_TRUE(slurp("closed.bin") == want) << "the closed file differs from what was written";
 }
 
 TEST(ScrifileTest, TheLowByteOfACodeIsWritten) {

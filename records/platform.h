@@ -91,14 +91,22 @@ void ignore_broken_pipe();
 // then.
 std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason);
 
-// Pushes a file's written bytes to the disk. Returns false with the reason.
+// Pushes a file's written bytes to the disk (after end_write_back). Returns
+// false with the reason.
 bool sync(std::FILE* f, std::string& reason);
 
 // Starts writing the bytes from offset from to offset to of a file being
 // written (already flushed from the stream) to the disk, without waiting for
-// them, so that the final sync finds less to do. Only a hint: does nothing
-// where the host has no such call.
+// them, so that the final sync finds less to do. On POSIX hosts a flush of
+// all the file holds so far then also runs on a thread of the layer's own,
+// at most one at a time for each file. Only a hint otherwise: nothing where
+// the host has no such calls.
 void write_back(std::FILE* f, long long from, long long to);
+
+// Waits for the flushes that write_back started on f; false with the reason
+// when one of them failed. Every file given to write_back comes here (sync
+// does it) before it is closed; a second call finds nothing to wait for.
+bool end_write_back(std::FILE* f, std::string& reason);
 
 // Puts temp in the place of target, replacing any file there, and makes the
 // new name durable (on POSIX the folder is synced after the rename; on

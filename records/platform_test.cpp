@@ -18,6 +18,7 @@ namespace {
 
 using testutil::entries;
 using testutil::lay;
+using testutil::open_descriptors;
 using testutil::scratch_dir;
 using testutil::slurp;
 
@@ -208,6 +209,53 @@ TEST(PlatformTest, SeekBeyondTheStartAndBack) {
     std::clearerr(f);
   }
   std::fclose(f);
+}
+
+// A file written in parts, each sent on its way with write_back, holds every
+// byte after sync, and the flushes started on the way leave no descriptor
+// behind, whether the file is synced or only let go.
+TEST(WriteBackTest, FlushesEndBeforeTheFileClosesAndLeaveNothingOpen) {
+  scratch_dir dir;
+  const std::size_t before = open_descriptors();
+  const std::string part(3 << 20, 'x');
+  for (bool synced : {true, false}) {
+    std::FILE* f = std::fopen("w.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    long long written = 0;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(std::fwrite(part.data(), 1, part.size(), f), part.size());
+      ASSERT_EQ(std::fflush(f), 0);
+      platform::write_back(f, written, written + static_cast<long long>(part.size()));
+      written += static_cast<long long>(part.size());
+    }
+    std::string reason;
+    if (synced)
+      EXPECT_TRUE(platform::sync(f, reason)) << reason;
+    else
+      EXPECT_TRUE(platform::end_write_back(f, reason)) << reason;
+    std::fclose(f);
+    EXPECT_EQ(open_descriptors(), before) << (synced ? "synced" : "let go");
+    EXPECT_EQ(fs::file_size("w.bin"), static_cast<std::uintmax_t>(written));
+  }
+}
+
+// A flush that fails on its own thread is reported when the file's flushes
+// end, once: here the file is a pipe, which the system cannot flush.
+TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::FILE* f = fdopen(p[1], "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fputc('x', f), 'x');
+  ASSERT_EQ(std::fflush(f), 0);
+  platform::write_back(f, 0, 1);
+  std::string reason;
+  EXPECT_FALSE(platform::end_write_back(f, reason));
+  EXPECT_EQ(reason, platform::reason_of(EINVAL));
+  reason.clear();
+  EXPECT_TRUE(platform::end_write_back(f, reason)) << reason;
+  std::fclose(f);
+  close(p[0]);
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ void write_back(std::FILE* f, long long from, long long to) {
   (void)to;
 }
 
+bool end_write_back(std::FILE*, std::string&) { return true; }
+
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
   DWORD attr = GetFileAttributesA(target.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {

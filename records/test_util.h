@@ -91,6 +91,14 @@ inline std::string entries(const fs::path& folder) {
   return s;
 }
 
+// The descriptors this process has open (on hosts with /dev/fd).
+inline std::size_t open_descriptors() {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it("/dev/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
 // Connects a console unit to a temporary file while the object lives: unit
 // 5 reads the given input, unit 6 (or 0) collects what is written.
 class console {

@@ -131,7 +131,13 @@ io close_unit(int u) {
     return io::ok;
   }
   std::string reason = x.reason;
-  bool ok = !x.failed && platform::sync(x.f, reason);
+  bool ok = false;
+  if (x.failed) {
+    std::string later;  // a failed file keeps the reason of its first fault
+    (void)platform::end_write_back(x.f, later);
+  } else {
+    ok = platform::sync(x.f, reason);
+  }
   if (std::fclose(x.f) != 0 && ok) {
     ok = false;
     reason = platform::reason_of(errno ? errno : EIO);
@@ -155,6 +161,10 @@ void close_delete(int u) {
 void discard_unit(int u) {
   unit& x = unit_at(u);
   if (is_console(x) || x.k == kind::none) return;
+  if (x.writable) {
+    std::string ignored;
+    (void)platform::end_write_back(x.f, ignored);
+  }
   std::fclose(x.f);
   if (x.writable) platform::remove_file(x.temp);
   reset(x);
