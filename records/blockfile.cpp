@@ -74,7 +74,9 @@ void write_records(int u, std::int32_t n, const unsigned char* buf, std::size_t 
   if (x.k != kind::block || x.f == nullptr || !x.writable) return;
   bool ok = seek_to(x, static_cast<long long>(n - 1) * record_length);
   if (ok) {
-    std::size_t put = std::fwrite(buf, 1, len, x.f);
+    // A run of records longer than the stream's buffer goes past it.
+    std::size_t put = len >= stream_buffer ? platform::write_unbuffered(x.f, buf, len)
+                                           : std::fwrite(buf, 1, len, x.f);
     x.pos += static_cast<long long>(put);
     ok = put == len;
   }
@@ -151,9 +153,12 @@ record_run block_state::read_records(int u, unsigned char* dst, std::size_t reco
   record_run r;
   if (!block_unit(u) || filebinary[u] <= 0 || ifine != 0 || rd_.np[u] != record_length) return r;
   unit* x = readable(u);
-  if (x == nullptr || records == 0 ||
-      !seek_to(*x, static_cast<long long>(rd_.nr[u]) * record_length))
-    return r;
+  const long long start = static_cast<long long>(rd_.nr[u]) * record_length;
+  if (x == nullptr || records == 0 || !seek_to(*x, start)) return r;
+  const long long buffer = static_cast<long long>(stream_buffer);
+  const long long aligned =
+      (start + static_cast<long long>(records * record_length)) / buffer * buffer;
+  if (aligned > start) records = static_cast<std::size_t>(aligned - start) / record_length;
   const std::size_t want = records * record_length;
   std::size_t got = std::fread(dst, 1, want, x->f);
   x->pos += static_cast<long long>(got);
@@ -164,6 +169,7 @@ record_run block_state::read_records(int u, unsigned char* dst, std::size_t reco
   if (stop == nullptr) {
     rd_.nr[u] += static_cast<std::int32_t>(whole / record_length);
     r.bytes = whole;
+    r.whole = got == want;
     return r;
   }
   // The reader stands at the byte 26, with its record in the buffer.

@@ -33,6 +33,7 @@ struct writer_tables {
 struct record_run {
   std::size_t bytes = 0;  // handed out before the end marker, or all of them
   bool marker = false;    // a byte 26 followed them, and was handed out too
+  bool whole = false;     // every record that was to be read came: the file may go on
 };
 
 // Everything the block reader and writer keep, for one thread: each thread
@@ -66,7 +67,9 @@ class block_state {
   // records of the file straight into dst and hands them out up to and
   // including the first byte 26 among them, as karfile(u) would. A record
   // that does not come whole is left to karfile, which loads it itself.
-  // Reads nothing otherwise.
+  // Reads nothing otherwise. A run that would end inside the stream's buffer
+  // ends at the buffer's start instead, when that leaves a record: then the
+  // stream hands it over without copying it through its buffer.
   record_run read_records(int u, unsigned char* dst, std::size_t records);
   // Appends the n bytes of s to the unit's file, as n calls of scrifile(u, b)
   // would; a byte 26 among them is appended, not an end request.

@@ -63,7 +63,7 @@ long long passfile(int from, int to, const unsigned char* m, long long* counts) 
       blocks.put(to, buffer.get(), r.bytes);
       bytes += static_cast<long long>(r.bytes);
       if (r.marker) return bytes;
-      if (r.bytes < run_records * record_length || unit_at(to).failed) break;
+      if (!r.whole || unit_at(to).failed) break;
     }
   }
   return bytes;

@@ -117,6 +117,12 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
 // Moves a stream to a byte offset (files beyond 2 GiB included).
 bool seek(std::FILE* f, long long offset);
 
+// Writes n bytes to a stream open for writing as fwrite would, returning how
+// many were written (errno tells why when fewer), but on POSIX hosts past the
+// stream's buffer, which would only copy them: the stream is flushed, the
+// bytes go to its descriptor, and the stream is placed after them again.
+std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n);
+
 // Removes a file; false when it could not be removed.
 bool remove_file(const std::string& os);
 

@@ -132,6 +132,29 @@ bool seek(std::FILE* f, long long offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {
+  // The stream and its descriptor take turns as POSIX has it: the stream is
+  // flushed before the descriptor writes, and sought to where the
+  // descriptor stands before it is used again.
+  if (std::fflush(f) != 0) return 0;
+  const int fd = fileno(f);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(fd, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  const int err = errno;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || fseeko(f, at, SEEK_SET) != 0) return 0;
+  errno = err;
+  return done;
+}
+
 namespace {
 
 bool same_but_case(std::string_view a, std::string_view b) {

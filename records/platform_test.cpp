@@ -211,6 +211,25 @@ TEST(PlatformTest, SeekBeyondTheStartAndBack) {
   std::fclose(f);
 }
 
+// Bytes written past the stream's buffer land between those written through
+// it, in the order of the calls, and the stream stands after them: a later
+// seek and write land where asked.
+TEST(WriteUnbufferedTest, TakesTurnsWithTheStream) {
+  scratch_dir dir;
+  std::FILE* f = std::fopen("u.bin", "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string big(200000, 'b');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(big.data());
+  ASSERT_EQ(std::fputs("head", f), 1);
+  EXPECT_EQ(platform::write_unbuffered(f, bytes, big.size()), big.size());
+  ASSERT_EQ(std::fputs("tail", f), 1);
+  EXPECT_EQ(platform::write_unbuffered(f, bytes, 3), 3u);
+  ASSERT_TRUE(platform::seek(f, 2));
+  ASSERT_EQ(std::fputs("AD", f), 1);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_TRUE(slurp("u.bin") == "heAD" + big + "tail" + "bbb");
+}
+
 // A file written in parts, each sent on its way with write_back, holds every
 // byte after sync, and the flushes started on the way leave no descriptor
 // behind, whether the file is synced or only let go.

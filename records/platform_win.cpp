@@ -85,6 +85,10 @@ bool remove_file(const std::string& os) {
 
 bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 
+std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, f);
+}
+
 std::string os_name(std::string_view name) { return std::string(name); }
 
 folder_memo::folder_memo() = default;

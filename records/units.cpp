@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t stream_buffer = 1 << 16;
-
 using unit_table = std::array<unit, max_unit + 1>;
 
 unit_table fresh_table() {

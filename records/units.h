@@ -31,6 +31,9 @@ struct unit {
   std::unique_ptr<char[]> buffer;  // the stream's buffer, freed with the unit
 };
 
+// The size of every file stream's buffer: a whole number of records.
+constexpr std::size_t stream_buffer = std::size_t{1} << 16;
+
 constexpr int min_unit = 0;
 constexpr int max_unit = 99;
 constexpr int unit_stdin = 5;
