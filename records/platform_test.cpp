@@ -288,6 +288,9 @@ int interrupted(int sig, const std::function<void()>& body) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    // The signal as a fresh process has it, even when the tests themselves
+    // run with it ignored (under nohup, say), which the handler respects.
+    signal(sig, SIG_DFL);
     platform::install_interrupt_cleanup();
     body();
     raise(sig);
