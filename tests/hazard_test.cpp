@@ -447,7 +447,8 @@ pid_t start(const folder& f, int in_fd, int out_fd, const std::string& err_path)
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
-    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, not as this runner runs
+    // As an interactive shell starts a program, whatever this runner ignores.
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(dir.c_str()) != 0)
