@@ -45,12 +45,7 @@ runner setup_analizza(CLI::App& app) {
       ->type_name("TABELLA.cod")
       ->required();
   add_fallback_option(app, o->se_manca, "il ripiego di cui dire che cosa farebbe");
-  app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--righe", o->carta.righe, "righe per pagina della carta (25)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  add_paper_options(app, o->carta);
   app.add_flag("--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
   app.add_option("FILE", o->files, "file da analizzare (- lo standard input)")
       ->type_name("")

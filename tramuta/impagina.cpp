@@ -1,9 +1,19 @@
 // The layout of a print file on paper.
 #include "tramuta/impagina.h"
 
+#include <CLI/CLI.hpp>
 #include <string>
 
 namespace tramuta {
+
+void add_paper_options(CLI::App& app, foglio& f) {
+  app.add_option("--larghezza", f.larghezza, "celle per riga della carta (40)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", f.righe, "righe per pagina della carta (25)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+}
 
 namespace {
 constexpr unsigned char lf = 10, ff = 12, cr = 13, blank = 32;

@@ -8,6 +8,10 @@
 #include <ostream>
 #include <string_view>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace tramuta {
 
 // The paper: cells per line and lines per page.
@@ -15,6 +19,9 @@ struct foglio {
   long long larghezza = 40;
   long long righe = 25;
 };
+
+// Adds the options --larghezza and --righe of the paper to a subcommand.
+void add_paper_options(CLI::App& app, foglio& f);
 
 // What the layout of a file holds. A page is what lies before a form feed,
 // or after the last one when anything follows it; a line is what ends with

@@ -91,12 +91,7 @@ runner setup_indovina(CLI::App& app) {
                  "cartella delle tabelle candidate, invece di quella corrente (anche più volte)")
       ->type_name("CARTELLA")
       ->allow_extra_args(false);
-  app.add_option("--larghezza", o->carta.larghezza, "celle per riga della carta (40)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--righe", o->carta.righe, "righe per pagina della carta (25)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  add_paper_options(app, o->carta);
   app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
   app.add_option("FILE", o->files,
                  "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
