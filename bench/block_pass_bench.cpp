@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The conversion pass as convert_file runs it, the same pass a byte at a time
 // (karfile -> kod -> scrifile), and the block reader alone, each against a
 // plain stdio loop over the same file in the same iteration; and the vector

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The baseline of the batch bench: copies files into a folder with a number
 // of threads, each copy pushed to the disk (fsync) before the next file, as
 // durable as the converted files that tramuta writes.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # tramuta converti over many small files in one folder: 1,000 files, then
 # 10,000, each output written beside its source, so that the folder holds
 # twice as many entries at the end. Prints the median wall time of each, in

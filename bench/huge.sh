@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Inputs of any size, memory flat: one run of build/tramutex in a folder that
 # holds a code table of 1 GiB without a line end (its header is read for the
 # table list) and a code table of 1 GiB of code lines, used as the source

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Importing every table of liblouis-data and of BRLTTY, against a baseline
 // in the same iteration: for liblouis, its own library compiling the same
 // tables (lou_checkTable); for BRLTTY, reading the bytes of the same files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta indovina's scoring: a 1 MiB print file read once through the block
 // reader and ranked against 50 code tables, against the block reader reading
 // the same file once (and summing its bytes) in the same iteration. The

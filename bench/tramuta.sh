@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Batch conversion with tramuta against a durable copy of the same files with
 # the same number of threads (each copy synced to the disk, as each output
 # of the batch is), against one start of the interactive program per file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Unicode braille at size: tramuta converti of a print file of 256 MiB to
 # `unicode` (768 MiB of UTF-8) and back, against iconv converting UTF-8 to
 # ISO-8859-1 for a file of the same number of characters (the same print

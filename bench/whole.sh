@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Whole-program benchmark: converts a print file of 256 MiB (and one of
 # 1 MiB) with build/tramutex, driven through its dialogue, maps the same file
 # with tr and the equivalent 256-byte mapping, and makes a durable copy of it

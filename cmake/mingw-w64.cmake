@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 toolchain
 # (package g++-mingw-w64-x86-64). The POSIX thread model is taken when it is
 # installed, so the standard thread library is complete; the top-level

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The code-table catalogue: the listing command and the reading of its
 // listing file into numbered table names.
 #ifndef TRAMUTEX_DIALOGUE_CATALOGUE_H_

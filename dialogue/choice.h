@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The table choice: the remembered pair offered for confirmation, or the
 // table list and two table numbers.
 #ifndef TRAMUTEX_DIALOGUE_CHOICE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The run driver: one start of the program, from the banner to the closing
 // prompt.
 #ifndef TRAMUTEX_DIALOGUE_DRIVER_H_

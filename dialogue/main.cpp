@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tramutex: converts a Braille print file from one code table to another.
 // It takes no arguments; any that are given are ignored.
 #include "dialogue/driver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The file-name dialogue and the naming of the output file.
 #ifndef TRAMUTEX_DIALOGUE_NAMES_H_
 #define TRAMUTEX_DIALOGUE_NAMES_H_

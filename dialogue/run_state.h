@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The state of one run, owned by the run driver for the whole run, and what
 // a phase tells the driver when it ends.
 #ifndef TRAMUTEX_DIALOGUE_RUN_STATE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The remembered settings: the folder file tramutex.pth (working folder and
 // remembered name) and the pair file tramutex.t12 (the last table pair), in
 // the current folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The block reader over arbitrary file bytes and lengths. The first three
 // input bytes choose the unit and a run of filler bytes appended to the rest,
 // so that lengths around whole records (and their trailing 0 and 26 bytes)

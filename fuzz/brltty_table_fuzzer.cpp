@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The BRLTTY reader over arbitrary bytes laid as a text table, beside a
 // subtable it may include; the checks are those of fuzz/import_fuzz.h.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers shared by the fuzz targets: a scratch folder to lay files in, and
 // what the block reader must hand out for a given file.
 #ifndef TRAMUTEX_FUZZ_FUZZ_SUPPORT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the two table-import targets check alike: the input laid as a table
 // (beside a small file it may include), imported; every finding within the
 // file's lines and counted as the import counts; the same input imported

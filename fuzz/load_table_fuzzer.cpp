@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The code-table loader over arbitrary file bytes. The input is the whole
 // .cod file. A straightforward model of the loader, over the bytes the block
 // reader hands out, gives the expected table or the irregular line; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The liblouis reader over arbitrary bytes laid as a display table, beside a
 // table it may include; the checks are those of fuzz/import_fuzz.h.
 #include <cstddef>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the fuzz targets in build-fuzz/ and runs each: first over its kept
 # regression inputs (fuzz/regressions/<target>/), then fuzzing from its seeds
 # (fuzz/corpus/<target>/) for a bounded time. Any input that crashes a target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The settings files over arbitrary bytes: the first input byte chooses the
 // pair file (odd) or the folder file (even), the rest is its content.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Unicode braille sources: arbitrary bytes read as UTF-8 through the block
 // reader, and converted from `unicode` to `unicode`. The first input byte
 // chooses the fallback and a run of filler bytes appended to the rest, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Block files: binary files read and written as numbered records of 512
 // bytes, record n (counted from 1) at byte offset (n - 1) x 512. The byte 26
 // ends the data of a block file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The block reader and the block writer: bytes of a block file one at a time,
 // through a 512-byte buffer per unit (units 1 to 40).
 #ifndef TRAMUTEX_RECORDS_BLOCKFILE_H_

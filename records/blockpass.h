@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The conversion of one block file into another through a byte map.
 #ifndef TRAMUTEX_RECORDS_BLOCKPASS_H_
 #define TRAMUTEX_RECORDS_BLOCKPASS_H_

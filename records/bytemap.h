@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A byte map applied to a run of bytes: dst[i] = table[src[i]].
 #ifndef TRAMUTEX_RECORDS_BYTEMAP_H_
 #define TRAMUTEX_RECORDS_BYTEMAP_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fixed-length text fields: always N bytes, filled with blanks on the right.
 #ifndef TRAMUTEX_RECORDS_FIELD_H_
 #define TRAMUTEX_RECORDS_FIELD_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The listing of the code tables of a folder, in the layout of the command
 // interpreter's "dir *.cod": four header lines, an empty fifth line, one
 // entry line per file with the file name from column 37, then summary lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What differs between Windows and POSIX hosts (platform_posix.cpp and
 // platform_win.cpp, one of which the build takes). The program's own names use the
 // backslash as their only folder separator and are not case-sensitive; this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The platform layer on POSIX hosts.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The platform layer on Windows hosts.
 #include <fcntl.h>
 #include <io.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Checks of the record layer on a Windows host (run natively or under Wine by
 // scripts/test-windows.sh), where GoogleTest is not at hand.
 //

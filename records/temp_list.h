@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The list of temporary files and folders being written, shared by the two
 // hosts' platform files: a fixed table of slots that a signal handler (or the
 // Windows console's control handler) walks without taking a lock or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers for the record layer's unit tests: a scratch folder that a test
 // works in, whole-file reads and writes, and a console fed from or captured
 // into a temporary stream.

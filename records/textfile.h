@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Lines of text on the console and in text files: free-form lines written as
 // a sequence of items, prompts, fixed-form records read through a field of a
 // given width, and free-form values read into integers and text fields.

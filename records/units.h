@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Units: the numbered connections (0 to 99) through which the program reaches
 // its files. Unit 5 is standard input, unit 6 standard output and unit 0
 // standard error; they are connected from the start and never opened or

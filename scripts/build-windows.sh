@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the Windows executables in build-windows/ (tramutex.exe, and every
 # other program target) with the mingw-w64 cross compiler. The unit tests and
 # benchmarks need GoogleTest and Google Benchmark built for Windows, which the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds build/tramutex and starts it in examples/, where the sample code
 # tables and print files are. Try: file dante.brf, tables 1 (brf.cod) and 3
 # (italiano.cod); the result is dante-cnv.txt beside it.

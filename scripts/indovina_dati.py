@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Makes the data of `tramuta indovina` from plain texts, through liblouis.
 
   scripts/indovina_dati.py [--controlla]

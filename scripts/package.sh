@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Makes the packages of Tramutex:
 #   scripts/package.sh [deb|zip|all]      (all by default)
 # deb: build-pkg/tramutex_VERSION_ARCH.deb, from a Release build for /usr

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs, with apt-get, the tools that build, test and benchmark Tramutex,
 # and only those that are missing: on a ready machine it changes nothing.
 #   scripts/setup.sh           install what is missing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Makes the code tables of tabelle/ from the public tables installed on this
 # machine (liblouis-data, and BRLTTY's text tables that scripts/setup.sh takes
 # from its package), with tramuta importa, and their provenance note.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Checks the installation and the Debian package:
 #   1. builds the package (scripts/package.sh deb) and installs the same build
 #      with cmake --install into a temporary prefix;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Runs the platform and fault tests a second time as the user nobody (65534),
 # for whom a permission is a real refusal (root may write a read-only file or
 # folder). The tests run from copies of the built programs in a fresh folder

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Tests the Windows build under Wine:
 #   1. installs what is missing (wine, wine64, the mingw-w64 C++ compiler),
 #   2. builds build-windows/*.exe (scripts/build-windows.sh) and the native

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // BRLTTY text tables (.ttb, with their .tti includes) read for the cell of
 // each character: char, glyph, byte and alias, include, the variables and
 // the conditional directives; dots in both notations (1245, or (12 45)).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "tables/cells.h"
 
 bool is_unicode_name(std::string_view name) { return name == unicode_name; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Braille cells as Unicode numbers them (bit k-1 for dot k, 0 for the empty
 // cell to 255 for all eight dots), and the table name `unicode`: UTF-8 text
 // whose braille characters U+2800 to U+28FF are the cells.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The conversion between any two tables, code tables or Unicode braille,
 // with a chosen fallback for what the target cannot hold: the map from the
 // source's symbols to the bytes written, and the pass that applies it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The conversion map and the conversion pass.
 #ifndef TRAMUTEX_TABLES_CONVERT_H_
 #define TRAMUTEX_TABLES_CONVERT_H_

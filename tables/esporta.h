@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A code table as a liblouis display table (.dis) or a BRLTTY text table
 // (.ttb): each byte's cell given to the character that the byte stands for
 // in an 8-bit code page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the readers of public braille tables (liblouis, BRLTTY) have in
 // common: the characters a table gives a cell, the findings about its lines,
 // and a bounded line reader for its files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A public braille table (liblouis or BRLTTY) as a code table: each
 // character's cell put on the byte that stands for it in an 8-bit code page.
 #ifndef TRAMUTEX_TABLES_IMPORTA_H_

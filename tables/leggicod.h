@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Code-table files: a header line (a number and the table's title), then code
 // lines pairing a byte code with its dot code. Read byte by byte through the
 // block reader.

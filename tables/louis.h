@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // liblouis tables read for the characters they give one cell: the display
 // opcode and the character-definition opcodes, with includes searched as
 // liblouis searches them. Every other opcode is counted as skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a code table in the format of the shipped ones: CR LF after every
 // line, a header with a number and the quoted title, then one line per byte
 // code in ascending order with its dot code.

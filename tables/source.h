@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The source of a conversion read as symbols: the bytes of a print file, or
 // the characters of a Unicode braille file, both through the block reader,
 // so that the data ends where the reader ends it (the first byte 26, and a

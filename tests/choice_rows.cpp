@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The code-table catalogue and the table choice: the offer of the remembered
 // pair, the table list, the two number prompts and the pair saved.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loading the two code tables and converting the print file.
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The run as a whole: banner, phases in order, closing prompt, exit status.
 #include <vector>
 

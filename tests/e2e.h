@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // End-to-end runs of the built program. One row lays down files in a fresh
 // temporary folder, runs the program there with scripted standard input, and
 // checks standard output, standard error, the files afterwards and the exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The harness itself: console matching and running a command.
 #include "tests/e2e.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Files that cannot be read or written: the run reports them and goes on,
 // or ends at the closing prompt with exit status 1.
 #include <vector>

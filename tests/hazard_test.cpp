@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs of the built program against what a hostile folder or a failing
 // machine offers: FIFOs and devices where files are expected, writes that the
 // system refuses, and the durability of every file put in place. Each run has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The file-name dialogue: the prompt, the reply, the folder, the extension,
 // the output name and the existence check.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The console texts and small code tables that the end-to-end rows share.
 // Console bytes are written as a POSIX host shows them ("\n" line ends).
 // A free-form line begins with a blank, so a text item " x" shows as "  x".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The remembered settings: tramutex.t12 (the pair) and tramutex.pth (the
 // working folder and the remembered name), read once at start.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta analizza: what a conversion keeps and loses, before it is made.
 #include <CLI/CLI.hpp>
 #include <cstdio>

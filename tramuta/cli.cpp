@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The command line of tramuta, parsed with CLI11; messages in Italian. The
 // subcommands are listed once, in subcommands(); subcommand.h tells how one
 // joins.

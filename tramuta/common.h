@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers shared by the subcommands of tramuta: the messages and their
 // streams, looking at the files named on the command line, loading a table
 // with a message, naming outputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta converti: the batch conversion, several files at once.
 #include <CLI/CLI.hpp>
 #include <algorithm>

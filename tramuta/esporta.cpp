@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta esporta: a code table as a liblouis display table or a BRLTTY
 // text table.
 #include "tables/esporta.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The layout of a print file on paper.
 #include "tramuta/impagina.h"
 

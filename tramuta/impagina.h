@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How a print file lays out on paper: form feeds split it into pages, line
 // feeds into lines (a carriage return right before a line feed is part of
 // the line end; any other carriage return goes back to the start of the

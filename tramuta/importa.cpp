@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta importa: a public braille table (liblouis, BRLTTY) as a code table.
 #include "tables/importa.h"
 

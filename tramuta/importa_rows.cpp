@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // End-to-end rows for tramuta importa and esporta: the built program in a
 // fresh folder, its messages, exit status and the files it writes.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta importa and verifica together: verifica finds nothing but notes in
 // a table made by the import (cells shared by several bytes, as real tables
 // have them), even under --severo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta indovina: which code table a print file was written in, and how
 // it lays out on paper.
 #include <CLI/CLI.hpp>

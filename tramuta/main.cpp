@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta: the batch companion of Tramutex.
 #include <cstdio>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta mostra: a print file's cells as Unicode braille.
 #include <CLI/CLI.hpp>
 #include <algorithm>

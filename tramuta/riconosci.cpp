@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Scoring candidate code tables against a model of braille text.
 #include "tramuta/riconosci.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which code table a print file was written in: the file's bytes are read
 // once, as the conversion reads them, and each candidate table is scored by
 // how much the cells it decodes look like braille text.

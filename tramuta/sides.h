@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tables named on the command line of converti, analizza and mostra,
 // `unicode` among them, and the fallback for missing cells (--se-manca):
 // loading, the option, and the words the reports use for them.

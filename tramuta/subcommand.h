@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How a subcommand joins tramuta.
 //
 // A subcommand is one entry of the list `subcommands()` in cli.cpp:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta: the batch companion of Tramutex. Converts many print files at
 // once, checks code tables, reports what a conversion would lose, and shows
 // a file's cells as Unicode braille. Each subcommand writes through the

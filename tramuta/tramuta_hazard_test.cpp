@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs of the built tramuta against a failing machine: interrupts in the
 // middle of a conversion or an analysis, a pipe whose reader is gone, a full
 // disk behind standard output, FIFOs where files are expected. Each run has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // End-to-end rows for the built tramuta: its command line, standard output
 // and error, exit status and the files it leaves, run in a fresh folder.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta verifica: checks code tables without converting anything.
 #include <CLI/CLI.hpp>
 #include <algorithm>
