@@ -77,7 +77,7 @@ void fall_back(conversion& c, int s, fate f) {
 }
 
 // Two code tables: build_kod's map, and the dot codes for togli_78.
-void between_tables(const codes& kod1, const codes& kod2, conversion& c) {
+void between_tables(const codes& kod1, const codes& kod2, conversion& c, pick choice) {
   codes kod;
   build_kod(kod1, kod2, kod, [](std::int32_t) {});
   for (int b = 33; b <= 255; ++b) {
@@ -85,7 +85,7 @@ void between_tables(const codes& kod1, const codes& kod2, conversion& c) {
       fall_back(c, b, fate::no_cell);
     } else if (kod[b] != 0) {
       c.what[b] = fate::converted;
-      write_byte(c, b, kod[b]);
+      write_byte(c, b, choice == pick::same_byte && kod2[b] == kod1[b] ? b : kod[b]);
     } else {
       std::int32_t d = without_digits_78(kod1[b]);
       int j = no_byte;
@@ -148,7 +148,8 @@ void through_cells(const table& from, const table& to, conversion& c) {
 
 }  // namespace
 
-void build_conversion(const table& from, const table& to, fallback rule, conversion& c) {
+void build_conversion(const table& from, const table& to, fallback rule, conversion& c,
+                      pick choice) {
   c = conversion{};
   c.from_unicode = from.unicode;
   c.to_unicode = to.unicode;
@@ -158,7 +159,7 @@ void build_conversion(const table& from, const table& to, fallback rule, convers
     write_byte(c, b, b);
   }
   if (!from.unicode && !to.unicode) {
-    between_tables(from.kod, to.kod, c);
+    between_tables(from.kod, to.kod, c, choice);
   } else {
     through_cells(from, to, c);
   }

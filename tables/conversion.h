@@ -66,7 +66,14 @@ struct conversion {
 //   or it refuses the file.
 // Writes a byte 26 for no symbol but the byte 26, which the source never
 // hands out: it ends the data.
-void build_conversion(const table& from, const table& to, fallback rule, conversion& c);
+//
+// Between two code tables, when several bytes of the target share the
+// source byte's dot code, pick chooses which one is written: the highest
+// (build_kod's rule, that of the interactive program), or the source byte
+// itself when the target gives it that dot code, else the highest.
+enum class pick { highest, same_byte };
+void build_conversion(const table& from, const table& to, fallback rule, conversion& c,
+                      pick choice = pick::highest);
 
 // How many times each symbol was met by a pass.
 struct symbol_counts {

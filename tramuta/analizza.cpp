@@ -317,9 +317,24 @@ std::string fallen_title(fallback f) {
   return "resi 0";
 }
 
+// The rule for a cell that several bytes of the target share, when the
+// target has such cells: "" otherwise.
+std::string shared_rule(const table& to, const std::string& a) {
+  if (to.unicode) return "";
+  std::map<std::int32_t, int> bytes;
+  for (int b = 33; b <= 255; ++b)
+    if (to.kod[b] != 0) ++bytes[to.kod[b]];
+  long long shared = 0;
+  for (const auto& [dots, n] : bytes) shared += n > 1 ? 1 : 0;
+  if (shared == 0) return "";
+  return "celle con più byte in " + a + ": " + std::to_string(shared) +
+         "\n  si scrive il byte stesso se ha quella cella, se no l'ultimo elencato\n";
+}
+
 // The report of one file; returns its exit status.
 int report(const std::string& file, const std::string& path, const analizza_opts& o,
-           const table& from, const conversion& kod, const conversion& back, messages& m) {
+           const table& from, const table& to, const conversion& kod, const conversion& back,
+           messages& m) {
   long long size = file_size(path);
   auto t = std::make_unique<tally>();
   impagina pages(o.carta);
@@ -345,6 +360,7 @@ int report(const std::string& file, const std::string& path, const analizza_opts
   out << "tabelle: " << o.da << " -> " << o.a << "\n";
   out << "invariati (da 0 a 32): " << t->unchanged << "\n";
   out << "convertiti: " << t->converted << "\n";
+  out << shared_rule(to, o.a);
   std::string made = fallen_title(o.se_manca);
   long long lost = list_lost(
       out, made + (from.unicode ? ", non braille o non UTF-8" : ", senza punti in " + o.da),
@@ -383,8 +399,8 @@ int analizza(const analizza_opts& o, messages& m) {
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
   auto kod = std::make_unique<conversion>(), back = std::make_unique<conversion>();
-  build_conversion(from, to, o.se_manca, *kod);
-  build_conversion(to, from, fallback::zero, *back);
+  build_conversion(from, to, o.se_manca, *kod, pick::same_byte);
+  build_conversion(to, from, fallback::zero, *back, pick::same_byte);
   int status = 0;
   bool first = true;
   for (const std::string& file : o.files) {
@@ -395,7 +411,7 @@ int analizza(const analizza_opts& o, messages& m) {
     }
     if (!first && !m.quiet()) m.out() << "\n";
     first = false;
-    status = std::max(status, report(file, in.path(), o, from, *kod, *back, m));
+    status = std::max(status, report(file, in.path(), o, from, to, *kod, *back, m));
   }
   return status;
 }

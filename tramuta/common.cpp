@@ -197,6 +197,41 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
   return ok;
 }
 
+bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) {
+  cut = data_cut{};
+  std::FILE* f = platform::open_read(host_name(name), reason);
+  if (f == nullptr) return false;
+  std::vector<unsigned char> buf(1 << 16);
+  long long offset = 0, marker = 0;
+  bool left_out = false;
+  for (std::size_t n; !left_out && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
+    std::size_t i = 0;
+    if (marker == 0) {
+      const void* stop = std::memchr(buf.data(), end_marker_byte, n);
+      if (stop != nullptr) {
+        i = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - buf.data());
+        marker = offset + static_cast<long long>(i) + 1;
+      } else {
+        i = n;
+      }
+    }
+    for (; i < n && !left_out; ++i) left_out = buf[i] != 0 && buf[i] != end_marker_byte;
+    offset += static_cast<long long>(n);
+  }
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) {
+    reason = "errore di lettura";
+    return false;
+  }
+  if (left_out) {
+    long long size = file_size(name);
+    cut.at = marker;
+    cut.rest = size - marker + 1;
+  }
+  return true;
+}
+
 bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);

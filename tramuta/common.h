@@ -131,6 +131,16 @@ long long file_size(std::string_view name);
 bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
                       std::string& reason);
 
+// Where the data of a block file end too early: a byte 26 ends them, so
+// whatever follows it that is not the bytes 0 and 26 of the padding is left
+// out by the block reader.
+struct data_cut {
+  long long at = 0;    // the position, from 1, of that byte 26; 0: nothing is left out
+  long long rest = 0;  // the bytes from it to the end of the file
+};
+// False, with the reason, when the file cannot be read.
+bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason);
+
 // The file name "-": standard input, or standard output after -o.
 constexpr std::string_view stdio_name = "-";
 

@@ -37,9 +37,15 @@ const char* const converti_help =
     "italiano.cod -\n"
     "  tramuta converti -d italiano.cod -a unicode --se-manca errore dante-it.bra\n"
     "\n"
-    "Stato di uscita: 0 tutti i file convertiti; 1 un file non convertito o rifiutato (gli\n"
-    "altri lo sono); 2 uso errato, una tabella che non si carica o una cartella di uscita che\n"
-    "non esiste.\n";
+    "Una perdita non ferma la conversione: il file è scritto come dice --se-manca e la sua\n"
+    "riga dice che cosa è andato perso (byte resi 0 o spazio, punti 7 e 8 tolti, dati dopo\n"
+    "un byte 26), come fa iconv -c; lo stato di uscita è allora 1.\n"
+    "Quando più byte della tabella voluta hanno gli stessi punti, si scrive il byte stesso\n"
+    "se la tabella voluta gli dà quei punti, se no l'ultimo elencato.\n"
+    "\n"
+    "Stato di uscita: 0 tutti i file convertiti, ogni cella arrivata; 1 un file non\n"
+    "convertito o rifiutato (gli altri lo sono) o una perdita; 2 uso errato, una tabella che\n"
+    "non si carica o una cartella di uscita che non esiste.\n";
 
 runner setup_converti(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
@@ -74,6 +80,7 @@ struct job {
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
   int refused_symbol = 0;
+  data_cut cut;  // data left out after a byte 26
   bool done = false;
 };
 
@@ -145,9 +152,12 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
   pass_result r = convert_file(j.n.source, output, c, *j.counts);
   switch (r.status) {
-    case pass_status::ok:
+    case pass_status::ok: {
       j.bytes = r.bytes;
+      std::string reason;
+      (void)find_data_cut(j.n.source, j.cut, reason);  // it was just read whole
       break;
+    }
     case pass_status::no_source:
       j.error = "impossibile leggere il file (" + italian_reason(r.reason) + ")";
       break;
@@ -162,6 +172,20 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       j.error = "rifiutato";
       break;
   }
+}
+
+// True when a symbol of the file did not arrive as its own cell.
+bool lossy(const conversion& c, const symbol_counts& n) {
+  return count_of(c, n, fate::no_cell) + count_of(c, n, fate::no_target) +
+             count_of(c, n, fate::rescued) >
+         0;
+}
+
+// What a byte 26 left out, for the file's line.
+std::string cut_text(const data_cut& cut) {
+  if (cut.at == 0) return "";
+  return ", i dati finiscono al byte 26 alla posizione " + std::to_string(cut.at) + ": " +
+         bytes_text(cut.rest) + " restano fuori";
 }
 
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
@@ -211,7 +235,7 @@ int converti(const converti_opts& o, messages& m) {
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
   auto c = std::make_unique<conversion>();
-  build_conversion(from, to, o.se_manca, *c);
+  build_conversion(from, to, o.se_manca, *c, pick::same_byte);
 
   // Standard input is read whole into a temporary file first; standard
   // output gets the converted file once it is complete.
@@ -284,8 +308,13 @@ int converti(const converti_opts& o, messages& m) {
       failed = true;  // told once, at the end of the run
     } else if (j.error.empty()) {
       std::string line = bytes_text(j.bytes) + encoding_text(from, to) +
-                         fallback_summary(*c, *j.counts, o.da, o.a);
-      if (j.n.output == stdio_name)
+                         fallback_summary(*c, *j.counts, o.da, o.a) + cut_text(j.cut);
+      // Written as the fallback says, and yet a loss: as iconv -c does.
+      const bool lost = lossy(*c, *j.counts) || j.cut.at > 0;
+      failed = failed || lost;
+      if (j.n.output == stdio_name && lost)
+        m.warning(j.shown, line);
+      else if (j.n.output == stdio_name)
         m.note(j.shown, line);
       else if (!m.quiet())
         m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;

@@ -57,6 +57,7 @@ const std::vector<e2e::row> tramuta_rows = {
         .err = "tramuta converti: x.bra: avviso: punti 14 del byte 67 di a.cod senza "
                "corrispondenza in b.cod: 2 byte diventano 0\n",
         .files_after = {exact("x-cnv.txt", std::string("!\0\0\0", 4)), exact("y-cnv.txt", "!\"")},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "a.cod", "-a", "b.cod", "x.bra", "y.bra"},
     },
     {
@@ -65,6 +66,7 @@ const std::vector<e2e::row> tramuta_rows = {
         .out = "x.bra -> x-cnv.txt: 2 byte, 1 reso 0 (1 senza punti in a.cod)\n",
         .err = "tramuta converti: x.bra: nota: il byte 120 non ha punti in a.cod: 1 byte diventa "
                "0\n",
+        .status = 1,  // a loss
         .args = {"converti", "-v", "-d", "a.cod", "-a", "b.cod", "x.bra"},
     },
     {
@@ -212,6 +214,7 @@ const std::vector<e2e::row> tramuta_rows = {
         .out = "x.bra -> x-cnv.txt: 13 byte in UTF-8 (Braille Unicode), 1 reso 0 (1 senza punti "
                "in a.cod)\n",
         .files_after = {exact("x-cnv.txt", std::string("\u2801\u2803 \u2819\r\n\0", 13))},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "a.cod", "-a", "unicode", "x.bra"},
     },
     {
@@ -222,6 +225,7 @@ const std::vector<e2e::row> tramuta_rows = {
         .err = "tramuta converti: x.txt: avviso: la cella \u2809 (punti 14) senza corrispondenza "
                "in b.cod: 1 byte diventa 0\n",
         .files_after = {exact("x-cnv.txt", std::string("!\" #\0 \n", 7))},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
     },
     {
@@ -234,6 +238,7 @@ const std::vector<e2e::row> tramuta_rows = {
                "tramuta converti: x.txt: avviso: byte che non sono UTF-8: 2 byte diventano "
                "spazio\n",
         .files_after = {exact("x-cnv.txt", "!   \n")},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "spazio", "x.txt"},
     },
     {
@@ -241,8 +246,10 @@ const std::vector<e2e::row> tramuta_rows = {
         // ends the data.
         .name = "converti_from_unicode_ends_at_26",
         .files = {b_cod, {"x.txt", "\u2801\x1a\u2803"}},
-        .out = "x.txt -> x-cnv.txt: 1 byte da UTF-8 (Braille Unicode)\n",
+        .out = "x.txt -> x-cnv.txt: 1 byte da UTF-8 (Braille Unicode), i dati finiscono al byte 26 "
+               "alla posizione 4: 4 byte restano fuori\n",
         .files_after = {exact("x-cnv.txt", "!")},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
     },
     {
@@ -269,6 +276,7 @@ const std::vector<e2e::row> tramuta_rows = {
                "tramuta converti: x.txt: avviso: un carattere che non è braille: 1 byte diventa "
                "0\n",
         .files_after = {exact("x-cnv.txt", std::string("!\0\0", 3))},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "togli-78", "x.txt"},
     },
     {
@@ -291,6 +299,7 @@ const std::vector<e2e::row> tramuta_rows = {
                "tramuta converti: x.bra: avviso: punti 78 del byte 67 di c.cod senza "
                "corrispondenza in b.cod: 1 byte diventa 0\n",
         .files_after = {exact("x-cnv.txt", std::string("!!\0", 3))},
+        .status = 1,  // a loss
         .args = {"converti", "-d", "c.cod", "-a", "b.cod", "--se-manca", "togli-78", "x.bra"},
     },
     {

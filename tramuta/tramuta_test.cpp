@@ -149,7 +149,7 @@ TEST_F(TramutaTest, ConvertiCases) {
        ab({"x.bra"}),
        "x.bra -> x-cnv.txt: 8 byte, 1 reso 0 (1 con punti assenti in b.cod)\n",
        unmatched_c("x.bra", "1 byte diventa 0"),
-       0,
+       1,  // a loss
        {table_a,
         table_b,
         {"x-cnv.txt", std::string("!\" \0\r\n#\x0c", 8)},
@@ -162,7 +162,7 @@ TEST_F(TramutaTest, ConvertiCases) {
        "z.bra -> z-cnv.txt: 2 byte, 2 resi 0 (1 senza punti in a.cod, 1 con punti assenti in "
        "b.cod)\n",
        unmatched_c("x.bra", "2 byte diventano 0") + unmatched_c("z.bra", "1 byte diventa 0"),
-       0,
+       1,  // a loss
        {table_a,
         table_b,
         {"x-cnv.txt", std::string("!\0\0", 3)},
@@ -176,7 +176,7 @@ TEST_F(TramutaTest, ConvertiCases) {
        ab({"-v", "x.bra"}),
        "x.bra -> x-cnv.txt: 3 byte, 2 resi 0 (2 senza punti in a.cod)\n",
        "tramuta converti: x.bra: nota: il byte 120 non ha punti in a.cod: 2 byte diventano 0\n",
-       0,
+       1,  // a loss
        {table_a, table_b, {"x-cnv.txt", std::string("\0!\0", 3)}, {"x.bra", "xAx"}}},
       {"--silenzioso writes only the errors",
        {table_a, table_b, {"x.bra", "C"}},
@@ -254,7 +254,7 @@ TEST_F(TramutaTest, ConvertiCases) {
        ab({"-", "-o", "fuori.dat"}),
        "- -> fuori.dat: 4 byte, 1 reso 0 (1 con punti assenti in b.cod)\n",
        unmatched_c("-", "1 byte diventa 0"),
-       0,
+       1,  // a loss
        {table_a, table_b, {"fuori.dat", std::string("!\"\0#", 4)}},
        "ABCD"},
       {"standard input to standard output: the converted bytes only",
@@ -1352,7 +1352,8 @@ TEST_F(TramutaTest, ParallelBatchGivesEachFileItsOwnBytes) {
                                   "--cartella", "out",  "--lavori", lavori};
     args.insert(args.end(), names.begin(), names.end());
     std::string out, err;
-    ASSERT_EQ(run(args, out, err), 0) << err;
+    // Random bytes lose cells, and data after a byte 26.
+    ASSERT_EQ(run(args, out, err), 1) << err;
     std::string want;
     for (std::size_t k = 0; k < names.size(); ++k) {
       std::string expected = convert_by_rule(bodies[k], map);
@@ -1364,6 +1365,12 @@ TEST_F(TramutaTest, ParallelBatchGivesEachFileItsOwnBytes) {
       if (zeros > 0)
         want += ", " + std::to_string(zeros) + (zeros == 1 ? " reso 0 (" : " resi 0 (") +
                 std::to_string(zeros) + " senza punti in s.cod)";
+      // Data after a byte 26 that are not its padding are left out, and told.
+      std::size_t end = bodies[k].find('\x1a');
+      if (end != std::string::npos &&
+          bodies[k].find_first_not_of(std::string("\0\x1a", 2), end) != std::string::npos)
+        want += ", i dati finiscono al byte 26 alla posizione " + std::to_string(end + 1) + ": " +
+                std::to_string(bodies[k].size() - end) + " byte restano fuori";
       want += "\n";
       EXPECT_EQ(slurp(output), expected) << output;
     }
@@ -1386,13 +1393,28 @@ bool run_interactive(const std::string& file, int from, int to) {
   return std::system(command.c_str()) == 0;
 }
 
-TEST_F(TramutaTest, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
+// Where the target gives a source byte its own cell, the batch writes that
+// byte; everywhere else the interactive program's byte. bytes: the source;
+// interactive: what the interactive program made of it, byte for byte.
+std::string same_byte_rule(const std::string& bytes, const std::string& interactive,
+                           const codes& from, const codes& to) {
+  std::string r = interactive;
+  for (std::size_t i = 0; i < bytes.size() && i < r.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b > 32 && from[b] != 0 && to[b] == from[b]) r[i] = bytes[i];
+  }
+  return r;
+}
+
+TEST_F(TramutaTest, BatchAndInteractiveGiveTheSameCellsForTheSamples) {
   const fs::path examples = fs::path(TRAMUTEX_SOURCE_DIR) / "examples";
   const char* tables[] = {"brf.cod", "francese.cod", "italiano.cod", "tedesco.cod"};
   const char* samples[] = {"dante.brf", "inglese.brf", "dante-it.bra"};
   for (const char* t : tables) fs::copy_file(examples / t, t);
   for (const char* s : samples) fs::copy_file(examples / s, s);
   fs::create_directory("batch");
+  codes kod[4];
+  for (int t = 0; t < 4; ++t) ASSERT_EQ(load_table(tables[t], kod[t]).status, load_status::ok);
   // The interactive table list numbers the tables in this order.
   for (int from = 1; from <= 4; ++from) {
     for (int to = 1; to <= 4; ++to) {
@@ -1401,14 +1423,17 @@ TEST_F(TramutaTest, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
       std::vector<std::string> args{"converti",     "--da",       tables[from - 1], "--a",
                                     tables[to - 1], "--cartella", "batch"};
       args.insert(args.end(), std::begin(samples), std::end(samples));
-      ASSERT_EQ(run(args, out, err), 0) << err;
+      // 1: a cell that the target lacks is a loss, and yet written.
+      ASSERT_LE(run(args, out, err), 1) << err;
       for (const char* s : samples) {
         ASSERT_TRUE(run_interactive(s, from, to)) << s;
         std::string name(s);
         std::string output = name.substr(0, name.rfind('.')) + "-cnv.txt";
         std::string interactive = slurp(output);
         EXPECT_FALSE(interactive.empty()) << s;
-        EXPECT_EQ(slurp("batch/" + output), interactive) << s;
+        EXPECT_EQ(slurp("batch/" + output),
+                  same_byte_rule(slurp(s), interactive, kod[from - 1], kod[to - 1]))
+            << s;
         fs::remove(output);
       }
     }
@@ -1417,6 +1442,18 @@ TEST_F(TramutaTest, BatchAndInteractiveGiveTheSameBytesForTheSamples) {
   ASSERT_EQ(run({"converti", "--da", "brf.cod", "--a", "italiano.cod", "dante.brf"}, out, err), 0);
   EXPECT_EQ(slurp("dante-cnv.txt"),
             slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/dante-brf-a-italiano.txt"));
+  // The hyphen of BRF is the hyphen of the Italian table too, where the
+  // interactive program writes the last byte with its cell, 218.
+  testutil::lay("trattino.brf", "a-b\n");
+  ASSERT_TRUE(run_interactive("trattino.brf", 1, 3));
+  EXPECT_EQ(slurp("trattino-cnv.txt"),
+            "a\xDA"
+            "b\n");
+  ASSERT_EQ(run({"converti", "--da", "brf.cod", "--a", "italiano.cod", "--cartella", "batch",
+                 "trattino.brf"},
+                out, err),
+            0);
+  EXPECT_EQ(slurp("batch/trattino-cnv.txt"), "a-b\n");
 }
 
 }  // namespace
