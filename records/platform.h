@@ -85,6 +85,14 @@ void unwatch_temp(const std::string& os);
 // effect on Windows, which has no such signal.
 void ignore_broken_pipe();
 
+// True when f writes into a pipe (or a socket) whose reader is gone: the
+// failed writes to it were a broken pipe. Always false on Windows.
+bool reader_gone(std::FILE* f);
+
+// The exit status of a run that ends quietly on a broken pipe, as one ended
+// by SIGPIPE is reported by the shells.
+constexpr int broken_pipe_status = 141;
+
 // Creates a new, empty temporary file in the folder of os, for writing in
 // binary, with the permissions of the file os when there is one. Returns
 // nullptr with the reason on failure; temp gets its name. A file os that may

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,16 @@ void install_interrupt_cleanup() {
 }
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+bool reader_gone(std::FILE* f) {
+  int fd = fileno(f);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+    return false;
+  // The writing end of a pipe without a reader polls as an error.
+  struct pollfd p = {fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
 
 std::FILE* open_read(const std::string& os, std::string& reason) {
   if (os.empty()) {

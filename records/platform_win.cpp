@@ -52,6 +52,8 @@ void install_interrupt_cleanup() { SetConsoleCtrlHandler(on_console_event, TRUE)
 
 void ignore_broken_pipe() {}
 
+bool reader_gone(std::FILE*) { return false; }
+
 std::FILE* open_read(const std::string& os, std::string& reason) {
   if (os.empty()) {
     reason = reason_of(ENOENT);

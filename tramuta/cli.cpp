@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/platform.h"
 #include "tramuta/subcommand.h"
 #include "tramuta/tramuta.h"
 
@@ -219,9 +220,15 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
 }  // namespace
 
 int run(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
-        bool progress) {
+        bool progress, bool (*reader_gone)()) {
   std::string cmd = "tramuta";
   int status = parse_and_run(argc, argv, in, out, err, progress, cmd);
+  // A reader that stopped early (head) is no failure of the run: it ends
+  // quietly, as the tools of the shell do; its temporaries are gone by now.
+  if (!out.flush() && reader_gone != nullptr && reader_gone()) {
+    (void)err.flush();
+    return platform::broken_pipe_status;
+  }
   // What could not reach the user is a failure, said where it still can be.
   if (!out.flush()) {
     err << cmd << ": impossibile scrivere lo standard output\n";

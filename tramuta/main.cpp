@@ -8,11 +8,12 @@
 
 int main(int argc, char** argv) {
   // An interrupt removes the files being written; a closed pipe is a failed
-  // write, reported as such.
+  // write, which ends the run quietly once its temporaries are removed.
   platform::install_interrupt_cleanup();
   platform::ignore_broken_pipe();
   // Messages and mostra's braille are UTF-8.
   platform::console_output_utf8();
   std::ios::sync_with_stdio(false);
-  return tramuta::run(argc, argv, std::cin, std::cout, std::cerr, platform::is_terminal(stderr));
+  return tramuta::run(argc, argv, std::cin, std::cout, std::cerr, platform::is_terminal(stderr),
+                      [] { return platform::reader_gone(stdout); });
 }

@@ -133,11 +133,12 @@ runner setup_esporta(CLI::App& app);
 extern const char* const esporta_help;
 
 // Parses the command line and runs the subcommand. progress allows a
-// progress line on err (a terminal). Returns the exit status: 2 for a usage
-// error, 0 after --help or --version, 1 when out or err could not be
-// written.
+// progress line on err (a terminal). reader_gone, when given, tells whether
+// out failed because its reader went away (a broken pipe). Returns the exit
+// status: 2 for a usage error, 0 after --help or --version, 1 when out or
+// err could not be written, 141 without a word when out's reader is gone.
 int run(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
-        bool progress);
+        bool progress, bool (*reader_gone)() = nullptr);
 
 }  // namespace tramuta
 

@@ -178,9 +178,10 @@ TEST(TramutaInterruptTest, ASignalDuringAnalizzaRemovesItsFolder) {
 }
 
 // Standard output that cannot be written: a pipe whose reader is gone (the
-// signal of a broken pipe does not end the run), or a full disk. The run
-// ends with status 1 and says so; the files are still converted, and no
-// temporary is left.
+// signal of a broken pipe does not end the run), or a full disk. A full disk
+// ends the run with status 1 and says so; a pipe whose reader is gone ends
+// it quietly with status 141, as the tools of the shell end. Either way the
+// files are still converted, and no temporary is left.
 TEST(TramutaOutputTest, StandardOutputThatCannotBeWritten) {
   SKIP_ON_WINDOWS();
   struct row {
@@ -231,8 +232,8 @@ TEST(TramutaOutputTest, StandardOutputThatCannotBeWritten) {
       int ws = e2e::wait_limited(pid, time_limit_s);
       ASSERT_NE(ws, -1) << "still running";
       ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
-      EXPECT_EQ(WEXITSTATUS(ws), 1);
-      EXPECT_EQ(f.get("err"), r.err);
+      EXPECT_EQ(WEXITSTATUS(ws), pipe_out ? 141 : 1);
+      EXPECT_EQ(f.get("err"), pipe_out ? "" : r.err);
       EXPECT_EQ(f.names(), r.names);
       EXPECT_EQ(f.names("tmp"), "");
     }
