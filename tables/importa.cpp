@@ -16,13 +16,13 @@ bool ends_with(const std::string& s, std::string_view tail) {
   return true;
 }
 
+}  // namespace
+
 std::string without_extension(const std::string& name) {
   std::string b = fonte::base_name(name);
   std::size_t dot = b.rfind('.');
   return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
 }
-
-}  // namespace
 
 format format_of(const std::string& path) {
   return ends_with(path, ".ttb") || ends_with(path, ".tti") ? format::brltty : format::louis;

@@ -17,6 +17,9 @@ namespace importa {
 
 enum class format { louis, brltty };
 
+// The file name without its folder and its last extension.
+std::string without_extension(const std::string& name);
+
 // The format of a table file by its extension: .ttb and .tti are BRLTTY's,
 // every other name liblouis's.
 format format_of(const std::string& path);

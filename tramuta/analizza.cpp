@@ -47,10 +47,9 @@ runner setup_analizza(CLI::App& app) {
       ->required();
   add_fallback_option(app, o->se_manca, "il ripiego di cui dire che cosa farebbe");
   add_paper_options(app, o->carta);
-  app.add_flag("--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
-  app.add_option("FILE", o->files, "file da analizzare (- lo standard input)")
-      ->type_name("")
-      ->required();
+  app.add_flag("-s,--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
+  app.add_option("FILE", o->files, "file da analizzare (- o nessuno: lo standard input)")
+      ->type_name("");
   return [o](messages& m) { return analizza(*o, m); };
 }
 
@@ -403,7 +402,10 @@ int analizza(const analizza_opts& o, messages& m) {
   build_conversion(to, from, fallback::zero, *back, pick::same_byte);
   int status = 0;
   bool first = true;
-  for (const std::string& file : o.files) {
+  // No file: standard input, as a filter.
+  const std::vector<std::string> files =
+      o.files.empty() ? std::vector<std::string>{std::string(stdio_name)} : o.files;
+  for (const std::string& file : files) {
     input_file in(m, file);
     if (!in.ok()) {
       status = 2;

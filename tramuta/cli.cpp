@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/platform.h"
+#include "tramuta/options.h"
 #include "tramuta/subcommand.h"
 #include "tramuta/tramuta.h"
 
@@ -19,18 +20,15 @@ namespace {
 // Every subcommand, in the order of the help.
 const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
-      {"converti", "converte i file da una tabella dei codici a un'altra, come Tramutex",
-       converti_help, setup_converti},
+      {"converti", "converte file da una tabella dei codici a un'altra", converti_help,
+       setup_converti},
       {"verifica", "controlla tabelle dei codici senza convertire", verifica_help, setup_verifica},
-      {"analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi",
-       analizza_help, setup_analizza},
+      {"analizza", "dice quali byte una conversione cambia o perde", analizza_help, setup_analizza},
       {"mostra", "mostra le celle dei file in Braille Unicode", mostra_help, setup_mostra},
-      {"indovina", "dice in quale tabella dei codici è scritto un file, e come sta sulla carta",
-       indovina_help, setup_indovina},
-      {"importa", "fa una tabella dei codici da tabelle pubbliche (liblouis, BRLTTY)", importa_help,
-       setup_importa},
-      {"esporta", "scrive una tabella dei codici come tabella liblouis (.dis) o BRLTTY (.ttb)",
-       esporta_help, setup_esporta},
+      {"indovina", "dice la tabella di un file, e come sta sulla carta", indovina_help,
+       setup_indovina},
+      {"importa", "fa una tabella dei codici da liblouis o BRLTTY", importa_help, setup_importa},
+      {"esporta", "fa una tabella liblouis o BRLTTY da una .cod", esporta_help, setup_esporta},
   };
   return list;
 }
@@ -65,12 +63,45 @@ void italian(CLI::App& app) {
   f->label("TEXT", "TESTO");
   f->label("UINT", "NUMERO");
   f->label("Excludes", "Esclude");
-  f->column_width(32);
+  f->column_width(30);
 }
 
 void common(CLI::App& app) {
   app.option_defaults()->group("Opzioni");
-  app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");
+  app.set_help_flag("-h,--help,--aiuto", "mostra questo aiuto ed esce");
+  app.set_version_flag("-V,--version,--versione", std::string("tramuta ") + version,
+                       "mostra la versione ed esce");
+}
+
+// The options that a subcommand needs. CLI11 would check them before it
+// looks for unknown options, so that a missing one would hide an unknown
+// one: they are checked here, once the whole line is read.
+struct needed {
+  CLI::App* app;
+  std::vector<CLI::Option*> options;
+};
+
+needed take_required(CLI::App& app) {
+  needed n{&app, {}};
+  for (CLI::Option* o : app.get_options()) {
+    if (!o->get_required()) continue;
+    o->required(false);
+    o->description(o->get_description() +
+                   (o->get_positional() ? " (obbligatorio)" : " (obbligatoria)"));
+    n.options.push_back(o);
+  }
+  return n;
+}
+
+// "manca l'opzione --da", "manca l'argomento FILE", or "" when nothing is
+// missing.
+std::string missing(const needed& n) {
+  for (const CLI::Option* o : n.options) {
+    if (o->count() > 0) continue;
+    if (o->get_positional()) return "manca l'argomento " + o->get_name();
+    return "manca l'opzione " + o->get_name();
+  }
+  return "";
 }
 
 // The arguments named by an ExtrasError, in the order given.
@@ -133,8 +164,6 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
   CLI::App app{"tramuta: converte, verifica e mostra file Braille e tabelle dei codici", "tramuta"};
   italian(app);
   common(app);
-  app.set_version_flag("-V,--version,--versione", std::string("tramuta ") + version,
-                       "mostra la versione ed esce");
   app.require_subcommand(1);
   app.footer(main_help);
 
@@ -142,6 +171,7 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
   struct entry {
     CLI::App* app;
     runner run;
+    needed need;
   };
   std::vector<entry> entries;
   for (const subcommand& s : subcommands()) {
@@ -154,7 +184,8 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
         "-v,--dettagli", [&level] { level = verbosity::verbose; }, "scrive anche le note");
     q->excludes(v);
     sub->footer(s.help);
-    entries.push_back({sub, s.setup(*sub)});
+    runner r = s.setup(*sub);
+    entries.push_back({sub, std::move(r), take_required(*sub)});
   }
 
   std::string topic;
@@ -167,10 +198,12 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e, out, err);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e, out, err);
+  } catch (const CLI::CallForHelp&) {
+    out << fit_width(app.help());
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    out << fit_width(app.help("", CLI::AppFormatMode::All));
+    return 0;
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
@@ -193,12 +226,12 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
 
   if (aiuto->parsed()) {
     if (topic.empty()) {
-      out << app.get_formatter()->make_help(&app, "tramuta", CLI::AppFormatMode::Normal);
+      out << fit_width(app.get_formatter()->make_help(&app, "tramuta", CLI::AppFormatMode::Normal));
       return 0;
     }
     for (const entry& x : entries) {
       if (x.app->get_name() == topic) {
-        out << x.app->help("tramuta");
+        out << fit_width(x.app->help("tramuta"));
         return 0;
       }
     }
@@ -209,6 +242,11 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
   for (const entry& x : entries) {
     if (!x.app->parsed()) continue;
     cmd = "tramuta " + x.app->get_name();
+    if (std::string why = missing(x.need); !why.empty()) {
+      err << cmd << ": " << why << "\n";
+      err << "per l'aiuto: " << cmd << " --help\n";
+      return 2;
+    }
     messages m(x.app->get_name(), in, out, err, level, progress);
     int status = x.run(m);
     m.clear_progress();

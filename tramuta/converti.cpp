@@ -17,6 +17,7 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 #include "tramuta/common.h"
+#include "tramuta/options.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -47,6 +48,11 @@ const char* const converti_help =
     "convertito o rifiutato (gli altri lo sono) o una perdita; 2 uso errato, una tabella che\n"
     "non si carica o una cartella di uscita che non esiste.\n";
 
+namespace {
+// The most files converted at once.
+constexpr long long max_jobs = 256;
+}  // namespace
+
 runner setup_converti(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
   app.add_option("-d,--da", o->da, "tabella dei codici dei file da convertire, o unicode")
@@ -62,8 +68,8 @@ runner setup_converti(CLI::App& app) {
                  "il file convertito, per un solo file dato (- lo standard output)")
       ->type_name("FILE")
       ->excludes(cartella);
-  app.add_option("-j,--lavori", o->lavori, "file convertiti insieme (0: uno per core)")
-      ->type_name("N");
+  add_number(app, "-j,--lavori", o->lavori, 0, max_jobs,
+             "file convertiti insieme (0: uno per core)");
   add_fallback_option(app, o->se_manca,
                       "che cosa scrivere per un byte senza cella nella tabella voluta");
   app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");

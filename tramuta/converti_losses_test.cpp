@@ -108,6 +108,8 @@ TEST(ConvertiLosses, ALossOnStandardOutputIsAWarning) {
 
 TEST(ConvertiLosses, TheHelpTellsTheStatusOfALossAndTheRuleOfSharedCells) {
   tramuta_test::outcome r = run({"converti", "--help"});
+  // The help is wrapped to the screen: read it as one line.
+  for (char& c : r.out) c = c == '\n' ? ' ' : c;
   EXPECT_NE(r.out.find("come fa iconv -c; lo stato di uscita è allora 1"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("si scrive il byte stesso"), std::string::npos) << r.out;

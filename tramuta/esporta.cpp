@@ -71,11 +71,11 @@ runner setup_esporta(CLI::App& app) {
   app.add_option("-f,--formato", o->formato, "dis (liblouis) o ttb (BRLTTY)")
       ->type_name("dis|ttb")
       ->required();
-  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+  app.add_option("--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
       ->type_name("CODIFICA");
   app.add_option("-o,--uscita", o->uscita, "file da scrivere (- per lo standard output)")
       ->type_name("FILE");
-  app.add_option("TABELLA.cod", o->tabella, "tabella dei codici da esportare")
+  app.add_option("TABELLA.cod", o->tabella, "tabella dei codici da esportare (- lo standard input)")
       ->type_name("")
       ->required();
   return [o](messages& m) { return esporta(*o, m); };
@@ -92,11 +92,11 @@ int esporta(const esporta_opts& o, messages& m) {
     m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
     return 2;
   }
-  presence p = look_at(o.tabella);
-  if (p != presence::file) {
-    m.error(o.tabella, why_not(p));
-    return 2;
-  }
+  // "-": the table comes from standard input, and goes to standard output
+  // unless -o names a file.
+  input_file in(m, o.tabella);
+  if (!in.ok()) return 2;
+  const std::string& path = in.path();
   std::array<std::int32_t, 256> chars{};
   std::string reason;
   if (!platform::decode_code_page(o.codifica, chars, reason)) {
@@ -104,7 +104,7 @@ int esporta(const esporta_opts& o, messages& m) {
     return 2;
   }
   codes kod{};
-  load_result lr = load_table(o.tabella, kod);
+  load_result lr = load_table(path, kod);
   if (lr.status == load_status::cannot_open) {
     m.error(o.tabella, "impossibile leggere il file");
     return 2;
@@ -116,7 +116,7 @@ int esporta(const esporta_opts& o, messages& m) {
         << ": errore: formato irregolare: la tabella non si esporta\n";
     return 1;
   }
-  std::string title = title_utf8(table_title(o.tabella), chars);
+  std::string title = title_utf8(table_title(path), chars);
   if (title.empty()) title = fonte::base_name(o.tabella);
   esporta::result e = esporta::text(kod, title, fonte::base_name(o.tabella), f, chars);
   for (const esporta::left_out& l : e.left)
@@ -126,9 +126,11 @@ int esporta(const esporta_opts& o, messages& m) {
             ") lasciato fuori: " +
             (l.bad_dots ? std::string("i punti non sono cifre da 1 a 8 in ordine crescente")
                         : "la codifica " + o.codifica + " non ha un carattere per questo byte"));
-  std::string output = o.uscita.empty()
-                           ? default_output(o.tabella, f == esporta::formato::dis ? ".dis" : ".ttb")
-                           : o.uscita;
+  std::string output =
+      !o.uscita.empty() ? o.uscita
+      : o.tabella == stdio_name
+          ? std::string(stdio_name)
+          : default_output(o.tabella, f == esporta::formato::dis ? ".dis" : ".ttb");
   if (output == "-") {
     out << e.text;
     out.flush();

@@ -5,15 +5,13 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tramuta/options.h"
+
 namespace tramuta {
 
 void add_paper_options(CLI::App& app, foglio& f) {
-  app.add_option("--larghezza", f.larghezza, "celle per riga della carta (40)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--righe", f.righe, "righe per pagina della carta (25)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  add_number(app, "--larghezza", f.larghezza, 1, max_width, "celle per riga della carta (40)");
+  add_number(app, "--righe", f.righe, 1, max_lines, "righe per pagina della carta (25)");
 }
 
 namespace {

@@ -21,7 +21,13 @@ struct foglio {
   long long righe = 25;
 };
 
-// Adds the options --larghezza and --righe of the paper to a subcommand.
+// The most that paper holds: the widest braille paper takes well under 200
+// cells a line, the longest page well under 1000 lines.
+constexpr long long max_width = 200;
+constexpr long long max_lines = 1000;
+
+// Adds the options --larghezza and --righe of the paper to a subcommand;
+// values from 1 to max_width and max_lines.
 void add_paper_options(CLI::App& app, foglio& f);
 
 // What the layout of a file holds. A page is what lies before a form feed,

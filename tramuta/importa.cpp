@@ -78,11 +78,12 @@ runner setup_importa(CLI::App& app) {
   app.add_option("-o,--uscita", o->uscita,
                  "tabella dei codici da scrivere (- per lo standard output)")
       ->type_name("USCITA.cod");
-  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+  app.add_option("--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
       ->type_name("CODIFICA");
   app.add_option("--titolo", o->titolo, "titolo della tabella (se manca: quello della fonte)")
       ->type_name("TITOLO");
-  app.add_option("TABELLA", o->tables, "tabelle da importare, in ordine di precedenza")
+  app.add_option("TABELLA", o->tables,
+                 "tabelle da importare, in ordine di precedenza (- lo standard input)")
       ->type_name("")
       ->required();
   return [o](messages& m) { return importa(*o, m); };
@@ -94,25 +95,36 @@ int importa(const importa_opts& o, messages& m) {
     m.error("", "nessuna tabella da importare");
     return 2;
   }
+  // "-": a liblouis table on standard input, read once into a temporary
+  // file; its findings name it "-".
+  std::vector<std::unique_ptr<input_file>> inputs;
+  std::vector<std::string> paths;
+  std::string spooled;
   for (const std::string& t : o.tables) {
-    presence p = look_at(t);
-    if (p != presence::file) {
-      m.error(t, why_not(p));
-      return 2;
+    if (t == stdio_name && !spooled.empty()) {
+      paths.push_back(spooled);
+      continue;
     }
+    inputs.push_back(std::make_unique<input_file>(m, t));
+    if (!inputs.back()->ok()) return 2;
+    paths.push_back(inputs.back()->path());
+    if (t == stdio_name) spooled = paths.back();
   }
+  auto shown = [&](const std::string& file) {
+    return !spooled.empty() && file == spooled ? std::string(stdio_name) : file;
+  };
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   const bool say = !m.quiet();
   importa::options io;
-  io.tables = o.tables;
+  io.tables = paths;
   io.codifica = o.codifica;
   long findings = 0;
   importa::result r = importa::run(io, [&](const fonte::finding& f) {
     ++findings;
     if (f.level == fonte::livello::nota && !m.verbose()) return;
     if (f.level == fonte::livello::avviso && m.quiet()) return;
-    err << f.file;
+    err << shown(f.file);
     if (f.line > 0) err << ":" << f.line;
     err << ": " << fonte::livello_text(f.level) << ": " << f.text << "\n";
   });
@@ -163,9 +175,14 @@ int importa(const importa_opts& o, messages& m) {
     return 1;
   }
 
+  // A table from standard input has no name to take a title from.
+  if (first == stdio_name && r.title == importa::without_extension(paths.front()))
+    r.title = "standard input";
   std::string title = title_bytes(o.titolo.empty() ? r.title : o.titolo, o.codifica);
   std::string text = cod_text(1, title, r.kod);
-  std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
+  std::string output = !o.uscita.empty()     ? o.uscita
+                       : first == stdio_name ? std::string(stdio_name)
+                                             : default_output(first);
   if (output == "-") {
     out << text;
     out.flush();

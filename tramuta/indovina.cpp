@@ -88,17 +88,16 @@ const char* const indovina_help =
 
 runner setup_indovina(CLI::App& app) {
   auto o = std::make_shared<indovina_opts>();
-  app.add_option("-t,--tabelle", o->tabelle,
+  app.add_option("--tabelle", o->tabelle,
                  "cartella delle tabelle candidate, invece di quella corrente (anche più volte)")
       ->type_name("CARTELLA")
       ->allow_extra_args(false);
   add_paper_options(app, o->carta);
-  app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
+  app.add_flag("-s,--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
   app.add_option("FILE", o->files,
-                 "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
+                 "file da riconoscere (- o nessuno: lo standard input), e tabelle candidate "
                  "(TABELLA.cod, unicode)")
-      ->type_name("")
-      ->required();
+      ->type_name("");
   return [o](messages& m) { return indovina(*o, m); };
 }
 
@@ -126,10 +125,8 @@ int indovina(const indovina_opts& o, messages& m) {
                             return is_unicode_name(n);
                           }) == table_names.end())
     table_names.emplace_back(unicode_name);
-  if (files.empty()) {
-    m.error("", "manca il file da riconoscere");
-    return 2;
-  }
+  // No file: standard input, as a filter.
+  if (files.empty()) files.emplace_back(stdio_name);
 
   std::vector<candidate> tables;
   for (const std::string& name : table_names) {

@@ -38,9 +38,8 @@ runner setup_mostra(CLI::App& app) {
       ->required();
   app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
   app.add_flag("--senza-legenda", o->senza_legenda, "solo le celle, senza la legenda");
-  app.add_option("FILE", o->files, "file da mostrare (- lo standard input)")
-      ->type_name("")
-      ->required();
+  app.add_option("FILE", o->files, "file da mostrare (- o nessuno: lo standard input)")
+      ->type_name("");
   return [o](messages& m) { return mostra(*o, m); };
 }
 
@@ -295,13 +294,16 @@ int mostra(const mostra_opts& o, messages& m) {
   }
   int status = 0;
   bool first = true;
-  for (const std::string& file : o.files) {
+  // No file: standard input, as a filter.
+  const std::vector<std::string> files =
+      o.files.empty() ? std::vector<std::string>{std::string(stdio_name)} : o.files;
+  for (const std::string& file : files) {
     input_file in(m, file);
     if (!in.ok()) {
       status = 2;
       continue;
     }
-    if (o.files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
+    if (files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
     first = false;
     if (!show(in.path(), o, t, m)) return 1;
   }

@@ -41,10 +41,9 @@ void add_fallback_option(CLI::App& app, fallback& rule, const char* text) {
     v = std::to_string(static_cast<int>(it->second));
     return std::string();
   };
-  app.add_option("--se-manca", rule, text)
+  app.add_option("--se-manca", rule, std::string(text) + " (se manca: zero)")
       ->type_name("zero|togli-78|spazio|errore")
-      ->transform(CLI::Validator(word, ""))
-      ->default_str("zero");
+      ->transform(CLI::Validator(word, ""));
 }
 
 namespace {

@@ -1157,7 +1157,7 @@ TEST_F(TramutaTest, CommandLineCases) {
       {"help of converti",
        {},
        {"converti", "--help"},
-       "converte i file da una tabella dei codici a un'altra, come Tramutex\n"
+       "converte file da una tabella dei codici a un'altra\n"
        "Uso: tramuta converti [OPZIONI] [FILE...]\n*",
        "",
        0,
@@ -1173,15 +1173,15 @@ TEST_F(TramutaTest, CommandLineCases) {
       {"help of analizza",
        {},
        {"analizza", "--help"},
-       "dice prima di convertire quali byte passano, cambiano o vanno persi\n"
-       "Uso: tramuta analizza [OPZIONI] FILE...\n*",
+       "dice quali byte una conversione cambia o perde\n"
+       "Uso: tramuta analizza [OPZIONI] [FILE...]\n*",
        "",
        0,
        {}},
       {"help of mostra",
        {},
        {"mostra", "--help"},
-       "mostra le celle dei file in Braille Unicode\nUso: tramuta mostra [OPZIONI] FILE...\n*",
+       "mostra le celle dei file in Braille Unicode\nUso: tramuta mostra [OPZIONI] [FILE...]\n*",
        "",
        0,
        {}},
