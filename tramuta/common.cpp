@@ -50,6 +50,7 @@ void messages::note(std::string_view file, std::string_view text) {
 void messages::finding(std::string_view file, long long line, std::string_view level,
                        std::string_view text) {
   if (quiet() && level != "errore") return;
+  if (level == "nota" && !verbose()) return;
   out() << file << ":" << line << ": " << level << ": " << text << "\n";
 }
 

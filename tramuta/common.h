@@ -60,7 +60,8 @@ class messages {
   // The same with "nota: " before the text; only under --dettagli.
   void note(std::string_view file, std::string_view text);
   // "FILE:LINE: level: text" on standard output; level is "errore",
-  // "avviso" or "nota". Under --silenzioso only errors are written.
+  // "avviso" or "nota". Under --silenzioso only errors are written, notes
+  // only under --dettagli.
   void finding(std::string_view file, long long line, std::string_view level,
                std::string_view text);
 

@@ -488,7 +488,7 @@ const std::vector<e2e::row> tramuta_rows = {
                "conversione verso questa tabella scrive 97\n"
                "t.cod: 2 byte con il loro codice dei punti\n"
                "t.cod: in regola, 1 nota\n",
-        .args = {"verifica", "--severo", "t.cod"},
+        .args = {"verifica", "-v", "--severo", "t.cod"},
     },
     {
         .name = "verifica_missing_table_status_2",

@@ -561,7 +561,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {}},
       {"a cell shared by exactly two bytes is a note, at the line of the one written",
        {{"t.cod", "1 x\n97 1\n66 2\n65 1\n"}},
-       {"verifica", "t.cod"},
+       {"verifica", "-v", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
        "t.cod:2: nota: i byte 65 (riga 4), 97 (riga 2) hanno gli stessi punti 1: una conversione "
        "verso questa tabella scrive 97\n"
@@ -572,7 +572,7 @@ TEST_F(TramutaTest, VerificaCases) {
        {}},
       {"notes pass --severo, in the order of their lines",
        {{"t.cod", "1 x\n200 1\n66 2\n65 1\n97 1\n98 2\n"}},
-       {"verifica", "--severo", "t.cod"},
+       {"verifica", "-v", "--severo", "t.cod"},
        "t.cod: intestazione: numero 1, titolo \"x\"\n"
        "t.cod:2: nota: i byte 65 (riga 4), 97 (riga 5), 200 (riga 2) hanno gli stessi punti 1: "
        "una conversione verso questa tabella scrive 200\n"

@@ -18,7 +18,8 @@ namespace tramuta {
 
 const char* const verifica_help =
     "Ogni problema è una riga FILE:RIGA: errore|avviso|nota: messaggio. Le celle date a più\n"
-    "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole).\n"
+    "byte sono note, scritte solo con -v: le tabelle reali ne hanno (maiuscole e minuscole).\n"
+    "Senza opzioni errori e avvisi; -q solo gli errori; -v anche le note.\n"
     "\n"
     "Esempi:\n"
     "  tramuta verifica brf.cod italiano.cod\n"
@@ -100,6 +101,7 @@ struct header {
   std::int32_t number = 0;
   field<128> title;
   bool title_on_first_line = true;
+  std::string after_number;  // what follows the number on the first line, blanks trimmed
 };
 
 header read_header(const std::string& name) {
@@ -119,10 +121,18 @@ header read_header(const std::string& name) {
       state = digits;
     } else if (!blank) {
       more = true;
+      h.after_number += static_cast<char>(b);
     } else {
       state = after;
     }
   }
+  // The rest of the first line, as it is written.
+  for (std::int32_t b; more && (b = karfile(table_unit)) != line_feed && b != end_marker;)
+    h.after_number += static_cast<char>(b);
+  while (!h.after_number.empty() &&
+         (h.after_number.back() == ' ' || h.after_number.back() == '\t' ||
+          h.after_number.back() == '\r'))
+    h.after_number.pop_back();
   h.title_on_first_line = more;
   (void)close_unit(table_unit);
   if (open_read(table_unit, name, kind::text) != io::ok) return h;
@@ -205,6 +215,14 @@ tally check(const std::string& shown, const std::string& name, long long size, b
     if (!h.title_on_first_line)
       warning(1, "la riga 1 ha solo il numero: il titolo viene dalla riga seguente");
     if (h.title.sig() > 32) warning(1, "titolo più lungo di 32 caratteri: l'elenco ne mostra 32");
+    // Without quotes the title ends at its first blank.
+    const std::string& t = h.after_number;
+    if (h.title_on_first_line && !t.empty() && t[0] != '\'' && t[0] != '"' &&
+        t.find_first_of(" \t,") != std::string::npos) {
+      const char q = t.find('\'') == std::string::npos ? '\'' : '"';
+      warning(1, "titolo senza virgolette: l'elenco ne mostra solo \"" +
+                     std::string(title.trimmed()) + "\" (per tutto il titolo: " + q + t + q + ")");
+    }
   } else if (h.status == io::end) {
     warning(1,
             "intestazione incompleta: il file finisce prima del numero e del titolo (l'elenco "
