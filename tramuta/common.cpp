@@ -22,11 +22,13 @@ constexpr int end_marker_byte = 26;
 
 std::ostream& messages::out() {
   clear_progress();
+  if (progress_) last_line_ = std::chrono::steady_clock::now();
   return out_;
 }
 
 std::ostream& messages::err() {
   clear_progress();
+  if (progress_) last_line_ = std::chrono::steady_clock::now();
   return err_;
 }
 
@@ -56,6 +58,9 @@ void messages::finding(std::string_view file, long long line, std::string_view l
 
 void messages::progress(std::string_view text) {
   if (!progress_allowed()) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_line_ < interval_ || now - last_drawn_ < interval_) return;
+  last_drawn_ = now;
   err_ << "\r" << text;
   if (text.size() < shown_) err_ << std::string(shown_ - text.size(), ' ') << "\r" << text;
   err_.flush();

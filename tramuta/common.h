@@ -20,6 +20,7 @@
 #define TRAMUTEX_TRAMUTA_COMMON_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -65,8 +66,13 @@ class messages {
   void finding(std::string_view file, long long line, std::string_view level,
                std::string_view text);
 
-  // Shows text as the progress line ("\r" and the text, on standard error).
+  // Shows text as the progress line ("\r" and the text, on standard error),
+  // at most once an interval, and only once an interval has passed since
+  // the last other line: a screen reader reads every change, and lines that
+  // come fast need no progress between them.
   void progress(std::string_view text);
+  // The interval of the progress line (a quarter of a second unless set).
+  void progress_interval(std::chrono::milliseconds i) { interval_ = i; }
   // Blanks the progress line out, if one is shown.
   void clear_progress();
 
@@ -78,6 +84,8 @@ class messages {
   verbosity v_;
   bool progress_;
   std::size_t shown_ = 0;  // width of the progress line on the screen
+  std::chrono::milliseconds interval_{250};
+  std::chrono::steady_clock::time_point last_line_{}, last_drawn_{};
 };
 
 // What stands under a name given on the command line.

@@ -70,6 +70,8 @@ runner setup_converti(CLI::App& app) {
       ->excludes(cartella);
   add_number(app, "-j,--lavori", o->lavori, 0, max_jobs,
              "file convertiti insieme (0: uno per core)");
+  app.add_flag("--senza-avanzamento", o->senza_avanzamento,
+               "non mostra la riga dell'avanzamento sul terminale");
   add_fallback_option(app, o->se_manca,
                       "che cosa scrivere per un byte senza cella nella tabella voluta");
   app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
@@ -197,6 +199,9 @@ std::string cut_text(const data_cut& cut) {
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
   char mib[32];
   std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  // The decimal comma, whatever the C locale writes.
+  for (char* p = mib; *p != '\0'; ++p)
+    if (*p == '.') *p = ',';
   return "file " + std::to_string(done) + " su " + std::to_string(total) + ", " + mib +
          " MiB convertiti";
 }
@@ -345,7 +350,7 @@ int converti(const converti_opts& o, messages& m) {
     j.counts.reset();
     ++finished;
     bytes += j.bytes;
-    m.progress(progress_line(finished, jobs.size(), bytes));
+    if (!o.senza_avanzamento) m.progress(progress_line(finished, jobs.size(), bytes));
   }
   for (std::thread& t : pool) t.join();
   m.clear_progress();

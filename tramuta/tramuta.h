@@ -29,6 +29,7 @@ struct converti_opts {
   std::vector<std::string> files;
   unsigned lavori = 0;  // files converted at once; 0: one per core
   fallback se_manca = fallback::zero;
+  bool senza_avanzamento = false;  // no progress line
 };
 
 // Converts each file as one run of the interactive program would, on several

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1497,6 +1498,7 @@ TEST_F(TramutaTest, ProgressLineNeverMixesWithOtherLines) {
   std::istringstream in;
   std::ostringstream both;
   tramuta::messages m("converti", in, both, both, tramuta::verbosity::normal, true);
+  m.progress_interval(std::chrono::milliseconds(0));  // every update drawn
   EXPECT_EQ(tramuta::converti(o, m), 1);
   const std::string text = both.str();
   EXPECT_EQ(screen(text),
@@ -1506,8 +1508,8 @@ TEST_F(TramutaTest, ProgressLineNeverMixesWithOtherLines) {
                 unmatched_c("y.bra", "1 byte diventa 0") + "|")
       << text;
   // The progress was shown, counting files and MiB.
-  EXPECT_NE(text.find("\rfile 1 su 3, 1.0 MiB convertiti"), std::string::npos) << text;
-  EXPECT_NE(text.find("\rfile 3 su 3, 1.0 MiB convertiti"), std::string::npos) << text;
+  EXPECT_NE(text.find("\rfile 1 su 3, 1,0 MiB convertiti"), std::string::npos) << text;
+  EXPECT_NE(text.find("\rfile 3 su 3, 1,0 MiB convertiti"), std::string::npos) << text;
 }
 
 TEST_F(TramutaTest, NoProgressLineUnderSilenzioso) {
