@@ -124,7 +124,10 @@ bool count(const std::string& name, const conversion& c, long long size, tally& 
     w.step(r.where());
     // A character of a Unicode source takes a cell on paper; the empty cell
     // is a blank.
-    pages.add(static_cast<unsigned char>(s < symbol_cell ? s : s == symbol_cell ? ' ' : '#'));
+    pages.add(static_cast<unsigned char>(s < symbol_cell    ? s
+                                         : s == symbol_cell ? ' '
+                                                            : '#'),
+              r.where());
     switch (c.what[s]) {
       case fate::passes:
         ++t.unchanged;
