@@ -118,7 +118,39 @@ std::string bytes_text(long long n) { return std::to_string(n) + " byte"; }
 
 std::string times_text(long long n) { return std::to_string(n) + (n == 1 ? " volta" : " volte"); }
 
-names name_conversion(std::string_view given, std::string_view folder) {
+namespace {
+
+// The pattern with {nome} and {est} filled in from the file name base.
+std::string apply_pattern(std::string_view pattern, std::string_view base) {
+  std::size_t dot = base.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) dot = base.size();
+  std::string_view stem = base.substr(0, dot), ext = base.substr(dot);
+  std::string r;
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (pattern.compare(i, 6, "{nome}") == 0) {
+      r += stem;
+      i += 6;
+    } else if (pattern.compare(i, 5, "{est}") == 0) {
+      r += ext;
+      i += 5;
+    } else {
+      r += pattern[i++];
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string pattern_error(std::string_view pattern) {
+  if (pattern.find_first_of("/\\") != std::string_view::npos)
+    return "il nome non può avere cartelle (per quelle c'è --cartella)";
+  if (pattern.find("{nome}") == std::string_view::npos)
+    return "il nome deve avere {nome}, se no tutti i file avrebbero lo stesso";
+  return "";
+}
+
+names name_conversion(std::string_view given, std::string_view folder, std::string_view pattern) {
   names r;
   std::size_t cut = given.size();
   while (cut > 0 && !separator(given[cut - 1])) --cut;
@@ -139,6 +171,7 @@ names name_conversion(std::string_view given, std::string_view folder) {
   else
     r.source = std::string(dir) + std::string(source.trimmed());
   std::string out_base(output.head(len));
+  if (!pattern.empty()) out_base = apply_pattern(pattern, std::string_view(r.source).substr(cut));
   if (folder.empty()) {
     r.output = std::string(dir) + out_base;
   } else {

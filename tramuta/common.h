@@ -121,7 +121,17 @@ struct names {
   std::string output;
   std::string error;  // not empty: the name cannot be used
 };
-names name_conversion(std::string_view given, std::string_view folder);
+// With a pattern, the output's name (without its folder) is the pattern
+// with {nome} replaced by the source's name without its extension and {est}
+// by its extension with the dot ("" when it has none).
+names name_conversion(std::string_view given, std::string_view folder,
+                      std::string_view pattern = {});
+
+// The pattern that keeps the source's extension: "{nome}-cnv{est}".
+constexpr std::string_view same_extension = "{nome}-cnv{est}";
+
+// "" when pattern can name outputs, else why not.
+std::string pattern_error(std::string_view pattern);
 
 // The longest file name (without its folder) that the output naming takes.
 constexpr std::size_t max_base = 120;

@@ -68,6 +68,15 @@ runner setup_converti(CLI::App& app) {
                  "il file convertito, per un solo file dato (- lo standard output)")
       ->type_name("FILE")
       ->excludes(cartella);
+  CLI::Option* nome =
+      app.add_option("--nome", o->nome,
+                     "il nome dei file convertiti: {nome} il nome del file senza estensione, "
+                     "{est} la sua estensione (se manca: {nome}-cnv.txt)")
+          ->type_name("SCHEMA");
+  app.add_flag_callback(
+         "--stessa-estensione", [o] { o->nome = same_extension; },
+         "il file convertito tiene l'estensione del file: {nome}-cnv{est}")
+      ->excludes(nome);
   add_number(app, "-j,--lavori", o->lavori, 0, max_jobs,
              "file convertiti insieme (0: uno per core)");
   app.add_flag("--senza-avanzamento", o->senza_avanzamento,
@@ -119,7 +128,7 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
       continue;
     }
     presence as_given = look_at(given);
-    j.n = name_conversion(given, o.cartella);
+    j.n = name_conversion(given, o.cartella, o.nome);
     if (!o.uscita.empty()) j.n.output = o.uscita;
     j.shown = j.n.source;
     if (as_given == presence::folder || as_given == presence::special) {
@@ -235,6 +244,10 @@ int converti(const converti_opts& o, messages& m) {
   }
   if (o.uscita.empty() && std::find(o.files.begin(), o.files.end(), stdio_name) != o.files.end()) {
     m.error("", "il file - (lo standard input) vuole --uscita");
+    return 2;
+  }
+  if (!o.nome.empty() && !pattern_error(o.nome).empty()) {
+    m.error("", "--nome " + o.nome + ": " + pattern_error(o.nome));
     return 2;
   }
   if (!o.cartella.empty() && look_at(o.cartella) != presence::folder) {

@@ -30,6 +30,7 @@ struct converti_opts {
   unsigned lavori = 0;  // files converted at once; 0: one per core
   fallback se_manca = fallback::zero;
   bool senza_avanzamento = false;  // no progress line
+  std::string nome;                // the pattern of the outputs' names; empty: NOME-cnv.txt
 };
 
 // Converts each file as one run of the interactive program would, on several
