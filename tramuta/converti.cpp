@@ -91,8 +91,9 @@ namespace {
 
 struct job {
   names n;
-  std::string shown;  // the source as the lines name it
-  std::string error;  // filled when the file is not converted
+  std::string opened;  // the source resolved once: the host's name that is read
+  std::string shown;   // the source as the lines name it
+  std::string error;   // filled when the file is not converted
   long long bytes = 0;
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
@@ -105,49 +106,54 @@ struct job {
 // one file (a/x.bra, ./a/x.bra) count as one, and folded to one case: names
 // are matched without regard to case, so x-cnv.txt and X-cnv.txt end up as
 // one file once either exists.
-std::string key(const std::string& name) {
+std::string key(const std::string& host) {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(host_name(name), ec);
+  std::filesystem::path p = std::filesystem::absolute(host, ec);
   if (!ec) p = std::filesystem::weakly_canonical(p, ec);
-  std::string k = ec ? host_name(name) : p.generic_string();
+  std::string k = ec ? host : p.generic_string();
   for (char& c : k) c = platform::ascii_lower(c);
   return k;
 }
 
+// Resolves one source named on the command line, once: what stands under
+// the name, the name completed as the dialogue completes it, the host's
+// name that is read, and the output's name as the host will write it.
+void resolve(job& j, const std::string& given, const converti_opts& o, const std::string& input) {
+  if (given == stdio_name) {
+    j.n.source = j.opened = input;
+    j.n.output = o.uscita;
+    j.shown = given;
+    return;
+  }
+  const presence as_given = look_at(given);
+  j.n = name_conversion(given, o.cartella, o.nome);
+  if (!o.uscita.empty()) j.n.output = o.uscita;
+  if (j.n.output != stdio_name) j.n.output = host_name(j.n.output);
+  j.shown = j.n.source;
+  // The name as given is looked at once; a completed name (".bra" added)
+  // once more.
+  const presence p = j.n.source == given ? as_given : look_at(j.n.source);
+  if (as_given == presence::folder || as_given == presence::special) {
+    j.shown = given;
+    j.error = why_not(as_given);
+  } else if (!j.n.error.empty()) {
+    j.error = j.n.error;
+  } else if (p != presence::file) {
+    j.error = why_not(p);
+  } else {
+    j.opened = j.shown = host_name(j.n.source);
+  }
+}
+
 // Settles which files can be converted at all: readable sources, and no two
 // files that would write the same output or read what another one writes.
-// Each output is named as the host will resolve it when it is written.
 void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& input) {
-  for (std::size_t i = 0; i < o.files.size(); ++i) {
-    job& j = jobs[i];
-    const std::string& given = o.files[i];
-    if (given == stdio_name) {
-      j.n.source = input;
-      j.n.output = o.uscita;
-      j.shown = given;
-      continue;
-    }
-    presence as_given = look_at(given);
-    j.n = name_conversion(given, o.cartella, o.nome);
-    if (!o.uscita.empty()) j.n.output = o.uscita;
-    j.shown = j.n.source;
-    if (as_given == presence::folder || as_given == presence::special) {
-      j.shown = given;
-      j.error = why_not(as_given);
-    } else if (!j.n.error.empty()) {
-      j.error = j.n.error;
-    } else if (presence p = look_at(j.n.source); p != presence::file) {
-      j.error = why_not(p);
-    } else {
-      j.shown = host_name(j.n.source);
-    }
-    if (j.n.output != stdio_name) j.n.output = host_name(j.n.output);
-  }
+  for (std::size_t i = 0; i < o.files.size(); ++i) resolve(jobs[i], o.files[i], o, input);
   std::unordered_map<std::string, std::size_t> outputs;
   std::vector<std::string> sources(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
-    sources[i] = key(jobs[i].n.source);
+    sources[i] = key(jobs[i].opened);
     if (jobs[i].n.output == stdio_name) continue;
     std::string out = key(jobs[i].n.output);
     if (out == sources[i]) {
@@ -167,12 +173,12 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
 
 void convert_one(job& j, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
-  pass_result r = convert_file(j.n.source, output, c, *j.counts);
+  pass_result r = convert_file(j.opened, output, c, *j.counts);
   switch (r.status) {
     case pass_status::ok: {
       j.bytes = r.bytes;
       std::string reason;
-      (void)find_data_cut(j.n.source, j.cut, reason);  // it was just read whole
+      (void)find_data_cut(j.opened, j.cut, reason);  // it was just read whole
       break;
     }
     case pass_status::no_source:
@@ -231,9 +237,9 @@ std::string reserve_temp(const char* stem, std::string& reason) {
   return name;
 }
 
-}  // namespace
-
-int converti(const converti_opts& o, messages& m) {
+// The checks of the command line that come before any file is read: 0, or
+// the exit status after the message.
+int check_request(const converti_opts& o, messages& m) {
   if (o.files.empty()) {
     m.error("", "nessun file da convertire");
     return 2;
@@ -250,12 +256,146 @@ int converti(const converti_opts& o, messages& m) {
     m.error("", "--nome " + o.nome + ": " + pattern_error(o.nome));
     return 2;
   }
-  if (!o.cartella.empty() && look_at(o.cartella) != presence::folder) {
-    m.error(o.cartella, look_at(o.cartella) == presence::missing
-                            ? "la cartella di uscita non esiste"
-                            : "non è una cartella");
-    return 2;
+  if (!o.cartella.empty()) {
+    const presence p = look_at(o.cartella);
+    if (p != presence::folder) {
+      m.error(o.cartella,
+              p == presence::missing ? "la cartella di uscita non esiste" : "non è una cartella");
+      return 2;
+    }
   }
+  return 0;
+}
+
+// The temporary files of standard input and standard output, removed with
+// the object.
+struct std_temps {
+  std::string input;      // standard input, read whole
+  std::string to_stdout;  // the converted file, copied to standard output at the end
+  std_temps() = default;
+  std_temps(const std_temps&) = delete;
+  std_temps& operator=(const std_temps&) = delete;
+  ~std_temps() {
+    if (!input.empty()) platform::remove_file(input);
+    if (!to_stdout.empty()) platform::remove_file(to_stdout);
+  }
+  // Makes those the run needs; false after the message.
+  bool make(const converti_opts& o, messages& m) {
+    std::string reason;
+    if (o.files.front() == stdio_name && !spool_input(m.in(), input, reason)) {
+      m.error("-", "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      return false;
+    }
+    if (o.uscita == stdio_name) {
+      to_stdout = reserve_temp("tramuta-uscita", reason);
+      if (to_stdout.empty()) {
+        m.error("", "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The threads that convert the jobs, each taking the next file not yet
+// taken; wait(i) returns once the job i is done.
+class worker_pool {
+ public:
+  worker_pool(std::vector<job>& jobs, const conversion& c, const std::string& to_stdout,
+              unsigned lavori)
+      : jobs_(jobs), c_(c), to_stdout_(to_stdout) {
+    unsigned n = lavori != 0 ? lavori : std::max(1u, std::thread::hardware_concurrency());
+    n = static_cast<unsigned>(std::min<std::size_t>(n, jobs.size()));
+    for (unsigned t = 0; t < n; ++t) threads_.emplace_back([this] { work(); });
+  }
+  ~worker_pool() {
+    for (std::thread& t : threads_) t.join();
+  }
+  worker_pool(const worker_pool&) = delete;
+  worker_pool& operator=(const worker_pool&) = delete;
+
+  void wait(std::size_t i) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return jobs_[i].done; });
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::size_t i = next_.fetch_add(1);
+      if (i >= jobs_.size()) return;
+      job& j = jobs_[i];
+      if (j.error.empty()) convert_one(j, c_, j.n.output == stdio_name ? to_stdout_ : j.n.output);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        j.done = true;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  std::vector<job>& jobs_;
+  const conversion& c_;
+  const std::string& to_stdout_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::thread> threads_;
+};
+
+// The two tables of a run, and the words of their names.
+struct sides {
+  const table& from;
+  const table& to;
+  const conversion& c;
+  const std::string& da;
+  const std::string& a;
+};
+
+// Writes the lines of one finished job; returns true when it failed or lost
+// anything.
+bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
+  if (!j.error.empty() && j.refused_at > 0) {
+    m.error(j.shown, "rifiutato (--se-manca errore): alla posizione " +
+                         std::to_string(j.refused_at) + " " +
+                         fell_text(t.c, t.from, j.refused_symbol, t.da, t.a));
+    return true;
+  }
+  if (!j.error.empty()) {
+    m.error(j.shown, j.error);
+    return true;
+  }
+  const bool to_stdout_now = j.n.output == stdio_name;
+  // Standard output carries the bytes unchanged; set only now, as a thread's
+  // first use of the record layer puts the console streams in text mode.
+  if (to_stdout_now) platform::binary_stream(stdout);
+  if (to_stdout_now && !copy_to(to_stdout, m.out())) return true;  // told once, at the end
+  std::string line = bytes_text(j.bytes) + encoding_text(t.from, t.to) +
+                     fallback_summary(t.c, *j.counts, t.da, t.a) + cut_text(j.cut);
+  // Written as the fallback says, and yet a loss: as iconv -c does.
+  const bool lost = lossy(t.c, *j.counts) || j.cut.at > 0;
+  if (to_stdout_now && lost)
+    m.warning(j.shown, line);
+  else if (to_stdout_now)
+    m.note(j.shown, line);
+  else if (!m.quiet())
+    m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
+  for (int s = 0; s < symbols; ++s) {
+    long long times = j.counts->seen[s];
+    if (!fell(t.c.what[s]) || times == 0) continue;
+    std::string what = fell_text(t.c, t.from, s, t.da, t.a) + ": " + made_text(t.c, s, times);
+    if (t.c.what[s] == fate::no_cell && !t.from.unicode)
+      m.note(j.shown, what);
+    else
+      m.warning(j.shown, what);
+  }
+  return lost;
+}
+
+}  // namespace
+
+int converti(const converti_opts& o, messages& m) {
+  if (int status = check_request(o, m); status != 0) return status;
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
   auto c = std::make_unique<conversion>();
@@ -263,109 +403,29 @@ int converti(const converti_opts& o, messages& m) {
 
   // Standard input is read whole into a temporary file first; standard
   // output gets the converted file once it is complete.
-  std::string input, to_stdout;
-  struct cleanup {
-    std::string* a;
-    std::string* b;
-    ~cleanup() {
-      if (!a->empty()) platform::remove_file(*a);
-      if (!b->empty()) platform::remove_file(*b);
-    }
-  } remove_temps{&input, &to_stdout};
-  if (o.files.front() == stdio_name) {
-    std::string reason;
-    if (!spool_input(m.in(), input, reason)) {
-      m.error("-", "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
-      return 1;
-    }
-  }
-  if (o.uscita == stdio_name) {
-    std::string reason;
-    to_stdout = reserve_temp("tramuta-uscita", reason);
-    if (to_stdout.empty()) {
-      m.error("", "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
-      return 1;
-    }
-  }
+  std_temps temps;
+  if (!temps.make(o, m)) return 1;
 
   // Many names in few folders: each folder is read once for the whole batch.
   platform::folder_memo memo;
   std::vector<job> jobs(o.files.size());
-  prepare(jobs, o, input);
-
-  std::mutex mu;
-  std::condition_variable cv;
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (;;) {
-      std::size_t i = next.fetch_add(1);
-      if (i >= jobs.size()) return;
-      job& j = jobs[i];
-      if (j.error.empty()) convert_one(j, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        j.done = true;
-      }
-      cv.notify_one();
-    }
-  };
-  unsigned n = o.lavori != 0 ? o.lavori : std::max(1u, std::thread::hardware_concurrency());
-  n = static_cast<unsigned>(std::min<std::size_t>(n, jobs.size()));
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+  prepare(jobs, o, temps.input);
 
   // Lines go out in the order of the files given, each as soon as it and
   // every file before it are done.
+  const sides t{from, to, *c, o.da, o.a};
   bool failed = false;
-  std::size_t finished = 0;
   long long bytes = 0;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    {
-      std::unique_lock<std::mutex> lock(mu);
-      cv.wait(lock, [&] { return jobs[i].done; });
+  {
+    worker_pool pool(jobs, *c, temps.to_stdout, o.lavori);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      pool.wait(i);
+      failed = report(jobs[i], t, temps.to_stdout, m) || failed;
+      jobs[i].counts.reset();
+      bytes += jobs[i].bytes;
+      if (!o.senza_avanzamento) m.progress(progress_line(i + 1, jobs.size(), bytes));
     }
-    job& j = jobs[i];
-    // Standard output carries the bytes unchanged; set only now, as a thread's
-    // first use of the record layer puts the console streams in text mode.
-    if (j.error.empty() && j.n.output == stdio_name) platform::binary_stream(stdout);
-    if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
-      failed = true;  // told once, at the end of the run
-    } else if (j.error.empty()) {
-      std::string line = bytes_text(j.bytes) + encoding_text(from, to) +
-                         fallback_summary(*c, *j.counts, o.da, o.a) + cut_text(j.cut);
-      // Written as the fallback says, and yet a loss: as iconv -c does.
-      const bool lost = lossy(*c, *j.counts) || j.cut.at > 0;
-      failed = failed || lost;
-      if (j.n.output == stdio_name && lost)
-        m.warning(j.shown, line);
-      else if (j.n.output == stdio_name)
-        m.note(j.shown, line);
-      else if (!m.quiet())
-        m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
-      for (int s = 0; s < symbols; ++s) {
-        long long times = j.counts->seen[s];
-        if (!fell(c->what[s]) || times == 0) continue;
-        std::string what = fell_text(*c, from, s, o.da, o.a) + ": " + made_text(*c, s, times);
-        if (c->what[s] == fate::no_cell && !from.unicode)
-          m.note(j.shown, what);
-        else
-          m.warning(j.shown, what);
-      }
-    } else if (j.refused_at > 0) {
-      m.error(j.shown, "rifiutato (--se-manca errore): alla posizione " +
-                           std::to_string(j.refused_at) + " " +
-                           fell_text(*c, from, j.refused_symbol, o.da, o.a));
-      failed = true;
-    } else {
-      m.error(j.shown, j.error);
-      failed = true;
-    }
-    j.counts.reset();
-    ++finished;
-    bytes += j.bytes;
-    if (!o.senza_avanzamento) m.progress(progress_line(finished, jobs.size(), bytes));
   }
-  for (std::thread& t : pool) t.join();
   m.clear_progress();
   return failed ? 1 : 0;
 }
