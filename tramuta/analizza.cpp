@@ -17,8 +17,8 @@
 #include "tables/cells.h"
 #include "tables/conversion.h"
 #include "tables/source.h"
-#include "tramuta/common.h"
 #include "tramuta/impagina.h"
+#include "tramuta/inputs.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 

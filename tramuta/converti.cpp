@@ -16,7 +16,7 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/options.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"

@@ -14,7 +14,7 @@
 #include "records/units.h"
 #include "tables/fonte.h"
 #include "tables/scrivicod.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

@@ -11,7 +11,7 @@
 
 #include "records/platform.h"
 #include "tables/scrivicod.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

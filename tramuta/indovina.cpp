@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tables/cells.h"
-#include "tramuta/common.h"
 #include "tramuta/impagina.h"
+#include "tramuta/inputs.h"
 #include "tramuta/riconosci.h"
 #include "tramuta/tramuta.h"
 

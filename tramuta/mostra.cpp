@@ -11,7 +11,7 @@
 #include "records/units.h"
 #include "tables/cells.h"
 #include "tables/source.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tables/conversion.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 
 namespace CLI {
 class App;

@@ -19,7 +19,7 @@
 //       return [o](messages& m) { return converti(*o, m); };
 //     }
 //
-// The runner writes through messages (common.h), which knows the
+// The runner writes through messages (messages.h), which knows the
 // subcommand's name, the streams and how much to say, and returns the exit
 // status: 0 done, 1 a failure or a finding, 2 a usage error or a file that
 // cannot be read. Options take a short form where they are common (-d, -a,
@@ -30,7 +30,7 @@
 
 #include <functional>
 
-#include "tramuta/common.h"
+#include "tramuta/messages.h"
 
 namespace CLI {
 class App;

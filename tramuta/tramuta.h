@@ -2,7 +2,7 @@
 // tramuta: the batch companion of Tramutex. Converts many print files at
 // once, checks code tables, reports what a conversion would lose, and shows
 // a file's cells as Unicode braille. Each subcommand writes through the
-// messages of its run (common.h) and returns the exit status; subcommand.h
+// messages of its run (messages.h) and returns the exit status; subcommand.h
 // tells how one joins the command line.
 #ifndef TRAMUTEX_TRAMUTA_TRAMUTA_H_
 #define TRAMUTEX_TRAMUTA_TRAMUTA_H_
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tables/conversion.h"
-#include "tramuta/common.h"
 #include "tramuta/impagina.h"
+#include "tramuta/messages.h"
 #include "tramuta/subcommand.h"
 
 namespace tramuta {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "records/test_util.h"
+#include "tramuta/inputs.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "records/blockfile.h"
 #include "records/textfile.h"
 #include "records/units.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

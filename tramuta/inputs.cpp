@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 
 #include <cstring>
 #include <filesystem>
@@ -19,59 +19,6 @@ bool separator(char c) { return c == '/' || c == '\\'; }
 constexpr int end_marker_byte = 26;
 
 }  // namespace
-
-std::ostream& messages::out() {
-  clear_progress();
-  if (progress_) last_line_ = std::chrono::steady_clock::now();
-  return out_;
-}
-
-std::ostream& messages::err() {
-  clear_progress();
-  if (progress_) last_line_ = std::chrono::steady_clock::now();
-  return err_;
-}
-
-void messages::error(std::string_view file, std::string_view text) {
-  std::ostream& e = err();
-  e << "tramuta " << cmd_ << ": ";
-  if (!file.empty()) e << file << ": ";
-  e << text << "\n";
-}
-
-void messages::warning(std::string_view file, std::string_view text) {
-  if (quiet()) return;
-  error(file, "avviso: " + std::string(text));
-}
-
-void messages::note(std::string_view file, std::string_view text) {
-  if (!verbose()) return;
-  error(file, "nota: " + std::string(text));
-}
-
-void messages::finding(std::string_view file, long long line, std::string_view level,
-                       std::string_view text) {
-  if (quiet() && level != "errore") return;
-  if (level == "nota" && !verbose()) return;
-  out() << file << ":" << line << ": " << level << ": " << text << "\n";
-}
-
-void messages::progress(std::string_view text) {
-  if (!progress_allowed()) return;
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_line_ < interval_ || now - last_drawn_ < interval_) return;
-  last_drawn_ = now;
-  err_ << "\r" << text;
-  if (text.size() < shown_) err_ << std::string(shown_ - text.size(), ' ') << "\r" << text;
-  err_.flush();
-  shown_ = text.size();
-}
-
-void messages::clear_progress() {
-  if (shown_ == 0) return;
-  err_ << "\r" << std::string(shown_, ' ') << "\r" << std::flush;
-  shown_ = 0;
-}
 
 std::string host_name(std::string_view name) { return platform::os_name(name); }
 
@@ -113,10 +60,6 @@ bool load_or_say(messages& m, const std::string& name, codes& kod) {
     m.error(name, "impossibile leggere il file");
   return false;
 }
-
-std::string bytes_text(long long n) { return std::to_string(n) + " byte"; }
-
-std::string times_text(long long n) { return std::to_string(n) + (n == 1 ? " volta" : " volte"); }
 
 namespace {
 
@@ -180,27 +123,6 @@ names name_conversion(std::string_view given, std::string_view folder, std::stri
     r.output += out_base;
   }
   return r;
-}
-
-std::string italian_reason(const std::string& reason) {
-  static const struct {
-    std::errc code;
-    const char* text;
-  } known[] = {
-      {std::errc::permission_denied, "permesso negato"},
-      {std::errc::operation_not_permitted, "operazione non permessa"},
-      {std::errc::no_such_file_or_directory, "file o cartella inesistente"},
-      {std::errc::is_a_directory, "è una cartella"},
-      {std::errc::not_a_directory, "un componente del nome non è una cartella"},
-      {std::errc::no_space_on_device, "spazio esaurito sul disco"},
-      {std::errc::read_only_file_system, "disco di sola lettura"},
-      {std::errc::filename_too_long, "nome troppo lungo"},
-      {std::errc::io_error, "errore di lettura o scrittura"},
-      {std::errc::broken_pipe, "il lettore ha chiuso la pipe"},
-  };
-  for (const auto& k : known)
-    if (reason == platform::reason_of(static_cast<int>(k.code))) return k.text;
-  return reason;
 }
 
 long long file_size(std::string_view name) {

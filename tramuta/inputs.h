@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The files named on tramuta's command line: looking at them, loading a
+// table with a message, naming outputs, standard input, the data of a block
+// file.
+#ifndef TRAMUTEX_TRAMUTA_INPUTS_H_
+#define TRAMUTEX_TRAMUTA_INPUTS_H_
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "tables/leggicod.h"
+#include "tramuta/messages.h"
+
+namespace tramuta {
+
+// What stands under a name given on the command line.
+enum class presence { file, missing, folder, special };
+
+// Looks the name up as the record layer would open it (backslashes as folder
+// separators, case-blind matching where the host needs it), without opening
+// it: anything that is not a regular file or a folder is special.
+presence look_at(std::string_view name);
+
+// The Italian reason why a name that is not a file cannot be read.
+std::string why_not(presence p);
+
+// The host's name of a file name given on the command line.
+std::string host_name(std::string_view name);
+
+// Loads the table into kod. On failure writes "tramuta CMD: NAME: REASON"
+// and returns false.
+bool load_or_say(messages& m, const std::string& name, codes& kod);
+
+// Names of a conversion: the source as it is opened (the name as given when
+// that file exists, else ".bra" added to a name without extension) and the
+// output, "-cnv.txt" in the place of the extension, beside the source or in
+// folder when it is not empty.
+struct names {
+  std::string source;
+  std::string output;
+  std::string error;  // not empty: the name cannot be used
+};
+// With a pattern, the output's name (without its folder) is the pattern
+// with {nome} replaced by the source's name without its extension and {est}
+// by its extension with the dot ("" when it has none).
+names name_conversion(std::string_view given, std::string_view folder,
+                      std::string_view pattern = {});
+
+// The pattern that keeps the source's extension: "{nome}-cnv{est}".
+constexpr std::string_view same_extension = "{nome}-cnv{est}";
+
+// "" when pattern can name outputs, else why not.
+std::string pattern_error(std::string_view pattern);
+
+// The longest file name (without its folder) that the output naming takes.
+constexpr std::size_t max_base = 120;
+
+// The size of a file, -1 when it cannot be read.
+long long file_size(std::string_view name);
+
+// How many times each byte value occurs in the data of a block file, the
+// bytes before its first byte 26 (the bytes that the block reader drops at
+// the end of a short last record are all 0 or 26, so they change only the
+// count of 0). False, with the reason, when the file cannot be read.
+bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
+                      std::string& reason);
+
+// Where the data of a block file end too early: a byte 26 ends them, so
+// whatever follows it that is not the bytes 0 and 26 of the padding is left
+// out by the block reader.
+struct data_cut {
+  long long at = 0;    // the position, from 1, of that byte 26; 0: nothing is left out
+  long long rest = 0;  // the bytes from it to the end of the file
+};
+// False, with the reason, when the file cannot be read.
+bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason);
+
+// The file name "-": standard input, or standard output after -o.
+constexpr std::string_view stdio_name = "-";
+
+// Copies standard input into a new temporary file; name gets its name.
+// False, with the reason, when it cannot be written.
+bool spool_input(std::istream& in, std::string& name, std::string& reason);
+
+// A file named on the command line, ready to be read: "-" is standard input,
+// copied whole into a temporary file that goes away with the object.
+class input_file {
+ public:
+  // Says why, through m, when the file cannot be read.
+  input_file(messages& m, const std::string& name);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  bool ok() const { return ok_; }
+  // The name to read; the temporary file for "-".
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool temporary_ = false;
+  bool ok_ = false;
+};
+
+// Copies a file to the stream; false when it cannot be read or written.
+bool copy_to(const std::string& name, std::ostream& out);
+
+}  // namespace tramuta
+
+#endif  // TRAMUTEX_TRAMUTA_INPUTS_H_
