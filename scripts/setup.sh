@@ -19,6 +19,8 @@ required+=(strace)
 # The installation check: man and groff read the manual pages, dpkg-dev and
 # file make and inspect the Debian package.
 required+=(man-db groff-base dpkg-dev file gzip)
+# tramuta's message catalogues (msgfmt, xgettext).
+required+=(gettext)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 as_root() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/platform.h"
+#include "tramuta/i18n.h"
 #include "tramuta/options.h"
 #include "tramuta/subcommand.h"
 #include "tramuta/tramuta.h"
@@ -20,33 +21,36 @@ namespace {
 // Every subcommand, in the order of the help.
 const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
-      {"converti", "converte file da una tabella dei codici a un'altra", converti_help,
+      {"converti", N_("converte file da una tabella dei codici a un'altra"), converti_help,
        setup_converti},
-      {"verifica", "controlla tabelle dei codici senza convertire", verifica_help, setup_verifica},
-      {"analizza", "dice quali byte una conversione cambia o perde", analizza_help, setup_analizza},
-      {"mostra", "mostra le celle dei file in Braille Unicode", mostra_help, setup_mostra},
-      {"indovina", "dice la tabella di un file, e come sta sulla carta", indovina_help,
+      {"verifica", N_("controlla tabelle dei codici senza convertire"), verifica_help,
+       setup_verifica},
+      {"analizza", N_("dice quali byte una conversione cambia o perde"), analizza_help,
+       setup_analizza},
+      {"mostra", N_("mostra le celle dei file in Braille Unicode"), mostra_help, setup_mostra},
+      {"indovina", N_("dice la tabella di un file, e come sta sulla carta"), indovina_help,
        setup_indovina},
-      {"importa", "fa una tabella dei codici da liblouis o BRLTTY", importa_help, setup_importa},
-      {"esporta", "fa una tabella liblouis o BRLTTY da una .cod", esporta_help, setup_esporta},
+      {"importa", N_("fa una tabella dei codici da liblouis o BRLTTY"), importa_help,
+       setup_importa},
+      {"esporta", N_("fa una tabella liblouis o BRLTTY da una .cod"), esporta_help, setup_esporta},
   };
   return list;
 }
 
 const char* const main_help =
-    "Esempi:\n"
-    "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
-    "  tramuta verifica *.cod\n"
-    "  tramuta aiuto converti\n"
-    "\n"
-    "Stato di uscita: 0 riuscito; 1 un file non convertito, una perdita o un errore trovato;\n"
-    "2 uso errato o un file che non si può leggere.\n";
+    N_("Esempi:\n"
+       "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
+       "  tramuta verifica *.cod\n"
+       "  tramuta aiuto converti\n"
+       "\n"
+       "Stato di uscita: 0 riuscito; 1 un file non convertito, una perdita o un errore trovato;\n"
+       "2 uso errato o un file che non si può leggere.\n");
 
 std::string subcommand_names() {
   std::string s;
   const auto& list = subcommands();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) s += i + 1 == list.size() ? " o " : ", ";
+    if (i > 0) s += i + 1 == list.size() ? _(" o ") : ", ";
     s += list[i].name;
   }
   return s;
@@ -54,23 +58,23 @@ std::string subcommand_names() {
 
 void italian(CLI::App& app) {
   auto f = app.get_formatter();
-  f->label("Usage", "Uso");
-  f->label("OPTIONS", "OPZIONI");
-  f->label("SUBCOMMAND", "SOTTOCOMANDO");
-  f->label("SUBCOMMANDS", "SOTTOCOMANDI");
-  f->label("Positionals", "Argomenti");
-  f->label("REQUIRED", "OBBLIGATORIO");
-  f->label("TEXT", "TESTO");
-  f->label("UINT", "NUMERO");
-  f->label("Excludes", "Esclude");
+  f->label("Usage", _("Uso"));
+  f->label("OPTIONS", _("OPZIONI"));
+  f->label("SUBCOMMAND", _("SOTTOCOMANDO"));
+  f->label("SUBCOMMANDS", _("SOTTOCOMANDI"));
+  f->label("Positionals", _("Argomenti"));
+  f->label("REQUIRED", _("OBBLIGATORIO"));
+  f->label("TEXT", _("TESTO"));
+  f->label("UINT", _("NUMERO"));
+  f->label("Excludes", _("Esclude"));
   f->column_width(30);
 }
 
 void common(CLI::App& app) {
   app.option_defaults()->group("Opzioni");
-  app.set_help_flag("-h,--help,--aiuto", "mostra questo aiuto ed esce");
+  app.set_help_flag("-h,--help,--aiuto", _("mostra questo aiuto ed esce"));
   app.set_version_flag("-V,--version,--versione", std::string("tramuta ") + version,
-                       "mostra la versione ed esce");
+                       _("mostra la versione ed esce"));
 }
 
 // The options that a subcommand needs. CLI11 would check them before it
@@ -87,7 +91,7 @@ needed take_required(CLI::App& app) {
     if (!o->get_required()) continue;
     o->required(false);
     o->description(o->get_description() +
-                   (o->get_positional() ? " (obbligatorio)" : " (obbligatoria)"));
+                   (o->get_positional() ? _(" (obbligatorio)") : _(" (obbligatoria)")));
     n.options.push_back(o);
   }
   return n;
@@ -98,8 +102,8 @@ needed take_required(CLI::App& app) {
 std::string missing(const needed& n) {
   for (const CLI::Option* o : n.options) {
     if (o->count() > 0) continue;
-    if (o->get_positional()) return "manca l'argomento " + o->get_name();
-    return "manca l'opzione " + o->get_name();
+    if (o->get_positional()) return _("manca l'argomento ") + o->get_name();
+    return _("manca l'opzione ") + o->get_name();
   }
   return "";
 }
@@ -131,41 +135,42 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
       to += (to.empty() ? "" : " ") + a;
     }
     if (!options.empty())
-      return (options.find(' ') == std::string::npos ? "opzione sconosciuta: "
-                                                     : "opzioni sconosciute: ") +
+      return (options.find(' ') == std::string::npos ? _("opzione sconosciuta: ")
+                                                     : _("opzioni sconosciute: ")) +
              options;
-    if (top) return "sottocomando sconosciuto: " + extras.front();
-    return "argomenti non previsti: " + others;
+    if (top) return _("sottocomando sconosciuto: ") + extras.front();
+    return _("argomenti non previsti: ") + others;
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     if (what.find("At Most") != std::string::npos)
-      return before_colon() + ": opzione data più di una volta";
-    return before_colon() + ": manca il valore";
+      return before_colon() + _(": opzione data più di una volta");
+    return before_colon() + _(": manca il valore");
   }
   if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&e) != nullptr) {
     std::size_t c = what.find(": ");
-    return "valore non valido: " + (c == std::string::npos ? what : what.substr(c + 2));
+    return _("valore non valido: ") + (c == std::string::npos ? what : what.substr(c + 2));
   }
   if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
     std::size_t x = what.find(" excludes ");
     if (x != std::string::npos)
-      return what.substr(0, x) + " e " + what.substr(x + 10) + " non vanno insieme";
+      return what.substr(0, x) + _(" e ") + what.substr(x + 10) + _(" non vanno insieme");
   }
   const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
   if (required && what.find("subcommand") != std::string::npos)
-    return "manca il sottocomando (" + subcommand_names() + ")";
-  if (required) return "manca l'opzione " + what.substr(0, what.find(' '));
-  return "uso errato: " + what;
+    return _("manca il sottocomando (") + subcommand_names() + ")";
+  if (required) return _("manca l'opzione ") + what.substr(0, what.find(' '));
+  return _("uso errato: ") + what;
 }
 
 int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
                   std::ostream& err, bool progress, std::string& cmd) {
-  CLI::App app{"tramuta: converte, verifica e mostra file Braille e tabelle dei codici", "tramuta"};
+  CLI::App app{_("tramuta: converte, verifica e mostra file Braille e tabelle dei codici"),
+               "tramuta"};
   italian(app);
   common(app);
   app.require_subcommand(1);
-  app.footer(main_help);
+  app.footer(_(main_help));
 
   verbosity level = verbosity::normal;
   struct entry {
@@ -175,25 +180,26 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
   };
   std::vector<entry> entries;
   for (const subcommand& s : subcommands()) {
-    CLI::App* sub = app.add_subcommand(s.name, s.summary);
+    CLI::App* sub = app.add_subcommand(s.name, _(s.summary));
     common(*sub);
     sub->group("Sottocomandi");
     CLI::Option* q = sub->add_flag_callback(
-        "-q,--silenzioso", [&level] { level = verbosity::quiet; }, "scrive solo gli errori");
+        "-q,--silenzioso", [&level] { level = verbosity::quiet; }, _("scrive solo gli errori"));
     CLI::Option* v = sub->add_flag_callback(
-        "-v,--dettagli", [&level] { level = verbosity::verbose; }, "scrive anche le note");
+        "-v,--dettagli", [&level] { level = verbosity::verbose; }, _("scrive anche le note"));
     q->excludes(v);
-    sub->footer(s.help);
+    sub->footer(_(s.help));
     runner r = s.setup(*sub);
     entries.push_back({sub, std::move(r), take_required(*sub)});
   }
 
   std::string topic;
-  CLI::App* aiuto = app.add_subcommand("aiuto", "mostra l'aiuto di tramuta o di un sottocomando");
+  CLI::App* aiuto =
+      app.add_subcommand("aiuto", _("mostra l'aiuto di tramuta o di un sottocomando"));
   aiuto->alias("help");
   common(*aiuto);
   aiuto->group("Sottocomandi");
-  aiuto->add_option("SOTTOCOMANDO", topic, "il sottocomando di cui mostrare l'aiuto")
+  aiuto->add_option("SOTTOCOMANDO", topic, _("il sottocomando di cui mostrare l'aiuto"))
       ->type_name("");
 
   try {
@@ -215,12 +221,14 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
       for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") break;
-        why = (looks_like_option(a) ? "opzione sconosciuta: " : "sottocomando sconosciuto: ") + a;
+        why =
+            (looks_like_option(a) ? _("opzione sconosciuta: ") : _("sottocomando sconosciuto: ")) +
+            a;
         break;
       }
     }
     err << cmd << ": " << why << "\n";
-    err << "per l'aiuto: " << cmd << " --help\n";
+    err << _("per l'aiuto: ") << cmd << " --help\n";
     return 2;
   }
 
@@ -235,8 +243,8 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
         return 0;
       }
     }
-    err << "tramuta aiuto: sottocomando sconosciuto: " << topic << "\n"
-        << "i sottocomandi: " << subcommand_names() << "\n";
+    err << _("tramuta aiuto: sottocomando sconosciuto: ") << topic << "\n"
+        << _("i sottocomandi: ") << subcommand_names() << "\n";
     return 2;
   }
   for (const entry& x : entries) {
@@ -244,7 +252,7 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
     cmd = "tramuta " + x.app->get_name();
     if (std::string why = missing(x.need); !why.empty()) {
       err << cmd << ": " << why << "\n";
-      err << "per l'aiuto: " << cmd << " --help\n";
+      err << _("per l'aiuto: ") << cmd << " --help\n";
       return 2;
     }
     messages m(x.app->get_name(), in, out, err, level, progress);
@@ -269,7 +277,7 @@ int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
   }
   // What could not reach the user is a failure, said where it still can be.
   if (!out.flush()) {
-    err << cmd << ": impossibile scrivere lo standard output\n";
+    err << cmd << _(": impossibile scrivere lo standard output\n");
     status = 1;
   }
   if (!err.flush()) status = 1;

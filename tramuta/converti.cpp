@@ -16,6 +16,7 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tramuta/i18n.h"
 #include "tramuta/inputs.h"
 #include "tramuta/options.h"
 #include "tramuta/sides.h"
@@ -24,29 +25,29 @@
 namespace tramuta {
 
 const char* const converti_help =
-    "Ogni file diventa NOME-cnv.txt accanto a sé (o nella --cartella): l'estensione lascia il\n"
-    "posto a \"-cnv.txt\"; un nome che non esiste e non ha estensione prende \".bra\". Il file\n"
-    "\"-\" è lo standard input; con --uscita - il file convertito va sullo standard output,\n"
-    "scritto tutto alla fine della conversione.\n"
-    "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
-    "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
-    "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
-    "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
-    "italiano.cod -\n"
-    "  tramuta converti -d italiano.cod -a unicode --se-manca errore dante-it.bra\n"
-    "\n"
-    "Una perdita non ferma la conversione: il file è scritto come dice --se-manca e la sua\n"
-    "riga dice che cosa è andato perso (byte resi 0 o spazio, punti 7 e 8 tolti, dati dopo\n"
-    "un byte 26), come fa iconv -c; lo stato di uscita è allora 1.\n"
-    "Quando più byte della tabella voluta hanno gli stessi punti, si scrive il byte stesso\n"
-    "se la tabella voluta gli dà quei punti, se no l'ultimo elencato.\n"
-    "\n"
-    "Stato di uscita: 0 tutti i file convertiti, ogni cella arrivata; 1 un file non\n"
-    "convertito o rifiutato (gli altri lo sono) o una perdita; 2 uso errato, una tabella che\n"
-    "non si carica o una cartella di uscita che non esiste.\n";
+    N_("Ogni file diventa NOME-cnv.txt accanto a sé (o nella --cartella): l'estensione lascia il\n"
+       "posto a \"-cnv.txt\"; un nome che non esiste e non ha estensione prende \".bra\". Il file\n"
+       "\"-\" è lo standard input; con --uscita - il file convertito va sullo standard output,\n"
+       "scritto tutto alla fine della conversione.\n"
+       "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
+       "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
+       "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
+       "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
+       "italiano.cod -\n"
+       "  tramuta converti -d italiano.cod -a unicode --se-manca errore dante-it.bra\n"
+       "\n"
+       "Una perdita non ferma la conversione: il file è scritto come dice --se-manca e la sua\n"
+       "riga dice che cosa è andato perso (byte resi 0 o spazio, punti 7 e 8 tolti, dati dopo\n"
+       "un byte 26), come fa iconv -c; lo stato di uscita è allora 1.\n"
+       "Quando più byte della tabella voluta hanno gli stessi punti, si scrive il byte stesso\n"
+       "se la tabella voluta gli dà quei punti, se no l'ultimo elencato.\n"
+       "\n"
+       "Stato di uscita: 0 tutti i file convertiti, ogni cella arrivata; 1 un file non\n"
+       "convertito o rifiutato (gli altri lo sono) o una perdita; 2 uso errato, una tabella che\n"
+       "non si carica o una cartella di uscita che non esiste.\n");
 
 namespace {
 // The most files converted at once.
@@ -55,35 +56,35 @@ constexpr long long max_jobs = 256;
 
 runner setup_converti(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
-  app.add_option("-d,--da", o->da, "tabella dei codici dei file da convertire, o unicode")
+  app.add_option("-d,--da", o->da, _("tabella dei codici dei file da convertire, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici dei file convertiti, o unicode")
+  app.add_option("-a,--a", o->a, _("tabella dei codici dei file convertiti, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
   CLI::Option* cartella = app.add_option("-c,--cartella", o->cartella,
-                                         "cartella dei file convertiti (invece che accanto)")
+                                         _("cartella dei file convertiti (invece che accanto)"))
                               ->type_name("CARTELLA");
   app.add_option("-o,--uscita", o->uscita,
-                 "il file convertito, per un solo file dato (- lo standard output)")
+                 _("il file convertito, per un solo file dato (- lo standard output)"))
       ->type_name("FILE")
       ->excludes(cartella);
   CLI::Option* nome =
       app.add_option("--nome", o->nome,
-                     "il nome dei file convertiti: {nome} il nome del file senza estensione, "
-                     "{est} la sua estensione (se manca: {nome}-cnv.txt)")
+                     _("il nome dei file convertiti: {nome} il nome del file senza estensione, "
+                       "{est} la sua estensione (se manca: {nome}-cnv.txt)"))
           ->type_name("SCHEMA");
   app.add_flag_callback(
          "--stessa-estensione", [o] { o->nome = same_extension; },
-         "il file convertito tiene l'estensione del file: {nome}-cnv{est}")
+         _("il file convertito tiene l'estensione del file: {nome}-cnv{est}"))
       ->excludes(nome);
   add_number(app, "-j,--lavori", o->lavori, 0, max_jobs,
-             "file convertiti insieme (0: uno per core)");
+             _("file convertiti insieme (0: uno per core)"));
   app.add_flag("--senza-avanzamento", o->senza_avanzamento,
-               "non mostra la riga dell'avanzamento sul terminale");
+               _("non mostra la riga dell'avanzamento sul terminale"));
   add_fallback_option(app, o->se_manca,
-                      "che cosa scrivere per un byte senza cella nella tabella voluta");
-  app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
+                      _("che cosa scrivere per un byte senza cella nella tabella voluta"));
+  app.add_option("FILE", o->files, _("file da convertire (- lo standard input)"))->type_name("");
   return [o](messages& m) { return converti(*o, m); };
 }
 
@@ -157,17 +158,17 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
     if (jobs[i].n.output == stdio_name) continue;
     std::string out = key(jobs[i].n.output);
     if (out == sources[i]) {
-      jobs[i].error = "il file di uscita è il file stesso";
+      jobs[i].error = _("il file di uscita è il file stesso");
       continue;
     }
     auto [it, fresh] = outputs.emplace(out, i);
-    if (!fresh) jobs[i].error = "ha lo stesso file di uscita di " + jobs[it->second].shown;
+    if (!fresh) jobs[i].error = _("ha lo stesso file di uscita di ") + jobs[it->second].shown;
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
     auto it = outputs.find(sources[i]);
     if (it != outputs.end() && it->second != i)
-      jobs[i].error = "è il file di uscita di " + jobs[it->second].shown;
+      jobs[i].error = _("è il file di uscita di ") + jobs[it->second].shown;
   }
 }
 
@@ -207,8 +208,8 @@ bool lossy(const conversion& c, const symbol_counts& n) {
 // What a byte 26 left out, for the file's line.
 std::string cut_text(const data_cut& cut) {
   if (cut.at == 0) return "";
-  return ", i dati finiscono al byte 26 alla posizione " + std::to_string(cut.at) + ": " +
-         bytes_text(cut.rest) + " restano fuori";
+  return _(", i dati finiscono al byte 26 alla posizione ") + std::to_string(cut.at) + ": " +
+         bytes_text(cut.rest) + _(" restano fuori");
 }
 
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
@@ -217,8 +218,8 @@ std::string progress_line(std::size_t done, std::size_t total, long long bytes) 
   // The decimal comma, whatever the C locale writes.
   for (char* p = mib; *p != '\0'; ++p)
     if (*p == '.') *p = ',';
-  return "file " + std::to_string(done) + " su " + std::to_string(total) + ", " + mib +
-         " MiB convertiti";
+  return _("file ") + std::to_string(done) + _(" su ") + std::to_string(total) + ", " + mib +
+         _(" MiB convertiti");
 }
 
 // A temporary file name in the system's temporary folder, reserved by an
@@ -241,15 +242,15 @@ std::string reserve_temp(const char* stem, std::string& reason) {
 // the exit status after the message.
 int check_request(const converti_opts& o, messages& m) {
   if (o.files.empty()) {
-    m.error("", "nessun file da convertire");
+    m.error("", _("nessun file da convertire"));
     return 2;
   }
   if (!o.uscita.empty() && o.files.size() != 1) {
-    m.error("", "--uscita vale per un solo file, non per " + std::to_string(o.files.size()));
+    m.error("", _("--uscita vale per un solo file, non per ") + std::to_string(o.files.size()));
     return 2;
   }
   if (o.uscita.empty() && std::find(o.files.begin(), o.files.end(), stdio_name) != o.files.end()) {
-    m.error("", "il file - (lo standard input) vuole --uscita");
+    m.error("", _("il file - (lo standard input) vuole --uscita"));
     return 2;
   }
   if (!o.nome.empty() && !pattern_error(o.nome).empty()) {
@@ -259,8 +260,8 @@ int check_request(const converti_opts& o, messages& m) {
   if (!o.cartella.empty()) {
     const presence p = look_at(o.cartella);
     if (p != presence::folder) {
-      m.error(o.cartella,
-              p == presence::missing ? "la cartella di uscita non esiste" : "non è una cartella");
+      m.error(o.cartella, p == presence::missing ? _("la cartella di uscita non esiste")
+                                                 : _("non è una cartella"));
       return 2;
     }
   }
@@ -356,7 +357,7 @@ struct sides {
 // anything.
 bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
   if (!j.error.empty() && j.refused_at > 0) {
-    m.error(j.shown, "rifiutato (--se-manca errore): alla posizione " +
+    m.error(j.shown, _("rifiutato (--se-manca errore): alla posizione ") +
                          std::to_string(j.refused_at) + " " +
                          fell_text(t.c, t.from, j.refused_symbol, t.da, t.a));
     return true;

@@ -4,11 +4,14 @@
 #include <iostream>
 
 #include "records/platform.h"
+#include "tramuta/i18n.h"
 #include "tramuta/tramuta.h"
 
 int main(int argc, char** argv) {
   // An interrupt removes the files being written; a closed pipe is a failed
   // write, which ends the run quietly once its temporaries are removed.
+  // Messages in the locale's language where a catalogue has them.
+  tramuta::start_messages();
   platform::install_interrupt_cleanup();
   platform::ignore_broken_pipe();
   // Messages and mostra's braille are UTF-8.

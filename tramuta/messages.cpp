@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "records/platform.h"
+#include "tramuta/i18n.h"
 
 namespace tramuta {
 
@@ -28,12 +29,12 @@ void messages::error(std::string_view file, std::string_view text) {
 
 void messages::warning(std::string_view file, std::string_view text) {
   if (quiet()) return;
-  error(file, "avviso: " + std::string(text));
+  error(file, std::string(_("avviso: ")) + std::string(text));
 }
 
 void messages::note(std::string_view file, std::string_view text) {
   if (!verbose()) return;
-  error(file, "nota: " + std::string(text));
+  error(file, std::string(_("nota: ")) + std::string(text));
 }
 
 void messages::finding(std::string_view file, long long line, std::string_view level,

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tramuta/i18n.h"
+
 namespace tramuta {
 
 namespace {
@@ -81,7 +83,7 @@ void wrap_line(std::string line, std::size_t indent, std::size_t width, const st
 
 std::string number_refusal(const std::string& option, const std::string& given, long long min,
                            long long max) {
-  return option + " " + given + ": vale un numero intero da " + std::to_string(min) + " a " +
+  return option + " " + given + _(": vale un numero intero da ") + std::to_string(min) + _(" a ") +
          std::to_string(max);
 }
 

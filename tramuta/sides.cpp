@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tables/cells.h"
+#include "tramuta/i18n.h"
 
 namespace tramuta {
 
@@ -41,7 +42,7 @@ void add_fallback_option(CLI::App& app, fallback& rule, const char* text) {
     v = std::to_string(static_cast<int>(it->second));
     return std::string();
   };
-  app.add_option("--se-manca", rule, std::string(text) + " (se manca: zero)")
+  app.add_option("--se-manca", rule, std::string(text) + _(" (se manca: zero)"))
       ->type_name("zero|togli-78|spazio|errore")
       ->transform(CLI::Validator(word, ""));
 }
