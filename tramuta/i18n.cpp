@@ -6,7 +6,7 @@
 namespace tramuta {
 
 void start_messages(const std::string& folder) {
-#if TRAMUTA_GETTEXT
+#ifdef TRAMUTA_GETTEXT
   std::setlocale(LC_MESSAGES, "");
   bindtextdomain(message_domain, folder.empty() ? TRAMUTA_LOCALEDIR : folder.c_str());
   bind_textdomain_codeset(message_domain, "UTF-8");

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#if TRAMUTA_GETTEXT
+#ifdef TRAMUTA_GETTEXT
 #include <libintl.h>
 #endif
 
@@ -19,7 +19,7 @@ constexpr const char* message_domain = "tramuta";
 
 // The text in the user's language; the Italian text when no catalogue has it.
 inline const char* _(const char* italian) {
-#if TRAMUTA_GETTEXT
+#ifdef TRAMUTA_GETTEXT
   return dgettext(message_domain, italian);
 #else
   return italian;

@@ -56,7 +56,7 @@ std::string first_line(const both& c, const char* language) {
 }
 
 TEST(Messages, EachInItalianAndInEnglish) {
-#if !TRAMUTA_GETTEXT
+#ifndef TRAMUTA_GETTEXT
   GTEST_SKIP() << "built without gettext: the messages are Italian only";
 #endif
   if (std::setlocale(LC_MESSAGES, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
