@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tables/fonte.h"
+#include "tables/public_table.h"
 
 namespace brltty {
 
@@ -25,7 +25,8 @@ struct options {
 // from a char, glyph or byte directive (an alias never overrides those).
 // Problems go to s with their file and line and are counted in t.errors.
 // Returns false when path itself cannot be opened.
-bool read(const std::string& path, const options& o, fonte::char_table& t, const fonte::sink& s);
+bool read(const std::string& path, const options& o, public_table::char_table& t,
+          const public_table::sink& s);
 
 }  // namespace brltty
 

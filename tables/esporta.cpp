@@ -4,7 +4,7 @@
 #include <bitset>
 #include <cstdio>
 
-#include "tables/fonte.h"
+#include "tables/public_table.h"
 
 namespace esporta {
 
@@ -25,11 +25,11 @@ std::string comment(std::string_view s) {
 
 }  // namespace
 
-result text(const codes& kod, std::string_view title, std::string_view source, formato f,
+result text(const codes& kod, std::string_view title, std::string_view source, format f,
             const std::array<std::int32_t, 256>& chars) {
   result r;
   std::string& t = r.text;
-  if (f == formato::dis) {
+  if (f == format::dis) {
     t += "# liblouis: " + comment(title) + "\n";
     t += "#\n# Display table made by tramuta esporta from " + comment(source) + "\n\n";
     t += "display \\s 0\n";
@@ -41,7 +41,7 @@ result text(const codes& kod, std::string_view title, std::string_view source, f
   std::bitset<256> used;
   for (int b = 33; b <= 255; ++b) {
     if (kod[b] == 0) continue;
-    int c = fonte::cell_of_code(kod[b]);
+    int c = public_table::cell_of_code(kod[b]);
     if (c < 0) {
       r.left.push_back({b, kod[b], true});
       continue;
@@ -52,7 +52,7 @@ result text(const codes& kod, std::string_view title, std::string_view source, f
       continue;
     }
     std::string dots = std::to_string(kod[b]);
-    if (f == formato::dis) {
+    if (f == format::dis) {
       t += "display " + (u > 0xffff ? hex("\\y%05X", u) : hex("\\x%04X", u)) + " " + dots + "\n";
     } else {
       const char* word = used[c] ? "glyph" : "char";

@@ -15,7 +15,7 @@
 
 namespace esporta {
 
-enum class formato { dis, ttb };
+enum class format { dis, ttb };
 
 // A byte that could not be written, and why.
 struct left_out {
@@ -36,7 +36,7 @@ struct result {
 // code point (-1: none). A cell given to several bytes goes to each of their
 // characters (a BRLTTY table defines the first with char, the rest with
 // glyph). Lines end with LF.
-result text(const codes& kod, std::string_view title, std::string_view source, formato f,
+result text(const codes& kod, std::string_view title, std::string_view source, format f,
             const std::array<std::int32_t, 256>& chars);
 
 }  // namespace esporta

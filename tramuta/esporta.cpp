@@ -12,7 +12,7 @@
 #include "records/platform.h"
 #include "records/textfile.h"
 #include "records/units.h"
-#include "tables/fonte.h"
+#include "tables/public_table.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
 #include "tramuta/tramuta.h"
@@ -40,7 +40,7 @@ std::string title_utf8(const std::string& bytes, const std::array<std::int32_t, 
   std::string r;
   for (char c : bytes) {
     std::int32_t u = chars[static_cast<unsigned char>(c)];
-    fonte::put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
+    public_table::put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
   }
   return r;
 }
@@ -83,11 +83,11 @@ runner setup_esporta(CLI::App& app) {
 
 int esporta(const esporta_opts& o, messages& m) {
   const std::string cmd = "tramuta esporta: ";
-  esporta::formato f;
+  esporta::format f;
   if (o.formato == "dis") {
-    f = esporta::formato::dis;
+    f = esporta::format::dis;
   } else if (o.formato == "ttb") {
-    f = esporta::formato::ttb;
+    f = esporta::format::ttb;
   } else {
     m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
     return 2;
@@ -117,8 +117,8 @@ int esporta(const esporta_opts& o, messages& m) {
     return 1;
   }
   std::string title = title_utf8(table_title(o.tabella), chars);
-  if (title.empty()) title = fonte::base_name(o.tabella);
-  esporta::result e = esporta::text(kod, title, fonte::base_name(o.tabella), f, chars);
+  if (title.empty()) title = public_table::base_name(o.tabella);
+  esporta::result e = esporta::text(kod, title, public_table::base_name(o.tabella), f, chars);
   for (const esporta::left_out& l : e.left)
     m.warning(
         o.tabella,
@@ -127,7 +127,7 @@ int esporta(const esporta_opts& o, messages& m) {
             (l.bad_dots ? std::string("i punti non sono cifre da 1 a 8 in ordine crescente")
                         : "la codifica " + o.codifica + " non ha un carattere per questo byte"));
   std::string output = o.uscita.empty()
-                           ? default_output(o.tabella, f == esporta::formato::dis ? ".dis" : ".ttb")
+                           ? default_output(o.tabella, f == esporta::format::dis ? ".dis" : ".ttb")
                            : o.uscita;
   if (output == "-") {
     out << e.text;

@@ -24,13 +24,13 @@ constexpr std::size_t max_title = 32;
 
 // "U+00E9 é": the code point, and the character itself when it prints.
 std::string char_text(char32_t c) {
-  std::string s = fonte::code_point_text(c);
+  std::string s = public_table::code_point_text(c);
   bool blank = c <= 32 || (c >= 0x7f && c <= 0xa0) || c == 0xad || c == 0x1680 ||
                (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
                (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff || c >= 0xfff0;
   if (!blank) {
     s += ' ';
-    fonte::put_utf8(s, c);
+    public_table::put_utf8(s, c);
   }
   return s;
 }
@@ -39,7 +39,7 @@ std::string char_text(char32_t c) {
 std::string title_bytes(const std::string& title, const std::string& codifica) {
   std::vector<char32_t> chars;
   for (std::size_t i = 0; i < title.size();) {
-    std::int32_t c = fonte::next_utf8(title, i);
+    std::int32_t c = public_table::next_utf8(title, i);
     chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
   }
   std::vector<int> bytes;
@@ -53,7 +53,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
 }
 
 std::string default_output(const std::string& table) {
-  std::string b = fonte::base_name(table);
+  std::string b = public_table::base_name(table);
   std::size_t dot = b.rfind('.');
   if (dot != std::string::npos && dot > 0) b.resize(dot);
   return b + ".cod";
@@ -108,13 +108,13 @@ int importa(const importa_opts& o, messages& m) {
   io.tables = o.tables;
   io.codifica = o.codifica;
   long findings = 0;
-  importa::result r = importa::run(io, [&](const fonte::finding& f) {
+  importa::result r = importa::run(io, [&](const public_table::finding& f) {
     ++findings;
-    if (f.level == fonte::livello::nota && !m.verbose()) return;
-    if (f.level == fonte::livello::avviso && m.quiet()) return;
+    if (f.level == public_table::severity::note && !m.verbose()) return;
+    if (f.level == public_table::severity::warning && m.quiet()) return;
     err << f.file;
     if (f.line > 0) err << ":" << f.line;
-    err << ": " << fonte::livello_text(f.level) << ": " << f.text << "\n";
+    err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
   });
   const std::string& first = o.tables.front();
   if (!r.code_page) {
@@ -127,8 +127,8 @@ int importa(const importa_opts& o, messages& m) {
   }
   for (const importa::clash& c : r.clashes)
     err << cmd << "byte " << c.byte << ": " << char_text(c.first) << " (punti "
-        << fonte::dot_code(c.first_dots) << ") e " << char_text(c.second) << " (punti "
-        << fonte::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
+        << public_table::dot_code(c.first_dots) << ") e " << char_text(c.second) << " (punti "
+        << public_table::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
         << ": la codifica non va per questa tabella\n";
 
   if (say)
