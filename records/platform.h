@@ -199,6 +199,18 @@ bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
 bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
                       std::string& reason);
 
+// ---- Installed data ---------------------------------------------------------
+
+// The folder of data installed with the programs: posix on POSIX (the folder
+// fixed when the programs are built), on Windows the folder beside within
+// the running program's own folder (the zip keeps its data beside the
+// programs).
+std::string installed_folder(std::string_view posix, std::string_view beside);
+
+// What separates the folders of a list in an environment variable: ':' on
+// POSIX, ';' on Windows.
+char folder_list_separator();
+
 }  // namespace platform
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_H_

@@ -611,4 +611,10 @@ bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& char
   return true;
 }
 
+std::string installed_folder(std::string_view posix, std::string_view) {
+  return std::string(posix);
+}
+
+char folder_list_separator() { return ':'; }
+
 }  // namespace platform

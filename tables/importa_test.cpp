@@ -187,9 +187,9 @@ TEST(DotCodeTest, Cases) {
 // exported display table is one that liblouis loads.
 TEST(ExportTest, RoundTripOfTheShippedTables) {
   testutil::scratch_dir dir;
-  std::array<std::int32_t, 256> chars{};
+  esporta::code_page chars;
   std::string reason;
-  ASSERT_TRUE(platform::decode_code_page("ISO-8859-1", chars, reason));
+  ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
   for (const char* name : {"brf.cod", "italiano.cod", "francese.cod", "tedesco.cod"}) {
     codes kod{};
     ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/" + name, kod).status,
@@ -215,10 +215,10 @@ TEST(ExportTest, RoundTripOfTheShippedTables) {
 }
 
 TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
-  std::array<std::int32_t, 256> chars{};
+  esporta::code_page chars;
   std::string reason;
-  ASSERT_TRUE(platform::decode_code_page("ISO-8859-1", chars, reason));
-  chars[66] = -1;
+  ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
+  chars.chars[66] = -1;
   codes kod{};
   kod[65] = 1;
   kod[66] = 12;
@@ -227,9 +227,9 @@ TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
   esporta::result e = esporta::text(kod, "t", "t.cod", esporta::format::ttb, chars);
   ASSERT_EQ(e.left.size(), 2u);
   EXPECT_EQ(e.left[0].byte, 66);
-  EXPECT_FALSE(e.left[0].bad_dots);
+  EXPECT_EQ(e.left[0].why, esporta::left_why::no_char);
   EXPECT_EQ(e.left[1].byte, 67);
-  EXPECT_TRUE(e.left[1].bad_dots);
+  EXPECT_EQ(e.left[1].why, esporta::left_why::bad_dots);
   EXPECT_EQ(e.written, 2);
   EXPECT_NE(e.text.find("char \\u0041 1\n"), std::string::npos);
   EXPECT_NE(e.text.find("glyph \\u0044 1\n"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "records/platform.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -94,18 +95,32 @@ int importa(const importa_opts& o, messages& m) {
     m.error("", "nessuna tabella da importare");
     return 2;
   }
+  if (o.codifica.empty()) {
+    m.error("", empty_code_page);
+    return 2;
+  }
+  std::vector<std::string> tables;
   for (const std::string& t : o.tables) {
-    presence p = look_at(t);
+    std::string found = find_public_table(t);
+    presence p = look_at(found);
     if (p != presence::file) {
       m.error(t, why_not(p));
       return 2;
     }
+    tables.push_back(found);
   }
+  const std::string& first = tables.front();
+  std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
+  for (const std::string& t : tables)
+    if (output != stdio_name && same_file(output, t)) {
+      m.error(t, "il file di uscita è il file stesso");
+      return 2;
+    }
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   const bool say = !m.quiet();
   importa::options io;
-  io.tables = o.tables;
+  io.tables = tables;
   io.codifica = o.codifica;
   long findings = 0;
   importa::result r = importa::run(io, [&](const public_table::finding& f) {
@@ -116,7 +131,6 @@ int importa(const importa_opts& o, messages& m) {
     if (f.line > 0) err << ":" << f.line;
     err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
   });
-  const std::string& first = o.tables.front();
   if (!r.code_page) {
     m.error(o.codifica, r.reason);
     return 2;
@@ -165,7 +179,6 @@ int importa(const importa_opts& o, messages& m) {
 
   std::string title = title_bytes(o.titolo.empty() ? r.title : o.titolo, o.codifica);
   std::string text = cod_text(1, title, r.kod);
-  std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
   if (output == "-") {
     out << text;
     out.flush();
