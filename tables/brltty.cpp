@@ -439,7 +439,7 @@ void reader::alias(line_at& l) {
   char32_t from, to;
   if (!one_char(l.file, l.n, next_token(l.text, l.pos), from, false)) return;
   if (!one_char(l.file, l.n, next_token(l.text, l.pos), to, false)) return;
-  aliases_.emplace(from, to);  // the first alias of a character holds
+  aliases_[from] = to;  // the last alias of a character holds, as in BRLTTY
 }
 
 void reader::input(line_at& l) {

@@ -87,6 +87,8 @@ const brltty_case cases[] = {
      ""},
     {"AliasDefinedBeforeItsTarget", "alias b a\nchar a 1\n", "U+0061=1 U+0062=a1", ""},
     {"AliasToNothing", "alias b a\n", "", ""},
+    {"LaterAliasHolds", "char - 36\nchar \\u2010 3\nalias \\xad -\nalias \\xad \\u2010\n",
+     "U+002D=36 U+00AD=a3 U+2010=3", ""},
     {"Input", "input a 17\n", "", ""},
     {"UnknownDirective", "char a 1\nchr b 2\n", "U+0061=1", "t.ttb:2:errore"},
     {"AssignAndIfVar",

@@ -145,6 +145,11 @@ std::string trim(std::string_view v) {
   return std::string(v.substr(a, b - a + 1));
 }
 
+// A hyphenation dictionary: liblouis names them .dic.
+bool hyphenation(std::string_view name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".dic") == 0;
+}
+
 // The reading of one table with its includes.
 class reader : public public_table::reader_base {
  public:
@@ -370,7 +375,7 @@ void reader::include(const std::string& file, long n, std::string_view line, std
     return;
   }
   std::string sname(name);
-  if (sname.size() > 4 && sname.compare(sname.size() - 4, 4, ".dic") == 0) {
+  if (hyphenation(sname)) {
     skip("include (sillabazione)");
     return;
   }
@@ -432,6 +437,14 @@ std::vector<std::string> search_folders(const std::vector<std::string>& extra) {
 bool read(const std::string& path, const options& o, public_table::char_table& t,
           const public_table::sink& s) {
   reader r(o, t, s);
+  if (hyphenation(path)) {
+    // Its patterns give no character a cell; read as a table, every line
+    // would be an unknown opcode.
+    s(public_table::finding{path, 0, severity::error,
+                            "è una tabella di sillabazione: non dà una cella a nessun carattere"});
+    ++t.errors;
+    return true;
+  }
   if (!r.file(path)) return false;
   r.title_from(path);
   return true;
