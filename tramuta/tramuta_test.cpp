@@ -1206,7 +1206,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o tabelle\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o "
+       "tabelle\n",
        2,
        {}},
   };
