@@ -201,11 +201,12 @@ bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& char
 
 // ---- Installed data ---------------------------------------------------------
 
-// The folder of data installed with the programs: posix on POSIX (the folder
-// fixed when the programs are built), on Windows the folder beside within
-// the running program's own folder (the zip keeps its data beside the
-// programs).
-std::string installed_folder(std::string_view posix, std::string_view beside);
+// The folder of data installed with the programs: relative (a path from the
+// running program's own folder, "../share/tramutex/tabelle" or, in the
+// Windows zip, "tabelle") when that folder is there, so that an installation
+// moved elsewhere still finds its data; else fixed, the folder fixed when the
+// programs were built ("" for none).
+std::string installed_folder(std::string_view fixed, std::string_view relative);
 
 // What separates the folders of a list in an environment variable: ':' on
 // POSIX, ';' on Windows.

@@ -10,8 +10,13 @@
 #include "tables/importa.h"
 #include "tramuta/common.h"
 
+// Where the installation puts the code tables: fixed when the programs are
+// built, and relative to the folder of the programs.
 #ifndef TRAMUTEX_TABELLE_DIR
-#define TRAMUTEX_TABELLE_DIR "/usr/share/tramutex/tabelle"
+#define TRAMUTEX_TABELLE_DIR ""
+#endif
+#ifndef TRAMUTEX_TABELLE_REL
+#define TRAMUTEX_TABELLE_REL "tabelle"
 #endif
 
 namespace tramuta {
@@ -70,7 +75,7 @@ std::vector<std::string> env_folders(const char* var, char sep) {
 std::vector<std::string> code_table_folders() {
   std::vector<std::string> r{""};
   for (std::string& f : env_folders("TRAMUTEX_TABELLE")) r.push_back(std::move(f));
-  r.push_back(platform::installed_folder(TRAMUTEX_TABELLE_DIR, "tabelle"));
+  r.push_back(platform::installed_folder(TRAMUTEX_TABELLE_DIR, TRAMUTEX_TABELLE_REL));
   return r;
 }
 
