@@ -238,4 +238,45 @@ TEST(TableExchangeTest, HyphenationDictionaryIsSaidOnce) {
   EXPECT_FALSE(fs::exists("hyph_it_IT.cod"));
 }
 
+// A BRLTTY variable that doubles on each of 34 lines: an error at the line
+// where it passes its bound (and at each line after), status 1, nothing
+// written; without the bound the value grows until memory runs out.
+TEST(TableExchangeTest, DoublingVariableIsAnErrorAtItsLine) {
+  testutil::scratch_dir dir;
+  std::string text = "assign x a\n";
+  for (int i = 0; i < 34; ++i) text += "assign x \\{x}\\{x}\n";
+  dir.put("v.ttb", text);
+  std::string out, err;
+  EXPECT_EQ(run({"importa", "-q", "v.ttb"}, out, err), 1);
+  EXPECT_EQ(err.rfind("v.ttb:14: errore: operando troppo lungo: più di 4096 caratteri\n", 0), 0u)
+      << err;
+  EXPECT_NE(err.find("v.ttb:35: errore: "), std::string::npos);
+  EXPECT_NE(err.find("tramuta importa: v.ttb: 22 errori: la tabella non viene scritta\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists("v.cod"));
+}
+
+// 32 files, each but the last including the next one twice: 2^31 reads
+// without a bound. The import stops at the bound with one error, in both
+// formats.
+TEST(TableExchangeTest, IncludesOfTheNextFileTwiceStopAtTheBound) {
+  for (const char* ext : {".dis", ".tti"}) {
+    SCOPED_TRACE(ext);
+    testutil::scratch_dir dir;
+    for (int i = 0; i < 31; ++i) {
+      std::string next = "t" + std::to_string(i + 1) + ext;
+      dir.put("t" + std::to_string(i) + ext, "include " + next + "\ninclude " + next + "\n");
+    }
+    dir.put(std::string("t31") + ext, std::string(ext) == ".dis" ? "display a 1\n" : "char a 1\n");
+    std::string top = std::string(ext) == ".dis" ? "t0.dis" : "t0.ttb";
+    if (top != std::string("t0") + ext) fs::copy_file(std::string("t0") + ext, top);
+    std::string out, err;
+    EXPECT_EQ(run({"importa", "-q", top}, out, err), 1);
+    EXPECT_NE(err.find(": errore: troppe inclusioni: una tabella legge al più 1024 file in tutto"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("1 errore: la tabella non viene scritta\n"), std::string::npos) << err;
+  }
+}
+
 }  // namespace
