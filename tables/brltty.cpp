@@ -214,21 +214,29 @@ const std::string* reader::variable(std::string_view name) const {
 // Decodes a string operand; false after saying why.
 bool reader::string(const std::string& file, long n, std::string_view v, std::u32string& out,
                     bool bytes_only) {
-  auto own = [&](char e, std::string_view s, std::size_t& i, std::u32string& o) {
+  // What the hook needs, behind one reference, so that the function holding
+  // it needs no memory of its own for each operand.
+  struct call {
+    reader& r;
+    const std::string& file;
+    long n;
+    bool bytes_only;
+  } c{*this, file, n, bytes_only};
+  auto own = [&c](char e, std::string_view s, std::size_t& i, std::u32string& o) {
     if (e == '<') {
-      say(file, n, severity::error, "i nomi Unicode (\\<nome>) non sono letti: usare \\u");
+      c.r.say(c.file, c.n, severity::error, "i nomi Unicode (\\<nome>) non sono letti: usare \\u");
       return hook_result::failed;
     }
     if (e == '{') {
       std::size_t close = s.find('}', i);
       if (close == std::string_view::npos) {
-        say(file, n, severity::error, "\\{ senza }");
+        c.r.say(c.file, c.n, severity::error, "\\{ senza }");
         return hook_result::failed;
       }
       std::string_view name = s.substr(i, close - i);
-      const std::string* value = variable(name);
+      const std::string* value = c.r.variable(name);
       if (value == nullptr) {
-        say(file, n, severity::error, "variabile non definita: " + std::string(name));
+        c.r.say(c.file, c.n, severity::error, "variabile non definita: " + std::string(name));
         return hook_result::failed;
       }
       for (std::size_t k = 0; k < value->size();)
@@ -236,8 +244,9 @@ bool reader::string(const std::string& file, long n, std::string_view v, std::u3
       i = close + 1;
       return hook_result::done;
     }
-    if (bytes_only && (e == 'u' || e == 'U')) {
-      say(file, n, severity::error, std::string("\\") + e + " non vale nella direttiva byte");
+    if (c.bytes_only && (e == 'u' || e == 'U')) {
+      c.r.say(c.file, c.n, severity::error,
+              std::string("\\") + e + " non vale nella direttiva byte");
       return hook_result::failed;
     }
     return hook_result::not_mine;
