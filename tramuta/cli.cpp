@@ -33,6 +33,8 @@ const std::vector<subcommand>& subcommands() {
       {"importa", N_("fa una tabella dei codici da liblouis o BRLTTY"), importa_help,
        setup_importa},
       {"esporta", N_("fa una tabella liblouis o BRLTTY da una .cod"), esporta_help, setup_esporta},
+      {"tabelle", N_("elenca le tabelle che un nome senza cartella trova"), tabelle_help,
+       setup_tabelle},
   };
   return list;
 }

@@ -12,6 +12,7 @@
 #include "records/platform.h"
 #include "tables/scrivicod.h"
 #include "tramuta/inputs.h"
+#include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -24,13 +25,13 @@ constexpr std::size_t max_title = 32;
 
 // "U+00E9 é": the code point, and the character itself when it prints.
 std::string char_text(char32_t c) {
-  std::string s = fonte::code_point_text(c);
+  std::string s = public_table::code_point_text(c);
   bool blank = c <= 32 || (c >= 0x7f && c <= 0xa0) || c == 0xad || c == 0x1680 ||
                (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
                (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff || c >= 0xfff0;
   if (!blank) {
     s += ' ';
-    fonte::put_utf8(s, c);
+    public_table::put_utf8(s, c);
   }
   return s;
 }
@@ -39,7 +40,7 @@ std::string char_text(char32_t c) {
 std::string title_bytes(const std::string& title, const std::string& codifica) {
   std::vector<char32_t> chars;
   for (std::size_t i = 0; i < title.size();) {
-    std::int32_t c = fonte::next_utf8(title, i);
+    std::int32_t c = public_table::next_utf8(title, i);
     chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
   }
   std::vector<int> bytes;
@@ -53,7 +54,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
 }
 
 std::string default_output(const std::string& table) {
-  std::string b = fonte::base_name(table);
+  std::string b = public_table::base_name(table);
   std::size_t dot = b.rfind('.');
   if (dot != std::string::npos && dot > 0) b.resize(dot);
   return b + ".cod";
@@ -95,40 +96,52 @@ int importa(const importa_opts& o, messages& m) {
     m.error("", "nessuna tabella da importare");
     return 2;
   }
+  if (o.codifica.empty()) {
+    m.error("", empty_code_page);
+    return 2;
+  }
   // "-": a liblouis table on standard input, read once into a temporary
   // file; its findings name it "-".
   std::vector<std::unique_ptr<input_file>> inputs;
-  std::vector<std::string> paths;
+  std::vector<std::string> tables;
   std::string spooled;
   for (const std::string& t : o.tables) {
     if (t == stdio_name && !spooled.empty()) {
-      paths.push_back(spooled);
+      tables.push_back(spooled);
       continue;
     }
-    inputs.push_back(std::make_unique<input_file>(m, t));
+    inputs.push_back(std::make_unique<input_file>(m, t == stdio_name ? t : find_public_table(t)));
     if (!inputs.back()->ok()) return 2;
-    paths.push_back(inputs.back()->path());
-    if (t == stdio_name) spooled = paths.back();
+    tables.push_back(inputs.back()->path());
+    if (t == stdio_name) spooled = tables.back();
   }
   auto shown = [&](const std::string& file) {
     return !spooled.empty() && file == spooled ? std::string(stdio_name) : file;
   };
+  const std::string first = shown(tables.front());
+  std::string output = !o.uscita.empty()     ? o.uscita
+                       : first == stdio_name ? std::string(stdio_name)
+                                             : default_output(first);
+  for (const std::string& t : tables)
+    if (output != stdio_name && t != spooled && same_file(output, t)) {
+      m.error(t, "il file di uscita è il file stesso");
+      return 2;
+    }
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   const bool say = !m.quiet();
   importa::options io;
-  io.tables = paths;
+  io.tables = tables;
   io.codifica = o.codifica;
   long findings = 0;
-  importa::result r = importa::run(io, [&](const fonte::finding& f) {
+  importa::result r = importa::run(io, [&](const public_table::finding& f) {
     ++findings;
-    if (f.level == fonte::livello::nota && !m.verbose()) return;
-    if (f.level == fonte::livello::avviso && m.quiet()) return;
+    if (f.level == public_table::severity::note && !m.verbose()) return;
+    if (f.level == public_table::severity::warning && m.quiet()) return;
     err << shown(f.file);
     if (f.line > 0) err << ":" << f.line;
-    err << ": " << fonte::livello_text(f.level) << ": " << f.text << "\n";
+    err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
   });
-  const std::string& first = o.tables.front();
   if (!r.code_page) {
     m.error(o.codifica, r.reason);
     return 2;
@@ -139,8 +152,8 @@ int importa(const importa_opts& o, messages& m) {
   }
   for (const importa::clash& c : r.clashes)
     err << cmd << "byte " << c.byte << ": " << char_text(c.first) << " (punti "
-        << fonte::dot_code(c.first_dots) << ") e " << char_text(c.second) << " (punti "
-        << fonte::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
+        << public_table::dot_code(c.first_dots) << ") e " << char_text(c.second) << " (punti "
+        << public_table::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
         << ": la codifica non va per questa tabella\n";
 
   if (say)
@@ -176,13 +189,10 @@ int importa(const importa_opts& o, messages& m) {
   }
 
   // A table from standard input has no name to take a title from.
-  if (first == stdio_name && r.title == importa::without_extension(paths.front()))
+  if (first == stdio_name && r.title == importa::without_extension(tables.front()))
     r.title = "standard input";
   std::string title = title_bytes(o.titolo.empty() ? r.title : o.titolo, o.codifica);
   std::string text = cod_text(1, title, r.kod);
-  std::string output = !o.uscita.empty()     ? o.uscita
-                       : first == stdio_name ? std::string(stdio_name)
-                                             : default_output(first);
   if (output == "-") {
     out << text;
     out.flush();

@@ -1084,8 +1084,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
-       "esporta)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa, "
+       "esporta o tabelle)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -1208,7 +1208,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o "
+       "tabelle\n",
        2,
        {}},
   };
