@@ -69,8 +69,8 @@ TEST(Conventions, TheLargestPaperIsTaken) {
   EXPECT_NE(r.out.find("righe più lunghe di 200: 0"), std::string::npos) << r.out;
 }
 
-const char* const subcommands[] = {"",       "converti", "verifica", "analizza",
-                                   "mostra", "indovina", "importa",  "esporta"};
+const char* const subcommands[] = {"",         "converti", "verifica", "analizza", "mostra",
+                                   "indovina", "importa",  "esporta",  "tabelle"};
 
 std::string help_of(const std::string& sub) {
   std::vector<std::string> args;
