@@ -127,10 +127,11 @@ TEST(ConvertiLosses, TheInteractiveRuleStaysTheEnginesDefault) {
   conversion last, same;
   build_conversion(brf, it, fallback::zero, last);
   build_conversion(brf, it, fallback::zero, same, pick::same_byte);
-  EXPECT_EQ(last.out['-'][1], 218);
-  EXPECT_EQ(same.out['-'][1], '-');
+  constexpr int hyphen = '-', letter_a = 'A';
+  EXPECT_EQ(last.out[hyphen][1], 218);
+  EXPECT_EQ(same.out[hyphen][1], hyphen);
   // A byte that the target gives another cell is still the table's choice.
-  EXPECT_EQ(same.out['A'][1], last.out['A'][1]);
+  EXPECT_EQ(same.out[letter_a][1], last.out[letter_a][1]);
 }
 
 TEST(ConvertiLosses, AnalizzaTellsTheRuleOfSharedCells) {
