@@ -53,9 +53,9 @@ if [[ -z "$e2e" ]] && grep -q tramutex_e2e tests/CMakeLists.txt 2>/dev/null; the
   e2e="$root/build/tests/tramutex_e2e"
 fi
 tramuta_e2e=""
-if [[ -f "$root/build-windows/tramuta.exe" ]] && grep -q tramuta_e2e tramuta/CMakeLists.txt 2>/dev/null; then
+if [[ -f "$root/build-windows/tramuta.exe" ]] && grep -q tramuta_e2e tests/CMakeLists.txt 2>/dev/null; then
   cmake --build build -j"$(nproc)" --target tramuta_e2e >/dev/null
-  tramuta_e2e="$root/build/tramuta_build/tramuta_e2e"
+  tramuta_e2e="$root/build/tests/tramuta_e2e"
 fi
 echo "test-windows: builds $(took "$t")"
 

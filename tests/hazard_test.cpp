@@ -34,44 +34,7 @@ constexpr int time_limit_s = 15;
 const std::string long_cod = "abcdefghijklmnopqrstuvwxyz0123456789.cod";
 const std::string cut_cod = long_cod.substr(0, 32);
 
-// A fresh folder, made and removed by the test.
-class folder {
- public:
-  folder() {
-    std::string tmpl = (fs::temp_directory_path() / "tramutex-hazard-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
-  }
-  ~folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  folder(const folder&) = delete;
-  folder& operator=(const folder&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
-  void put(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The names in the folder (not below it), sorted, joined with blanks.
-  std::string names() const {
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(path_)) v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    std::string out;
-    for (const std::string& n : v) out += (out.empty() ? "" : " ") + n;
-    return out;
-  }
-
- private:
-  fs::path path_;
-};
+using e2e::folder;
 
 e2e::outcome run_in(const folder& f, const std::string& input,
                     const std::vector<std::string>& before = {}) {
@@ -440,24 +403,7 @@ TEST(ConsoleWriteTest, LostOutputEndsTheRunWithStatusOne) {
 // Starts the program in folder f with stdin from in_fd and stdout to out_fd,
 // standard error into err_path, in a process group of its own.
 pid_t start(const folder& f, int in_fd, int out_fd, const std::string& err_path) {
-  std::vector<std::string> argv = e2e::program_command({});
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  std::string dir = f.path().string();
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    // As an interactive shell starts a program, whatever this runner ignores.
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0)
-      _exit(126);
-    execvp(cargv[0], cargv.data());
-    _exit(127);
-  }
-  return pid;
+  return e2e::start(f.path().string(), e2e::program_command({}), in_fd, out_fd, err_path);
 }
 
 // A pipe whose reader is gone: the write fails (the signal of a broken pipe

@@ -68,8 +68,9 @@ const cli_case report_cases[] = {
     {
         .what = "--silenzioso writes only the errors",
         .given = {table_a, table_b, {"x.bra", "C"}},
-        .args = ab({"-q", "x.bra", "manca.bra"}),
-        .err = "tramuta converti: manca.bra: file non trovato\n",
+        .args = ab({"-q", "x.bra", "manca.bra", "y"}),
+        .err = "tramuta converti: manca.bra: file non trovato\n"
+               "tramuta converti: y.bra: file non trovato\n",
         .status = 1,
         .after = {table_a, table_b, {"x-cnv.txt", std::string("\0", 1)}, {"x.bra", "C"}},
     },
