@@ -83,6 +83,22 @@ const cli_case loss_cases[] = {
             paper(2, 8) + "esito: conversione con perdite (10 byte)\n",
         .status = 1,
     },
+    {
+        .what = "--se-manca errore with two bytes to refuse: the file is refused at the first",
+        .given = {table_a, table_b, {"f.bra", "AC\nC"}},
+        .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "--se-manca", "errore", "f.bra"},
+        .out = "file: f.bra (4 byte)\n" + head +
+               "invariati (da 0 a 32): 1\n"
+               "convertiti: 1\n"
+               "da rifiutare, senza punti in a.cod: 0\n"
+               "da rifiutare, punti assenti in b.cod: 2\n"
+               "  byte 67 (punti 14): 2 volte, alle posizioni 2 (riga 1, colonna 2, pagina 1), 4 "
+               "(riga 2, colonna 1, pagina 1)\n"
+               "ripiego errore: il file è rifiutato, alla posizione 2 (riga 1, colonna 2, pagina "
+               "1)\n"
+               "*",
+        .status = 1,
+    },
 };
 
 // The bytes that pass, change or are lost, and the way back.

@@ -81,6 +81,14 @@ TEST_F(ConvertiTest, TellsPerFileWhatBecameZero) { run_cases(report_cases); }
 
 const cli_case naming_cases[] = {
     {
+        .what = "an output folder given with its separator takes no second one",
+        .given = {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}},
+        .args = ab({"--cartella", "out/", "in.txt"}),
+        .out = "in.txt -> out/in-cnv.txt: 2 byte\n",
+        .status = 0,
+        .after = {table_a, table_b, {"in.txt", "AD"}, {"out/", ""}, {"out/in-cnv.txt", "!#"}},
+    },
+    {
         .what = "a name without extension gets .bra, as in the dialogue",
         .given = {table_a, table_b, {"sub/", ""}, {"sub/y.bra", "DD"}},
         .args = ab({"sub/y"}),
@@ -208,6 +216,15 @@ const cli_case stream_cases[] = {
 TEST_F(ConvertiTest, ReadsAndWritesTheStandardStreams) { run_cases(stream_cases); }
 
 const cli_case clash_cases[] = {
+    {
+        .what = "a source named before the file whose output it is: refused, and left unread",
+        .given = {table_a, table_b, {"x-cnv.txt", "A"}, {"x.bra", "B"}},
+        .args = ab({"x-cnv.txt", "x.bra"}),
+        .out = "x.bra -> x-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: x-cnv.txt: è il file di uscita di x.bra\n",
+        .status = 1,
+        .after = {table_a, table_b, {"x-cnv.txt", "\""}, {"x.bra", "B"}},
+    },
     {
         .what = "an output that is the source itself is refused",
         .given = {table_a, table_b, {"x.bra", "A"}},

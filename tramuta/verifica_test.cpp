@@ -274,6 +274,19 @@ const cli_case code_cases[] = {
                "t.cod: in regola, 2 note\n",
         .status = 0,
     },
+    {
+        .what = "notes in the order of their lines, though their dot codes sort the other way",
+        .given = {{"t.cod", "1 x\n66 2\n98 2\n65 1\n97 1\n"}},
+        .args = {"verifica", "t.cod"},
+        .out = "t.cod: intestazione: numero 1, titolo \"x\"\n"
+               "t.cod:3: nota: i byte 66 (riga 2), 98 (riga 3) hanno gli stessi punti 2: una "
+               "conversione verso questa tabella scrive 98\n"
+               "t.cod:5: nota: i byte 65 (riga 4), 97 (riga 5) hanno gli stessi punti 1: una "
+               "conversione verso questa tabella scrive 97\n"
+               "t.cod: 4 byte con il loro codice dei punti\n"
+               "t.cod: in regola, 2 note\n",
+        .status = 0,
+    },
 };
 
 // The byte codes, the dot codes, and cells shared by bytes.
