@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -217,8 +218,10 @@ TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
   EXPECT_EQ(f.names(), "a.cod b.cod grande-cnv.txt grande.bra tabelle.txt tramutex.t12");
 }
 
-// Every rename that puts a file in place is followed by a sync of the folder
-// that holds it, before the program goes on to anything else on the disk.
+// Every file put in place by a rename was synced to the disk before it (its
+// temporary's descriptor), and every rename is followed by a sync of the
+// folder that holds it, before the program goes on to anything else on the
+// disk.
 TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   SKIP_ON_WINDOWS();
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
@@ -239,19 +242,27 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_EQ(f.get("sub/lettera-cnv.txt"), in_b);
 
-  // Walk the log: after a rename into folder d, an open of d as a folder and
-  // an fsync of that descriptor must come before the next rename or exit.
-  static const std::regex rename_re(R"re(rename(?:at2?)?\(.*"([^"]*)"[^"]*\)\s+=\s+0)re");
+  // Walk the log: a file renamed into place was opened and its descriptor
+  // synced before the rename; after a rename into folder d, an open of d as a
+  // folder and an fsync of that descriptor must come before the next rename
+  // or exit.
+  static const std::regex rename_re(
+      R"re(rename(?:at2?)?\(.*?"([^"]*)".*"([^"]*)"[^"]*\)\s+=\s+0)re");
   static const std::regex open_dir_re(
       R"re(open(?:at)?\(.*"([^"]*)",.*O_DIRECTORY.*\)\s+=\s+(\d+))re");
+  static const std::regex open_file_re(R"re(open(?:at)?\(.*"([^"]*)",.*\)\s+=\s+(\d+))re");
   static const std::regex fsync_re(R"re(fsync\((\d+)\)\s+=\s+0)re");
   std::istringstream lines(s.str());
   std::vector<std::string> renamed;  // the folders still owed a sync
   std::map<std::string, std::string> dir_fd;
+  std::map<std::string, std::string> file_fd;  // descriptor -> the file it has open
+  std::set<std::string> synced;                // files whose descriptor was synced
   int renames = 0;
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     if (std::regex_search(line, m, rename_re)) {
+      EXPECT_TRUE(synced.count(m[1]) == 1)
+          << "a file renamed into place that was not synced to the disk first: " << line;
       EXPECT_TRUE(renamed.empty())
           << "a rename before the folder of the last one was synced: " << line;
       std::string target = m[1];
@@ -260,7 +271,13 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
       ++renames;
     } else if (std::regex_search(line, m, open_dir_re)) {
       dir_fd[m[2]] = m[1];
+      file_fd.erase(m[2]);
+    } else if (std::regex_search(line, m, open_file_re)) {
+      file_fd[m[2]] = m[1];
+      dir_fd.erase(m[2]);
+      synced.erase(m[1]);
     } else if (std::regex_search(line, m, fsync_re)) {
+      if (auto f = file_fd.find(m[1]); f != file_fd.end()) synced.insert(f->second);
       auto it = dir_fd.find(m[1]);
       if (it != dir_fd.end() && !renamed.empty() && it->second == renamed.back()) renamed.clear();
     }
