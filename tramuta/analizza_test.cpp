@@ -2,6 +2,7 @@
 // analizza in process: what a conversion keeps and loses, where the data
 // ends, and how the file lays out on paper.
 #include <string>
+#include <vector>
 
 #include "tramuta/test_util.h"
 
@@ -289,5 +290,23 @@ const cli_case input_cases[] = {
 
 // Several files, standard input, and what cannot be read.
 TEST_F(AnalizzaTest, InputsAndStatuses) { run_cases(input_cases); }
+
+// Each file's round trip goes through a temporary folder of its own, watched
+// for an interrupt and released after: more files than the watch list holds
+// at once are all verified.
+TEST_F(AnalizzaTest, EveryRoundTripOfManyFilesIsVerified) {
+  lay({table_a, table_b});
+  std::vector<std::string> args{"analizza", "-d", "a.cod", "-a", "b.cod"};
+  for (int k = 0; k < 66; ++k) {
+    args.push_back("f" + std::to_string(k) + ".bra");
+    lay({{args.back(), "BD"}});
+  }
+  std::string out, err;
+  EXPECT_EQ(run(args, out, err), 0) << err;
+  std::size_t verified = 0;
+  for (std::size_t at = 0; (at = out.find("\nreversibile: sì\n", at)) != std::string::npos; ++at)
+    ++verified;
+  EXPECT_EQ(verified, 66u) << out;
+}
 
 }  // namespace
