@@ -209,4 +209,90 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
   }
 }
 
+// Standard input is read into a temporary copy: once the run ends, the
+// temporary folder holds nothing of it.
+TEST(TramutaTemporaryTest, StandardInputLeavesNoCopyBehind) {
+  SKIP_ON_WINDOWS();
+  const std::vector<std::vector<std::string>> runs = {
+      {"verifica", "-"},
+      {"analizza", "-d", "a.cod", "-a", "b.cod", "-"},
+      {"indovina", "-"},
+      {"mostra", "-t", "a.cod", "-"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0]);
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.put("input", args[0] == "verifica" ? a_cod : "ABBA\n");
+    int in = open(f.at("input").c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    pid_t pid = e2e::start(f.path().string(), e2e::program_command(args), in, out, f.at("err"),
+                           {"TMPDIR=" + f.at("tmp")});
+    close(in);
+    close(out);
+    int ws = e2e::wait_limited(pid, time_limit_s);
+    ASSERT_NE(ws, -1) << "still running";
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+    EXPECT_NE(WEXITSTATUS(ws), 2) << f.get("err");
+    EXPECT_EQ(f.names("tmp"), "");
+  }
+}
+
+// Started with SIGHUP ignored, as nohup starts a program: a SIGHUP in the
+// middle of a conversion does not end it.
+TEST(TramutaInterruptTest, ASignalIgnoredFromTheStartStaysIgnored) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  constexpr long long size = 256ll << 20;
+  f.sparse("grande.bra", size);
+  std::vector<std::string> cmd = {"bash", "-c", "trap '' HUP; exec \"$@\"", "bash"};
+  for (const std::string& w :
+       e2e::program_command({"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  ASSERT_TRUE(wait_for_a_growing_file(f, ".")) << "no temporary grew";
+  kill(-pid, SIGHUP);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 0) << f.get("err");
+  EXPECT_EQ(f.largest(".", "grande-cnv.txt"), size);
+  EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp");
+}
+
+// Beyond the file-size limit, with its signal left at the default: the write
+// fails and is told, and no temporary is left; the signal does not end the
+// run.
+TEST(TramutaOutputTest, AFileSizeLimitIsAFailedWrite) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("grande-cnv.txt", "former");
+  f.sparse("grande.bra", 64ll << 20);
+  std::vector<std::string> cmd = {"bash", "-c", "trap - XFSZ; ulimit -f 2048; exec \"$@\"", "bash"};
+  for (const std::string& w :
+       e2e::program_command({"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 1);
+  EXPECT_NE(f.get("err").find("tramuta converti: grande.bra: impossibile scrivere il file "
+                              "grande-cnv.txt"),
+            std::string::npos)
+      << f.get("err");
+  EXPECT_EQ(f.get("grande-cnv.txt"), "former");
+  EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp");
+  EXPECT_EQ(f.names("tmp"), "");
+}
+
 }  // namespace
