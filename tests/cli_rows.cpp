@@ -14,15 +14,23 @@ using e2e::exact;
 
 using namespace tramuta_rows;
 
+// The version and the licence.
+const std::string version_text =
+    "tramuta 1.0\n"
+    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+    "garanzia, nei limiti permessi dalla legge.\n";
+
 const std::vector<e2e::row> cli_rows = {
     {
         .name = "version",
-        .out = "tramuta 1.0\n",
+        .out = version_text,
         .args = {"--version"},
     },
     {
         .name = "version_short",
-        .out = "tramuta 1.0\n",
+        .out = version_text,
         .args = {"-V"},
     },
     {

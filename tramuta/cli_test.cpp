@@ -15,23 +15,31 @@ using testutil::slurp;
 
 class CliTest : public fixture {};
 
+// The version and the licence.
+const std::string version_text =
+    "tramuta 1.0\n"
+    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+    "garanzia, nei limiti permessi dalla legge.\n";
+
 const cli_case version_cases[] = {
     {
         .what = "version",
         .args = {"--version"},
-        .out = "tramuta 1.0\n",
+        .out = version_text,
         .status = 0,
     },
     {
         .what = "version, short",
         .args = {"-V"},
-        .out = "tramuta 1.0\n",
+        .out = version_text,
         .status = 0,
     },
     {
         .what = "version, in Italian",
         .args = {"--versione"},
-        .out = "tramuta 1.0\n",
+        .out = version_text,
         .status = 0,
     },
 };
