@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -281,6 +283,58 @@ std::string match_console(std::string_view expected, std::string_view actual, bo
 
 // Wine writes messages of its own ("wine: ...") to the program's standard
 // error; they are not the program's.
+bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> traced(std::vector<std::string> strace_args) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given != nullptr && *given != '\0' ? std::string(given) + ":" : "";
+  std::vector<std::string> cmd = {"env", "ASAN_OPTIONS=" + options + "detect_leaks=0", "strace"};
+  cmd.insert(cmd.end(), strace_args.begin(), strace_args.end());
+  return cmd;
+}
+
+std::string durability_faults(const std::string& log, int& renames) {
+  static const std::regex rename_re(
+      R"re(rename(?:at2?)?\(.*?"([^"]*)".*"([^"]*)"[^"]*\)\s+=\s+0)re");
+  static const std::regex open_dir_re(
+      R"re(open(?:at)?\(.*"([^"]*)",.*O_DIRECTORY.*\)\s+=\s+(\d+))re");
+  static const std::regex open_file_re(R"re(open(?:at)?\(.*"([^"]*)",.*\)\s+=\s+(\d+))re");
+  static const std::regex fsync_re(R"re(fsync\((\d+)\)\s+=\s+0)re");
+  std::string faults;
+  std::istringstream lines(log);
+  std::vector<std::string> renamed;            // the folders still owed a sync
+  std::map<std::string, std::string> dir_fd;   // descriptor -> the folder it has open
+  std::map<std::string, std::string> file_fd;  // descriptor -> the file it has open
+  std::set<std::string> synced;                // files whose descriptor was synced
+  renames = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, rename_re)) {
+      if (synced.count(m[1]) == 0)
+        faults += "a file renamed into place that was not synced to the disk first: " + line + "\n";
+      if (!renamed.empty())
+        faults += "a rename before the folder of the last one was synced: " + line + "\n";
+      std::string target = m[2];
+      std::size_t slash = target.rfind('/');
+      renamed.push_back(slash == std::string::npos ? "." : target.substr(0, slash));
+      ++renames;
+    } else if (std::regex_search(line, m, open_dir_re)) {
+      dir_fd[m[2]] = m[1];
+      file_fd.erase(m[2]);
+    } else if (std::regex_search(line, m, open_file_re)) {
+      file_fd[m[2]] = m[1];
+      dir_fd.erase(m[2]);
+      synced.erase(m[1]);
+    } else if (std::regex_search(line, m, fsync_re)) {
+      if (auto f = file_fd.find(m[1]); f != file_fd.end()) synced.insert(f->second);
+      auto it = dir_fd.find(m[1]);
+      if (it != dir_fd.end() && !renamed.empty() && it->second == renamed.back()) renamed.clear();
+    }
+  }
+  if (!renamed.empty()) faults += "the last rename was not made durable\n";
+  return faults;
+}
+
 bool under_wine() {
   std::vector<std::string> runner = words(env("TRAMUTEX_E2E_RUNNER", ""));
   return !runner.empty() && fs::path(runner[0]).filename().string().rfind("wine", 0) == 0;

@@ -151,6 +151,22 @@ int wait_limited(int pid, int timeout_s);
 outcome run_paced(const std::string& folder, const std::string& input,
                   std::vector<std::string> command, int timeout_s);
 
+// True when strace can trace a program here.
+bool strace_works();
+
+// The start of a command that runs what follows under strace with
+// strace_args. LeakSanitizer cannot work in a traced process, so a sanitizer
+// build's leak check is turned off there; every other sanitizer option stays
+// as given.
+std::vector<std::string> traced(std::vector<std::string> strace_args);
+
+// What a strace log of open, openat, rename, renameat, renameat2 and fsync
+// shows wrong with the files put in place: each file renamed into place must
+// have been synced through a descriptor opened on it, and after each rename
+// an open of its folder and an fsync of that descriptor must come before the
+// next rename or the end. Empty when all is well; renames counts the renames.
+std::string durability_faults(const std::string& log, int& renames);
+
 // True when the runner is Wine.
 bool under_wine();
 

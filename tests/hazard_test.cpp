@@ -167,26 +167,13 @@ long long bytes_read(const std::string& log) {
   return sum;
 }
 
-bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
-
-// The start of a command that runs the program under strace. LeakSanitizer
-// cannot work in a traced process, so a sanitizer build's leak check is
-// turned off there; every other sanitizer option stays as given.
-std::vector<std::string> traced(std::vector<std::string> strace_args) {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  std::string options = given != nullptr && *given != '\0' ? std::string(given) + ":" : "";
-  std::vector<std::string> cmd = {"env", "ASAN_OPTIONS=" + options + "detect_leaks=0", "strace"};
-  cmd.insert(cmd.end(), strace_args.begin(), strace_args.end());
-  return cmd;
-}
-
 // A write that the system refuses (beyond the file-size limit, with the
 // signal of that limit ignored): the run reports the output as not written,
 // reads the source no further than the failure, and leaves no temporary
 // file and the former output untouched.
 TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
   SKIP_ON_WINDOWS();
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  if (!e2e::strace_works()) GTEST_SKIP() << "strace cannot trace here";
   folder f;
   f.put("a.cod", a_cod);
   f.put("b.cod", b_cod);
@@ -198,9 +185,10 @@ TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
     fs::resize_file(f.at("grande.bra"), source_bytes);  // zero bytes, cheap to lay down
   }
   std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
-  e2e::outcome o = run_in(f, "grande.bra\n\n\n",
-                          traced({"-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o", log,
-                                  "bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""}));
+  e2e::outcome o =
+      run_in(f, "grande.bra\n\n\n",
+             e2e::traced({"-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o", log, "bash",
+                          "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""}));
   std::ifstream in(log);
   std::stringstream s;
   s << in.rdbuf();
@@ -224,7 +212,7 @@ TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
 // disk.
 TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   SKIP_ON_WINDOWS();
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  if (!e2e::strace_works()) GTEST_SKIP() << "strace cannot trace here";
   folder f;
   f.put("a.cod", a_cod);
   f.put("b.cod", b_cod);
@@ -232,8 +220,8 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
   e2e::outcome o =
       run_in(f, "sub\\lettera.bra\n1\n2\n\n",
-             traced({"-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close", "-e",
-                     "signal=none", "-o", log}));
+             e2e::traced({"-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close",
+                          "-e", "signal=none", "-o", log}));
   std::ifstream in(log);
   std::stringstream s;
   s << in.rdbuf();
@@ -242,47 +230,8 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_EQ(f.get("sub/lettera-cnv.txt"), in_b);
 
-  // Walk the log: a file renamed into place was opened and its descriptor
-  // synced before the rename; after a rename into folder d, an open of d as a
-  // folder and an fsync of that descriptor must come before the next rename
-  // or exit.
-  static const std::regex rename_re(
-      R"re(rename(?:at2?)?\(.*?"([^"]*)".*"([^"]*)"[^"]*\)\s+=\s+0)re");
-  static const std::regex open_dir_re(
-      R"re(open(?:at)?\(.*"([^"]*)",.*O_DIRECTORY.*\)\s+=\s+(\d+))re");
-  static const std::regex open_file_re(R"re(open(?:at)?\(.*"([^"]*)",.*\)\s+=\s+(\d+))re");
-  static const std::regex fsync_re(R"re(fsync\((\d+)\)\s+=\s+0)re");
-  std::istringstream lines(s.str());
-  std::vector<std::string> renamed;  // the folders still owed a sync
-  std::map<std::string, std::string> dir_fd;
-  std::map<std::string, std::string> file_fd;  // descriptor -> the file it has open
-  std::set<std::string> synced;                // files whose descriptor was synced
   int renames = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, rename_re)) {
-      EXPECT_TRUE(synced.count(m[1]) == 1)
-          << "a file renamed into place that was not synced to the disk first: " << line;
-      EXPECT_TRUE(renamed.empty())
-          << "a rename before the folder of the last one was synced: " << line;
-      std::string target = m[1];
-      std::size_t slash = target.rfind('/');
-      renamed.push_back(slash == std::string::npos ? "." : target.substr(0, slash));
-      ++renames;
-    } else if (std::regex_search(line, m, open_dir_re)) {
-      dir_fd[m[2]] = m[1];
-      file_fd.erase(m[2]);
-    } else if (std::regex_search(line, m, open_file_re)) {
-      file_fd[m[2]] = m[1];
-      dir_fd.erase(m[2]);
-      synced.erase(m[1]);
-    } else if (std::regex_search(line, m, fsync_re)) {
-      if (auto f = file_fd.find(m[1]); f != file_fd.end()) synced.insert(f->second);
-      auto it = dir_fd.find(m[1]);
-      if (it != dir_fd.end() && !renamed.empty() && it->second == renamed.back()) renamed.clear();
-    }
-  }
-  EXPECT_TRUE(renamed.empty()) << "the last rename was not made durable";
+  EXPECT_EQ(e2e::durability_faults(s.str(), renames), "");
   // The folder file, the listing, the pair file and the output.
   EXPECT_GE(renames, 3) << s.str();
 }

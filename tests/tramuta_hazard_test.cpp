@@ -295,4 +295,42 @@ TEST(TramutaOutputTest, AFileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(f.names("tmp"), "");
 }
 
+// Every converted file is synced to the disk before the rename that puts it
+// in place, and its folder after (one worker, so that the trace reads in
+// order).
+TEST(TramutaDurabilityTest, EveryOutputIsSyncedBeforeAndAfterItsRename) {
+  SKIP_ON_WINDOWS();
+  if (!e2e::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("x.bra", "AB");
+  f.put("y.bra", std::string(100000, 'B'));
+  fs::create_directory(f.path() / "out");
+  std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
+  std::vector<std::string> cmd =
+      e2e::traced({"-f", "-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync", "-e",
+                   "signal=none", "-o", log});
+  for (const std::string& w : e2e::program_command({"converti", "--lavori", "1", "-d", "a.cod",
+                                                    "-a", "b.cod", "-c", "out", "x.bra", "y.bra"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  std::string trace = [&] {
+    std::ifstream in(log);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  }();
+  fs::remove(log);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << f.get("err");
+  EXPECT_EQ(f.get("out/x-cnv.txt"), "!\"");
+  int renames = 0;
+  EXPECT_EQ(e2e::durability_faults(trace, renames), "");
+  EXPECT_EQ(renames, 2) << trace;
+}
+
 }  // namespace
