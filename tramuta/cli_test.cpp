@@ -52,8 +52,7 @@ const cli_case usage_cases[] = {
         .what = "no subcommand",
         .args = {},
         .err = "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, "
-               "importa o "
-               "esporta)\n"
+               "importa, esporta o tabelle)\n"
                "per l'aiuto: tramuta --help\n",
         .status = 2,
     },
@@ -166,9 +165,9 @@ const cli_case help_cases[] = {
     {
         .what = "aiuto of a subcommand that does not exist",
         .args = {"aiuto", "cambia"},
-        .err =
-            "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-            "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+        .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
+               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o "
+               "tabelle\n",
         .status = 2,
     },
 };
