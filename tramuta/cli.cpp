@@ -72,11 +72,19 @@ void italian(CLI::App& app) {
   f->column_width(30);
 }
 
+// The licence, under the version line.
+constexpr const char* licence =
+    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+    "garanzia, nei limiti permessi dalla legge.";
+
 void common(CLI::App& app) {
   app.option_defaults()->group("Opzioni");
   app.set_help_flag("-h,--help,--aiuto", _("mostra questo aiuto ed esce"));
-  app.set_version_flag("-V,--version,--versione", std::string("tramuta ") + version,
-                       _("mostra la versione ed esce"));
+  app.set_version_flag("-V,--version,--versione",
+                       std::string("tramuta ") + version + "\n" + licence,
+                       _("mostra la versione e la licenza ed esce"));
 }
 
 // The options that a subcommand needs. CLI11 would check them before it

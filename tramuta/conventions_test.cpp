@@ -118,7 +118,8 @@ TEST(Conventions, VersionAndAiutoAfterEverySubcommand) {
     SCOPED_TRACE(sub);
     tramuta_test::outcome v = run({sub, "-V"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, std::string("tramuta ") + tramuta::version + "\n");
+    EXPECT_EQ(v.out, tramuta_test::run({"--version"}).out);
+    EXPECT_EQ(v.out.rfind(std::string("tramuta ") + tramuta::version + "\n", 0), 0u) << v.out;
     tramuta_test::outcome h = run({sub, "--aiuto"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out, help_of(sub));
