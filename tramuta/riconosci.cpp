@@ -3,6 +3,7 @@
 #include "tramuta/riconosci.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "records/blockfile.h"
@@ -82,7 +83,7 @@ dense_model densify(const modello::model& m) {
 const std::vector<dense_model>& models() {
   static const std::vector<dense_model> all = [] {
     std::vector<dense_model> v;
-    for (const modello::model& m : modello::models) v.push_back(densify(m));
+    for (const modello::model& m : modello::models()) v.push_back(densify(m));
     return v;
   }();
   return all;
@@ -133,7 +134,6 @@ int score_of(double bits) {
 // The least score of a table that fits a file, and the least lead, in bits,
 // of the best table over the first one that decodes the file to other cells.
 constexpr int least_score = 40;
-constexpr double least_margin = 30.0;
 
 // A symbol of a Unicode braille source as a symbol of the scoring.
 int text_symbol(int s) {
@@ -157,11 +157,16 @@ guess score_text(const text_counts& text, std::size_t t, const std::vector<dense
     return g;
   }
   double best = -HUGE_VAL;
-  for (const dense_model& m : ms) {
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    const dense_model& m = ms[i];
     double fit = m.single[static_cast<std::size_t>(text.first)];
     for (std::size_t k = 0; k < text.pairs.size(); ++k)
       if (text.pairs[k] != 0) fit += static_cast<double>(text.pairs[k]) * m.pair[k];
-    best = std::max(best, fit);
+    g.fits.push_back(fit);
+    if (fit > best) {
+      best = fit;
+      g.model = static_cast<int>(i);
+    }
   }
   g.fit = best;
   g.bits = -best / static_cast<double>(text.n);
@@ -185,6 +190,50 @@ void text_counts::add(int s) {
   prev_ = s;
 }
 
+void file_counts::close_stretch() {
+  stretch st;
+  st.start = start_;
+  st.page = start_page_;
+  st.line = start_line_;
+  std::sort(touched_.begin(), touched_.end());
+  for (std::uint32_t k : touched_) {
+    st.keys.push_back(k);
+    st.counts.push_back(here_[k]);
+    here_[k] = 0;
+  }
+  touched_.clear();
+  stretches.push_back(std::move(st));
+  start_ = n;
+  start_page_ = page_;
+  start_line_ = line_;
+  if (stretches.size() < max_stretches) return;
+  // Full: every two neighbours become one, twice as long.
+  std::vector<stretch> merged;
+  for (std::size_t i = 0; i + 1 < stretches.size(); i += 2) {
+    stretch m;
+    const stretch &a = stretches[i], &b = stretches[i + 1];
+    m.start = a.start;
+    m.page = a.page;
+    m.line = a.line;
+    std::size_t x = 0, y = 0;
+    while (x < a.keys.size() || y < b.keys.size()) {
+      if (y == b.keys.size() || (x < a.keys.size() && a.keys[x] < b.keys[y])) {
+        m.keys.push_back(a.keys[x]);
+        m.counts.push_back(a.counts[x++]);
+      } else if (x == a.keys.size() || b.keys[y] < a.keys[x]) {
+        m.keys.push_back(b.keys[y]);
+        m.counts.push_back(b.counts[y++]);
+      } else {
+        m.keys.push_back(a.keys[x]);
+        m.counts.push_back(a.counts[x++] + b.counts[y++]);
+      }
+    }
+    merged.push_back(std::move(m));
+  }
+  stretches = std::move(merged);
+  length_ *= 2;
+}
+
 bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
                  bool unicode, impagina* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
@@ -197,6 +246,7 @@ bool read_counts(const std::string& name, file_counts& counts, impagina* pages, 
     if (pages != nullptr) pages->add(static_cast<unsigned char>(b));
   }
   (void)close_unit(source_unit);
+  counts.finish();
   if (unicode) {
     counts.text.read = true;
     auto take = [&](int s, long long where) {
@@ -231,6 +281,135 @@ double agreement(const file_counts& c, const candidate& a, const candidate& b) {
   return static_cast<double>(layout) / static_cast<double>(c.n);
 }
 
+namespace {
+
+// The symbols of the bytes under a candidate; for Unicode braille, whose
+// cells are characters, the layout bytes and no cell for any other byte.
+std::array<int, 256> symbols_of(const candidate& t) {
+  std::array<int, 256> sym{};
+  codes none = {};
+  for (int b = 0; b < 256; ++b) sym[b] = symbol_of(t.unicode ? none : t.kod, b);
+  return sym;
+}
+
+// Bytes of the file that the two candidates read as different cells.
+long long differing(const file_counts& c, const candidate& a, const candidate& b) {
+  return static_cast<long long>(std::lround((1.0 - agreement(c, a, b)) * static_cast<double>(c.n)));
+}
+
+// What the best reading must show, on the bytes where another table reads
+// other cells, to be told apart from it: at least least_differing such
+// bytes, and under every model that reads either reading nearly as well as
+// the best reading is read (within plausible_bits a byte), a lead of
+// least_lead bits and least_lead_per_byte a differing byte. A model of
+// another language or code that reads the other table's cells as well is a
+// reason to doubt: the cells where they differ are then read as text either
+// way, as any computer braille table reads plain text as its own.
+constexpr long long least_differing = 4;
+constexpr double least_lead = 40.0;
+constexpr double least_lead_per_byte = 1.0;
+constexpr double plausible_bits = 0.3;
+
+// True when the file holds only ASCII bytes (and layout), and the two
+// tables give every letter of ASCII the same cell: then each reads the
+// file as its own computer braille of a plain text, and where they differ
+// (digits, punctuation) nothing in the file says which it is.
+bool plain_text_alike(const file_counts& c, const candidate& a, const candidate& b) {
+  if (a.unicode || b.unicode) return false;
+  for (int x = 128; x < 256; ++x)
+    if (c.bytes[x] != 0) return false;
+  for (int x = 'A'; x <= 'z'; ++x)
+    if (std::isalpha(x) && a.kod[x] != b.kod[x]) return false;
+  return true;
+}
+
+bool told_apart(const file_counts& c, const guess& best, const guess& other, long long diff) {
+  if (diff < least_differing) return false;
+  double floor = best.fit - plausible_bits * static_cast<double>(c.n);
+  double need = std::max(least_lead, least_lead_per_byte * static_cast<double>(diff));
+  for (std::size_t m = 0; m < best.fits.size(); ++m) {
+    if (std::max(best.fits[m], other.fits[m]) < floor) continue;
+    if (best.fits[m] - other.fits[m] < need) return false;
+  }
+  return true;
+}
+
+// Two tables in one file. For the first tables of the ranking, each
+// stretch is scored in each table under the model that suits the table;
+// the file holds two tables when for some tables x and y and some stretch k,
+// x reads the stretches before k better than y by a clear lead, and y reads
+// those from k on better than x by a clear lead.
+constexpr std::size_t mixture_tables = 10;
+constexpr double least_part_lead = 80.0;
+constexpr double least_part_lead_per_byte = 3.0;  // a byte read otherwise in that part
+constexpr long long least_part_differing = 4;
+
+void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
+                  const std::vector<dense_model>& ms, ranking& r) {
+  const std::size_t s = c.stretches.size();
+  if (s < 2) return;
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i)
+    if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0)
+      rows.push_back(i);
+  if (rows.size() < 2) return;
+  // pre[t][k]: the fit of stretches 0 to k-1 read in table rows[t].
+  std::vector<std::vector<double>> pre(rows.size(), std::vector<double>(s + 1, 0.0));
+  for (std::size_t t = 0; t < rows.size(); ++t) {
+    const guess& g = r.rows[rows[t]];
+    const dense_model& m = ms[static_cast<std::size_t>(g.model)];
+    std::array<int, 256> sym = symbols_of(tables[g.table]);
+    for (std::size_t k = 0; k < s; ++k) {
+      const stretch& st = c.stretches[k];
+      double fit = 0;
+      for (std::size_t i = 0; i < st.keys.size(); ++i)
+        fit += static_cast<double>(st.counts[i]) *
+               m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
+                      sym[st.keys[i] & 0xff]];
+      pre[t][k + 1] = pre[t][k] + fit;
+    }
+  }
+  double best = 0;
+  std::vector<long long> diff(s + 1);
+  for (std::size_t x = 0; x < rows.size(); ++x) {
+    const candidate& tx = tables[r.rows[rows[x]].table];
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+      const candidate& ty = tables[r.rows[rows[y]].table];
+      if (x == y || agreement(c, tx, ty) >= 1.0) continue;
+      // diff[k]: bytes of stretches 0 to k-1 that the two read otherwise.
+      std::array<int, 256> sx = symbols_of(tx), sy = symbols_of(ty);
+      for (std::size_t k = 0; k < s; ++k) {
+        long long d = 0;
+        const stretch& st = c.stretches[k];
+        for (std::size_t i = 0; i < st.keys.size(); ++i)
+          if (sx[st.keys[i] & 0xff] != sy[st.keys[i] & 0xff]) d += st.counts[i];
+        diff[k + 1] = diff[k] + d;
+      }
+      for (std::size_t k = 1; k < s; ++k) {
+        double left = pre[x][k] - pre[y][k];
+        double right = (pre[y][s] - pre[y][k]) - (pre[x][s] - pre[x][k]);
+        long long dl = diff[k], dr = diff[s] - diff[k];
+        if (dl < least_part_differing || dr < least_part_differing) continue;
+        double need_left =
+            std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dl));
+        double need_right =
+            std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
+        if (left < need_left || right < need_right) continue;
+        double lead = std::min(left / need_left, right / need_right);
+        if (lead > best) {
+          best = lead;
+          r.first_part = static_cast<int>(rows[x]);
+          r.second_part = static_cast<int>(rows[y]);
+          r.change_page = c.stretches[k].page;
+          r.change_line = c.stretches[k].line;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) {
   ranking r;
   std::vector<pair_count> pairs;
@@ -251,12 +430,17 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
     guess g;
     g.table = t;
     double best = -HUGE_VAL;
-    for (const dense_model& m : ms) {
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+      const dense_model& m = ms[i];
       double fit = c.first >= 0 ? m.single[sym[c.first]] : 0.0;
       for (const pair_count& p : pairs)
         fit += static_cast<double>(p.n) *
                m.pair[static_cast<std::size_t>(sym[p.a]) * scoring_symbols + sym[p.b]];
-      best = std::max(best, fit);
+      g.fits.push_back(fit);
+      if (fit > best) {
+        best = fit;
+        g.model = static_cast<int>(i);
+      }
     }
     // Per cell, the byte the file uses most and the count of the others.
     std::vector<long long> most(scoring_symbols, 0), all(scoring_symbols, 0);
@@ -265,8 +449,11 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
       most[sym[b]] = std::max(most[sym[b]], c.bytes[b]);
       all[sym[b]] += c.bytes[b];
     }
+    double shared = 0;
     for (int s = 0; s < scoring_symbols; ++s)
-      best += shared_cell_bits * static_cast<double>(all[s] - most[s]);
+      shared += shared_cell_bits * static_cast<double>(all[s] - most[s]);
+    best += shared;
+    for (double& f : g.fits) f += shared;
     g.fit = c.n == 0 ? 0.0 : best;
     g.bits = c.n == 0 ? noise_bits : -best / static_cast<double>(c.n);
     g.score = c.n == 0 ? 0 : score_of(g.bits);
@@ -289,15 +476,30 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
     }
   }
   if (r.rows.empty() || c.n == 0) return r;
-  r.fits = r.rows[0].score >= least_score;
-  r.clear = r.fits;
+  const guess& top = r.rows[0];
+  const candidate& first = tables[top.table];
+  r.fits = top.score >= least_score;
+  bool evident = r.fits && top.lost == 0;
+  // The best reading is read best as 8-dot computer braille.
+  const bool computer_braille =
+      top.model >= 0 &&
+      std::string_view(modello::models()[static_cast<std::size_t>(top.model)].name).find('8') !=
+          std::string_view::npos;
   for (std::size_t i = 1; i < r.rows.size(); ++i) {
-    if (agreement(c, tables[r.rows[0].table], tables[r.rows[i].table]) >= same_cells) continue;
-    r.rival = static_cast<int>(i);
-    r.margin = r.rows[0].fit - r.rows[i].fit;
-    r.clear = r.fits && r.margin >= least_margin;
-    break;
+    long long diff = differing(c, first, tables[r.rows[i].table]);
+    if (diff == 0) continue;
+    if (r.rival < 0) {
+      r.rival = static_cast<int>(i);
+      r.margin = top.fit - r.rows[i].fit;
+    }
+    // A table that leaves a byte of the file without a cell did not write it.
+    if (r.rows[i].lost > 0) continue;
+    if ((computer_braille && plain_text_alike(c, first, tables[r.rows[i].table])) ||
+        !told_apart(c, top, r.rows[i], diff))
+      r.alike.push_back(static_cast<int>(i));
   }
+  find_mixture(c, tables, ms, r);
+  r.clear = evident && r.alike.empty() && r.first_part < 0;
   return r;
 }
 
