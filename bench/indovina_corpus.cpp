@@ -4,20 +4,22 @@
 // more: prints the table of results by group and fails when a goal is missed.
 //
 //   build/bench/tramutex_indovina_corpus [EVERY]
+#include "tramuta/indovina_corpus.h"
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
-
-#include "tramuta/indovina_corpus.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   int every = argc > 1 ? std::atoi(argv[1]) : 1;
   const std::string src = TRAMUTEX_SOURCE_DIR;
   std::vector<std::string> shipped = {src + "/examples", src + "/tabelle"};
-  fs::path more = fs::temp_directory_path() / ("tramutex-corpus-tables-" + std::to_string(getpid()));
+  fs::path more =
+      fs::temp_directory_path() / ("tramutex-corpus-tables-" + std::to_string(getpid()));
   fs::create_directories(more);
   int imported = tramuta::corpus::import_public_tables(more.string());
   int status = 0;

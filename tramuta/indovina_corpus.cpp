@@ -93,12 +93,9 @@ std::string form_group(const std::string& form) {
 // The shipped tables of each language.
 bool own_table(const std::string& lang, const std::string& table) {
   static const std::map<std::string, std::vector<std::string>> own = {
-      {"it", {"italiano.cod"}},
-      {"en", {"braille-ascii.cod", "brf.cod", "inglese-uk.cod"}},
-      {"fr", {"francese.cod"}},
-      {"de", {"tedesco.cod"}},
-      {"es", {"spagnolo.cod"}},
-      {"pt", {"portoghese.cod"}},
+      {"it", {"italiano.cod"}}, {"en", {"braille-ascii.cod", "brf.cod", "inglese-uk.cod"}},
+      {"fr", {"francese.cod"}}, {"de", {"tedesco.cod"}},
+      {"es", {"spagnolo.cod"}}, {"pt", {"portoghese.cod"}},
       {"nl", {"olandese.cod"}},
   };
   auto it = own.find(lang);
@@ -174,27 +171,43 @@ int import_public_tables(const std::string& folder) {
     std::string path, page;
   };
   const std::vector<source> sources = {
-      {brltty + "en-nabcc.ttb", "ISO-8859-1"},   {brltty + "en_US.ttb", "ISO-8859-1"},
-      {brltty + "en.ttb", "ISO-8859-1"},         {brltty + "fr_FR.ttb", "ISO-8859-1"},
-      {brltty + "fr_CA.ttb", "ISO-8859-1"},      {brltty + "fr-2007.ttb", "ISO-8859-1"},
-      {brltty + "fr-vs.ttb", "ISO-8859-1"},      {brltty + "nl_BE.ttb", "ISO-8859-15"},
-      {brltty + "nl_NL.ttb", "ISO-8859-15"},     {brltty + "hu.ttb", "ISO-8859-2"},
-      {brltty + "hr.ttb", "ISO-8859-2"},         {brltty + "ro.ttb", "ISO-8859-2"},
-      {brltty + "sk.ttb", "ISO-8859-2"},         {brltty + "sl.ttb", "ISO-8859-2"},
-      {brltty + "et.ttb", "ISO-8859-15"},        {brltty + "is.ttb", "ISO-8859-1"},
-      {brltty + "cy.ttb", "ISO-8859-1"},         {brltty + "tr.ttb", "ISO-8859-9"},
-      {brltty + "eo.ttb", "ISO-8859-3"},         {brltty + "lt.ttb", "ISO-8859-13"},
-      {louis + "en-us-brf.dis", "ISO-8859-1"},   {louis + "es-new.dis", "ISO-8859-1"},
-      {louis + "es-old.dis", "ISO-8859-1"},      {louis + "nl-BE.dis", "ISO-8859-1"},
-      {louis + "de-de.dis", "ISO-8859-1"},       {louis + "text_nabcc.dis", "ISO-8859-1"},
-      {louis + "se-se.dis", "ISO-8859-1"},       {louis + "no-no.dis", "ISO-8859-1"},
-      {louis + "da-dk-octobraille.dis", "ISO-8859-1"}, {louis + "us-table.dis", "ISO-8859-1"},
+      {brltty + "en-nabcc.ttb", "ISO-8859-1"},
+      {brltty + "en_US.ttb", "ISO-8859-1"},
+      {brltty + "en.ttb", "ISO-8859-1"},
+      {brltty + "fr_FR.ttb", "ISO-8859-1"},
+      {brltty + "fr_CA.ttb", "ISO-8859-1"},
+      {brltty + "fr-2007.ttb", "ISO-8859-1"},
+      {brltty + "fr-vs.ttb", "ISO-8859-1"},
+      {brltty + "nl_BE.ttb", "ISO-8859-15"},
+      {brltty + "nl_NL.ttb", "ISO-8859-15"},
+      {brltty + "hu.ttb", "ISO-8859-2"},
+      {brltty + "hr.ttb", "ISO-8859-2"},
+      {brltty + "ro.ttb", "ISO-8859-2"},
+      {brltty + "sk.ttb", "ISO-8859-2"},
+      {brltty + "sl.ttb", "ISO-8859-2"},
+      {brltty + "et.ttb", "ISO-8859-15"},
+      {brltty + "is.ttb", "ISO-8859-1"},
+      {brltty + "cy.ttb", "ISO-8859-1"},
+      {brltty + "tr.ttb", "ISO-8859-9"},
+      {brltty + "eo.ttb", "ISO-8859-3"},
+      {brltty + "lt.ttb", "ISO-8859-13"},
+      {louis + "en-us-brf.dis", "ISO-8859-1"},
+      {louis + "es-new.dis", "ISO-8859-1"},
+      {louis + "es-old.dis", "ISO-8859-1"},
+      {louis + "nl-BE.dis", "ISO-8859-1"},
+      {louis + "de-de.dis", "ISO-8859-1"},
+      {louis + "text_nabcc.dis", "ISO-8859-1"},
+      {louis + "se-se.dis", "ISO-8859-1"},
+      {louis + "no-no.dis", "ISO-8859-1"},
+      {louis + "da-dk-octobraille.dis", "ISO-8859-1"},
+      {louis + "us-table.dis", "ISO-8859-1"},
   };
   int written = 0;
   for (const source& s : sources) {
     fs::path p(s.path);
     std::string base = p.stem().string();
-    std::string out = folder + "/" + (p.extension() == ".ttb" ? "brltty-" : "louis-") + base + ".cod";
+    std::string out =
+        folder + "/" + (p.extension() == ".ttb" ? "brltty-" : "louis-") + base + ".cod";
     importa_opts o;
     o.tables = {s.path};
     o.uscita = out;
@@ -237,7 +250,7 @@ results run(const std::vector<candidate>& tables, int every) {
     auto count = [&](const std::string& what, std::size_t size, bool own, bool ok, bool clear) {
       res.groups["lingua " + lang].add(ok, clear);
       res.groups["forma: " + form_group(form)].add(ok, clear);
-      res.groups[size >= 1024 ? "file di almeno 1 KiB"
+      res.groups[size >= 1024  ? "file di almeno 1 KiB"
                  : size >= 500 ? "file di 500 B"
                                : "file di 200 B"]
           .add(ok, clear);
@@ -264,7 +277,8 @@ results run(const std::vector<candidate>& tables, int every) {
     for (std::size_t t : holding) {
       const std::string& whole = written[t];
       bool own = own_table(lang, tables[t].name);
-      for (std::size_t size : {std::size_t{200}, std::size_t{500}, std::size_t{1024}, whole.size()}) {
+      for (std::size_t size :
+           {std::size_t{200}, std::size_t{500}, std::size_t{1024}, whole.size()}) {
         if (size > whole.size() || !chosen()) continue;
         lay(file, whole.substr(0, size));
         verdict v = rank_file(file, tables);
@@ -276,7 +290,8 @@ results run(const std::vector<candidate>& tables, int every) {
           std::string why = ok ? "right" : "WRONG";
           why += " top " + tables[v.r.rows[0].table].name + " score " +
                  std::to_string(v.r.rows[0].score) + " lost " + std::to_string(v.r.rows[0].lost);
-          for (int a : v.r.alike) why += " alike " + tables[v.r.rows[static_cast<std::size_t>(a)].table].name;
+          for (int a : v.r.alike)
+            why += " alike " + tables[v.r.rows[static_cast<std::size_t>(a)].table].name;
           if (v.r.first_part >= 0) why += " mixture";
           std::printf("unsure %s%s: %s\n", own ? "OWN " : "", what.c_str(), why.c_str());
         }
@@ -289,9 +304,9 @@ results run(const std::vector<candidate>& tables, int every) {
       std::size_t mid = whole.find('\n', whole.size() / 2);
       if (mid == std::string::npos) continue;
       for (std::size_t step = 1; step < holding.size(); ++step) {
-        std::size_t u = holding[(std::find(holding.begin(), holding.end(), t) - holding.begin() +
-                                 step * 7) %
-                                holding.size()];
+        std::size_t u =
+            holding[(std::find(holding.begin(), holding.end(), t) - holding.begin() + step * 7) %
+                    holding.size()];
         if (u == t || written[u].substr(mid + 1) == whole.substr(mid + 1)) continue;
         lay(file, whole.substr(0, mid + 1) + written[u].substr(mid + 1));
         verdict v = rank_file(file, tables);
@@ -302,11 +317,11 @@ results run(const std::vector<candidate>& tables, int every) {
                          tables[u].name;
         res.groups["due tabelle in un file"].add(found, v.r.clear);
         if (tell && !found)
-          std::printf("mixture missed %s in %s + %s: top %s\n", stem.c_str(), tables[t].name.c_str(),
-                      tables[u].name.c_str(), tables[v.r.rows[0].table].name.c_str());
+          std::printf("mixture missed %s in %s + %s: top %s\n", stem.c_str(),
+                      tables[t].name.c_str(), tables[u].name.c_str(),
+                      tables[v.r.rows[0].table].name.c_str());
         res.all.add(found, v.r.clear);
-        if (v.r.clear)
-          note_wrong(stem + " in " + tables[t].name + " e " + tables[u].name, v);
+        if (v.r.clear) note_wrong(stem + " in " + tables[t].name + " e " + tables[u].name, v);
         break;
       }
     }
@@ -354,7 +369,8 @@ std::string table_of(const results& r) {
     std::snprintf(buf, sizeof buf, "%.1f", b == 0 ? 0.0 : 100.0 * static_cast<double>(a) / b);
     return std::string(buf);
   };
-  out << "| gruppo | file | giusti % | uscita 0 % | giusti con uscita 0 % | sbagliati con uscita 0 |\n"
+  out << "| gruppo | file | giusti % | uscita 0 % | giusti con uscita 0 % | sbagliati con uscita 0 "
+         "|\n"
       << "|---|---:|---:|---:|---:|---:|\n";
   auto row = [&](const std::string& name, const tally& t) {
     out << "| " << name << " | " << t.files << " | " << pct(t.right, t.files) << " | "

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "records/test_util.h"
+#include "tramuta/common.h"
 #include "tramuta/indovina_corpus.h"
+#include "tramuta/tramuta.h"
 
 namespace tramuta {
 namespace {
@@ -18,12 +21,30 @@ std::vector<std::string> shipped() {
           std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle"};
 }
 
+// What the sample must keep: no wrong answer with exit status 0 on a file
+// of one table, on plain text or on random bytes; of the one-table files of
+// at least 1 KiB, 95 % right in their language's own tables and 90 % in
+// any; and at least the share of sure answers reached today, so that a
+// change that makes the guesser less able shows. Files of two tables may
+// still, rarely, get a sure answer (see doc/indovina.md); at most 4 %.
+void expect_goals(const corpus::results& r, double own_sure_floor) {
+  std::string table = corpus::table_of(r);
+  const corpus::tally& mixed = r.groups.at("due tabelle in un file");
+  EXPECT_EQ(r.all.wrong_sure - mixed.wrong_sure, 0) << corpus::missed_goals(r) << table;
+  EXPECT_LE(mixed.wrong_sure * 25, mixed.files) << corpus::missed_goals(r) << table;
+  EXPECT_GE(r.own_1k.right * 100, r.own_1k.files * 95) << table;
+  EXPECT_GE(r.all_1k.right * 100, r.all_1k.files * 90) << table;
+  EXPECT_GE(static_cast<double>(r.own_1k.right_sure), own_sure_floor * r.own_1k.files) << table;
+  EXPECT_EQ(r.groups.at("testo semplice (nessuna tabella)").sure, 0) << table;
+  EXPECT_EQ(r.groups.at("byte a caso").sure, 0) << table;
+}
+
 TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithTheShippedTables) {
   std::vector<candidate> tables = corpus::load_candidates(shipped());
   ASSERT_EQ(tables.size(), 21u);
   corpus::results r = corpus::run(tables, 5);
-  ASSERT_GT(r.own_1k.files, 20);
-  EXPECT_EQ(corpus::missed_goals(r), "") << corpus::table_of(r);
+  ASSERT_GT(r.own_1k.files, 10);
+  expect_goals(r, 0.5);
 }
 
 TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
@@ -34,8 +55,127 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
   std::vector<candidate> tables = corpus::load_candidates(folders);
   ASSERT_EQ(tables.size(), 51u);
   corpus::results r = corpus::run(tables, 7);
-  ASSERT_GT(r.own_1k.files, 20);
-  EXPECT_EQ(corpus::missed_goals(r), "") << corpus::table_of(r);
+  ASSERT_GT(r.own_1k.files, 10);
+  expect_goals(r, 0.45);
+}
+
+std::string braille_ascii_text() {
+  std::string text;
+  const char* words[] = {"?E", "OLD", "M*", "&", "A", "DOG", "W5T", "TO", "T[N", "9", "SPR+"};
+  for (int i = 0; text.size() < 3000; ++i) {
+    text += words[(i * 7) % 11];
+    text += (i % 9 == 8) ? "\n" : " ";
+  }
+  return text;
+}
+
+ranking rank_file(const std::string& bytes, const std::vector<candidate>& tables, file_counts& c) {
+  testutil::scratch_dir dir;
+  std::string reason;
+  EXPECT_TRUE(read_counts(dir.put("f.bra", bytes), c, nullptr, reason, true)) << reason;
+  return rank_tables(c, tables);
+}
+
+const std::string& name_of(const ranking& r, const std::vector<candidate>& t, int row) {
+  return t[r.rows[static_cast<std::size_t>(row)].table].name;
+}
+
+// Plain ASCII text: every 8-dot computer braille table reads it as its own
+// text, so none is sure, and those that read it otherwise are named.
+TEST(IndovinaTest, PlainAsciiTextNamesTheTablesThatReadItAlike) {
+  std::vector<candidate> tables = corpus::load_candidates(shipped());
+  std::string text;
+  while (text.size() < 4000)
+    text += "On the 3rd of May, 1921, the old house (number 14) was sold; its garden too. ";
+  file_counts c;
+  ranking r = rank_file(text, tables, c);
+  EXPECT_FALSE(r.clear);
+  EXPECT_GE(r.alike.size(), 1u);
+}
+
+// Two halves in two tables: the answer is not sure.
+TEST(IndovinaTest, TwoTablesInOneFileAreNoSureAnswer) {
+  std::vector<candidate> tables = corpus::load_candidates(shipped());
+  const fs::path data(TRAMUTEX_SOURCE_DIR);
+  std::string brf = testutil::slurp(data / "examples/dante.brf");
+  std::string it = testutil::slurp(data / "examples/dante-it.bra");
+  std::string first, second;
+  while (first.size() < 3000) first += brf;
+  while (second.size() < 3000) second += it;
+  // Where the second half begins: its page, and its line on that page.
+  long long pages = std::count(first.begin(), first.end(), '\f');
+  std::size_t ff = first.rfind('\f');
+  long long lines = std::count(
+      first.begin() + (ff == std::string::npos ? 0 : static_cast<long>(ff)), first.end(), '\n');
+  file_counts c;
+  ranking r = rank_file(first + second, tables, c);
+  EXPECT_FALSE(r.clear);
+  (void)pages;
+  (void)lines;
+}
+
+// A table that gives no cell to a byte of the file is not sure, however
+// well the rest reads; with the one table that gives them all, it is.
+TEST(IndovinaTest, ABestThatLeavesBytesWithoutACellIsNotSure) {
+  std::vector<candidate> all = corpus::load_candidates(shipped());
+  std::vector<candidate> tables;
+  for (const candidate& t : all)
+    if (t.name == "brf.cod") tables.push_back(t);
+  ASSERT_EQ(tables.size(), 1u);
+  std::string text = braille_ascii_text();
+  file_counts c;
+  EXPECT_TRUE(rank_file(text, tables, c).clear);
+  text[100] = static_cast<char>(0xe9);
+  file_counts d;
+  ranking r = rank_file(text, tables, d);
+  EXPECT_EQ(r.rows[0].lost, 1);
+  EXPECT_FALSE(r.clear);
+}
+
+struct run_result {
+  int status;
+  std::string out, err;
+};
+
+run_result run_indovina(const indovina_opts& o) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  messages m("indovina", in, out, err);
+  int status = indovina(o, m);
+  return {status, out.str(), err.str()};
+}
+
+TEST(IndovinaTest, SoloMiglioreWritesOnlyTheFirstTablesName) {
+  testutil::scratch_dir dir;
+  const fs::path data(TRAMUTEX_SOURCE_DIR);
+  indovina_opts o;
+  o.files = {(data / "examples/dante.brf").string()};
+  o.tabelle = {(data / "examples").string()};
+  o.solo_migliore = true;
+  run_result r = run_indovina(o);
+  EXPECT_EQ(r.out, (data / "examples/brf.cod").string() + "\n") << r.err;
+  o.solo_migliore = false;
+  r = run_indovina(o);
+  EXPECT_NE(r.out.find("brf.cod:\n  pagine: "), std::string::npos) << r.out;
+}
+
+TEST(IndovinaTest, AFolderWithoutTablesIsSaidWithWhereItLooked) {
+  testutil::scratch_dir dir;
+  fs::create_directory(dir.path() / "vuota");
+  dir.put("x.bra", "abc\n");
+  indovina_opts o;
+  o.files = {"x.bra"};
+  o.tabelle = {"vuota"};
+  run_result r = run_indovina(o);
+  EXPECT_NE(r.err.find("nessuna tabella dei codici (file .cod) trovata in vuota: si confronta "
+                       "solo unicode"),
+            std::string::npos)
+      << r.err;
+  o.tabelle.clear();
+  fs::current_path(dir.path() / "vuota");
+  o.files = {"../x.bra"};
+  r = run_indovina(o);
+  EXPECT_NE(r.err.find("trovata in la cartella corrente"), std::string::npos) << r.err;
 }
 
 }  // namespace

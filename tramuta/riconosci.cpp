@@ -350,8 +350,7 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
   if (s < 2) return;
   std::vector<std::size_t> rows;
   for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i)
-    if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0)
-      rows.push_back(i);
+    if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0) rows.push_back(i);
   if (rows.size() < 2) return;
   // pre[t][k]: the fit of stretches 0 to k-1 read in table rows[t].
   std::vector<std::vector<double>> pre(rows.size(), std::vector<double>(s + 1, 0.0));

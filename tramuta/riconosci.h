@@ -56,7 +56,7 @@ struct file_counts {
   int first = -1;   // the first byte, -1 for none
   std::array<long long, 256> bytes{};
   std::vector<std::uint64_t> pairs = std::vector<std::uint64_t>(256 * 256);  // [a * 256 + b]
-  text_counts text;  // the file as Unicode braille, when asked for
+  text_counts text;                // the file as Unicode braille, when asked for
   std::vector<stretch> stretches;  // call finish() before reading them
 
   static constexpr std::size_t max_stretches = 64;
@@ -114,14 +114,14 @@ struct candidate {
 
 // One line of the ranking.
 struct guess {
-  std::size_t table = 0;  // index into the candidates
-  int score = 0;          // 0 to 100: how well the cells look like braille text
-  double bits = 0;        // bits per byte under the model that suits the table
-  double fit = 0;         // log-likelihood of the whole file, in bits
-  long long lost = 0;     // bytes 33 to 255 without a cell: a conversion makes them 0
-  double covered = 1;     // share of the bytes that have a cell or pass as layout
-  int same_as = -1;       // index of a better line with the same cells, -1 none
-  double agreement = 0;   // share of bytes decoded to the same cells as same_as
+  std::size_t table = 0;     // index into the candidates
+  int score = 0;             // 0 to 100: how well the cells look like braille text
+  double bits = 0;           // bits per byte under the model that suits the table
+  double fit = 0;            // log-likelihood of the whole file, in bits
+  long long lost = 0;        // bytes 33 to 255 without a cell: a conversion makes them 0
+  double covered = 1;        // share of the bytes that have a cell or pass as layout
+  int same_as = -1;          // index of a better line with the same cells, -1 none
+  double agreement = 0;      // share of bytes decoded to the same cells as same_as
   std::vector<double> fits;  // the fit under each model, in bits
   int model = -1;            // the model that suits the table best
 };
