@@ -90,7 +90,8 @@ TEST(IndovinaTest, PlainAsciiTextNamesTheTablesThatReadItAlike) {
   file_counts c;
   ranking r = rank_file(text, tables, c);
   EXPECT_FALSE(r.clear);
-  EXPECT_GE(r.alike.size(), 1u);
+  ASSERT_GE(r.alike.size(), 1u);
+  for (int a : r.alike) EXPECT_NE(name_of(r, tables, a), name_of(r, tables, 0));
 }
 
 // Two halves in two tables: the answer is not sure.
