@@ -103,6 +103,16 @@ bool own_table(const std::string& lang, const std::string& table) {
   return std::find(it->second.begin(), it->second.end(), table) != it->second.end();
 }
 
+// True when the two tables read every byte of bytes as the same cell.
+bool read_alike(std::string_view bytes, const candidate& a, const candidate& b) {
+  if (a.unicode || b.unicode) return a.unicode == b.unicode;
+  for (char ch : bytes) {
+    unsigned char x = static_cast<unsigned char>(ch);
+    if (x > 32 && a.kod[x] != b.kod[x]) return false;
+  }
+  return true;
+}
+
 struct verdict {
   ranking r;
   file_counts c;
@@ -310,11 +320,15 @@ results run(const std::vector<candidate>& tables, int every) {
         if (u == t || written[u].substr(mid + 1) == whole.substr(mid + 1)) continue;
         lay(file, whole.substr(0, mid + 1) + written[u].substr(mid + 1));
         verdict v = rank_file(file, tables);
-        bool found = v.r.first_part >= 0 &&
-                     tables[v.r.rows[static_cast<std::size_t>(v.r.first_part)].table].name ==
-                         tables[t].name &&
-                     tables[v.r.rows[static_cast<std::size_t>(v.r.second_part)].table].name ==
-                         tables[u].name;
+        std::string mixed = whole.substr(0, mid + 1) + written[u].substr(mid + 1);
+        auto row = [&](int i) -> const candidate& {
+          return tables[v.r.rows[static_cast<std::size_t>(i)].table];
+        };
+        bool found =
+            v.r.first_part >= 0 &&
+            read_alike(std::string_view(mixed).substr(0, mid + 1), row(v.r.first_part),
+                       tables[t]) &&
+            read_alike(std::string_view(mixed).substr(mid + 1), row(v.r.second_part), tables[u]);
         res.groups["due tabelle in un file"].add(found, v.r.clear);
         if (tell && !found)
           std::printf("mixture missed %s in %s + %s: top %s\n", stem.c_str(),

@@ -292,6 +292,21 @@ std::array<int, 256> symbols_of(const candidate& t) {
   return sym;
 }
 
+// What each byte costs for sharing its cell with a byte the file uses more
+// (shared_cell_bits), 0 for the byte each cell is written with most.
+std::array<double, 256> shared_costs(const file_counts& c, const std::array<int, 256>& sym) {
+  std::array<double, 256> cost{};
+  std::vector<int> most(scoring_symbols, -1);
+  for (int b = 33; b < 256; ++b) {
+    if (sym[b] == sym_nocell || c.bytes[b] == 0) continue;
+    int& m = most[sym[b]];
+    if (m < 0 || c.bytes[b] > c.bytes[m]) m = b;
+  }
+  for (int b = 33; b < 256; ++b)
+    if (sym[b] != sym_nocell && c.bytes[b] != 0 && most[sym[b]] != b) cost[b] = shared_cell_bits;
+  return cost;
+}
+
 // Bytes of the file that the two candidates read as different cells.
 long long differing(const file_counts& c, const candidate& a, const candidate& b) {
   return static_cast<long long>(std::lround((1.0 - agreement(c, a, b)) * static_cast<double>(c.n)));
@@ -358,13 +373,15 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
     const guess& g = r.rows[rows[t]];
     const dense_model& m = ms[static_cast<std::size_t>(g.model)];
     std::array<int, 256> sym = symbols_of(tables[g.table]);
+    std::array<double, 256> cost = shared_costs(c, sym);
     for (std::size_t k = 0; k < s; ++k) {
       const stretch& st = c.stretches[k];
       double fit = 0;
       for (std::size_t i = 0; i < st.keys.size(); ++i)
         fit += static_cast<double>(st.counts[i]) *
-               m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
-                      sym[st.keys[i] & 0xff]];
+               (m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
+                       sym[st.keys[i] & 0xff]] +
+                cost[st.keys[i] & 0xff]);
       pre[t][k + 1] = pre[t][k] + fit;
     }
   }
@@ -393,6 +410,10 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dl));
         double need_right =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
+        // Part of the file, from its start or to its end, read better in
+        // another table than in the best: doubt, even where the rest does
+        // not show the second table plainly.
+        if (rows[x] == 0 && (-left >= need_left || right >= need_right)) r.part_doubt = true;
         if (left < need_left || right < need_right) continue;
         double lead = std::min(left / need_left, right / need_right);
         if (lead > best) {
@@ -498,7 +519,7 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
       r.alike.push_back(static_cast<int>(i));
   }
   find_mixture(c, tables, ms, r);
-  r.clear = evident && r.alike.empty() && r.first_part < 0;
+  r.clear = evident && r.alike.empty() && r.first_part < 0 && !r.part_doubt;
   return r;
 }
 

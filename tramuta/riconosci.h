@@ -144,6 +144,9 @@ struct ranking {
   // seems to hold one table.
   int first_part = -1, second_part = -1;
   long long change_page = 0, change_line = 0;
+  // Some part of the file, from its start or to its end, is read better in
+  // another table than in the best.
+  bool part_doubt = false;
 };
 
 // Share of the file's bytes to which both tables give the same cell (the same
