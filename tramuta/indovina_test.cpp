@@ -76,6 +76,13 @@ ranking rank_file(const std::string& bytes, const std::vector<candidate>& tables
   return rank_tables(c, tables);
 }
 
+const codes& named_kod(const std::vector<candidate>& tables, const std::string& name) {
+  for (const candidate& t : tables)
+    if (t.name == name) return t.kod;
+  ADD_FAILURE() << "no table " << name;
+  return tables.front().kod;
+}
+
 const std::string& name_of(const ranking& r, const std::vector<candidate>& t, int row) {
   return t[r.rows[static_cast<std::size_t>(row)].table].name;
 }
@@ -94,25 +101,44 @@ TEST(IndovinaTest, PlainAsciiTextNamesTheTablesThatReadItAlike) {
   for (int a : r.alike) EXPECT_NE(name_of(r, tables, a), name_of(r, tables, 0));
 }
 
-// Two halves in two tables: the answer is not sure.
-TEST(IndovinaTest, TwoTablesInOneFileAreNoSureAnswer) {
-  std::vector<candidate> tables = corpus::load_candidates(shipped());
+// Two halves in two tables (of examples/, where each half is read so by one
+// table only): the file is said to hold both, with the page
+// and the line where the second begins, and the answer is not sure.
+TEST(IndovinaTest, TwoTablesInOneFileAreToldWithWhereTheChangeComes) {
+  std::vector<candidate> tables =
+      corpus::load_candidates({std::string(TRAMUTEX_SOURCE_DIR) + "/examples"});
   const fs::path data(TRAMUTEX_SOURCE_DIR);
   std::string brf = testutil::slurp(data / "examples/dante.brf");
   std::string it = testutil::slurp(data / "examples/dante-it.bra");
   std::string first, second;
   while (first.size() < 3000) first += brf;
   while (second.size() < 3000) second += it;
-  // Where the second half begins: its page, and its line on that page.
-  long long pages = std::count(first.begin(), first.end(), '\f');
-  std::size_t ff = first.rfind('\f');
-  long long lines = std::count(
-      first.begin() + (ff == std::string::npos ? 0 : static_cast<long>(ff)), first.end(), '\n');
   file_counts c;
   ranking r = rank_file(first + second, tables, c);
   EXPECT_FALSE(r.clear);
-  (void)pages;
-  (void)lines;
+  ASSERT_GE(r.first_part, 0) << "not found";
+  // Each part is read as the table it was written in reads it (another
+  // table may read the same bytes alike).
+  auto reads_as = [&](int row, std::string_view bytes, const std::string& truth) {
+    const codes& a = tables[r.rows[static_cast<std::size_t>(row)].table].kod;
+    const codes& b = named_kod(tables, truth);
+    for (char ch : bytes)
+      if (static_cast<unsigned char>(ch) > 32 &&
+          a[static_cast<unsigned char>(ch)] != b[static_cast<unsigned char>(ch)])
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(reads_as(r.first_part, first, "brf.cod")) << name_of(r, tables, r.first_part);
+  EXPECT_TRUE(reads_as(r.second_part, second, "italiano.cod")) << name_of(r, tables, r.second_part);
+  // The change is found to within a stretch of the file (128 bytes here),
+  // and told as the page and the line of that stretch.
+  EXPECT_LE(std::abs(r.change_byte - static_cast<long long>(first.size())), 256);
+  std::string before = (first + second).substr(0, static_cast<std::size_t>(r.change_byte));
+  std::size_t ff = before.rfind('\f');
+  EXPECT_EQ(r.change_page, 1 + std::count(before.begin(), before.end(), '\f'));
+  EXPECT_EQ(r.change_line,
+            1 + std::count(before.begin() + (ff == std::string::npos ? 0 : static_cast<long>(ff)),
+                           before.end(), '\n'));
 }
 
 // A table that gives no cell to a byte of the file is not sure, however

@@ -367,25 +367,34 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
   for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i)
     if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0) rows.push_back(i);
   if (rows.size() < 2) return;
-  // pre[t][k]: the fit of stretches 0 to k-1 read in table rows[t].
-  std::vector<std::vector<double>> pre(rows.size(), std::vector<double>(s + 1, 0.0));
+  // head[t][k]: the best fit, under one model, of stretches 0 to k-1 read
+  // in table rows[t]; tail[t][k] the same of stretches k to the last.
+  std::vector<std::vector<double>> head(rows.size(), std::vector<double>(s + 1, -HUGE_VAL)),
+      tail = head;
+  std::vector<double> pre(s + 1);
   for (std::size_t t = 0; t < rows.size(); ++t) {
     const guess& g = r.rows[rows[t]];
-    const dense_model& m = ms[static_cast<std::size_t>(g.model)];
     std::array<int, 256> sym = symbols_of(tables[g.table]);
     std::array<double, 256> cost = shared_costs(c, sym);
-    for (std::size_t k = 0; k < s; ++k) {
-      const stretch& st = c.stretches[k];
-      double fit = 0;
-      for (std::size_t i = 0; i < st.keys.size(); ++i)
-        fit += static_cast<double>(st.counts[i]) *
-               (m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
-                       sym[st.keys[i] & 0xff]] +
-                cost[st.keys[i] & 0xff]);
-      pre[t][k + 1] = pre[t][k] + fit;
+    for (const dense_model& m : ms) {
+      pre[0] = 0;
+      for (std::size_t k = 0; k < s; ++k) {
+        const stretch& st = c.stretches[k];
+        double fit = 0;
+        for (std::size_t i = 0; i < st.keys.size(); ++i)
+          fit += static_cast<double>(st.counts[i]) *
+                 (m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
+                         sym[st.keys[i] & 0xff]] +
+                  cost[st.keys[i] & 0xff]);
+        pre[k + 1] = pre[k] + fit;
+      }
+      for (std::size_t k = 0; k <= s; ++k) {
+        head[t][k] = std::max(head[t][k], pre[k]);
+        tail[t][k] = std::max(tail[t][k], pre[s] - pre[k]);
+      }
     }
   }
-  double best = 0;
+  double best = -HUGE_VAL;
   std::vector<long long> diff(s + 1);
   for (std::size_t x = 0; x < rows.size(); ++x) {
     const candidate& tx = tables[r.rows[rows[x]].table];
@@ -402,8 +411,8 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         diff[k + 1] = diff[k] + d;
       }
       for (std::size_t k = 1; k < s; ++k) {
-        double left = pre[x][k] - pre[y][k];
-        double right = (pre[y][s] - pre[y][k]) - (pre[x][s] - pre[x][k]);
+        double left = head[x][k] - head[y][k];
+        double right = tail[y][k] - tail[x][k];
         long long dl = diff[k], dr = diff[s] - diff[k];
         if (dl < least_part_differing || dr < least_part_differing) continue;
         double need_left =
@@ -415,12 +424,14 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         // not show the second table plainly.
         if (rows[x] == 0 && (-left >= need_left || right >= need_right)) r.part_doubt = true;
         if (left < need_left || right < need_right) continue;
-        double lead = std::min(left / need_left, right / need_right);
-        if (lead > best) {
-          best = lead;
+        // Of the readings in two parts, the one that fits best.
+        double fit = head[x][k] + tail[y][k];
+        if (fit > best) {
+          best = fit;
           r.first_part = static_cast<int>(rows[x]);
           r.second_part = static_cast<int>(rows[y]);
           r.change_page = c.stretches[k].page;
+          r.change_byte = c.stretches[k].start;
           r.change_line = c.stretches[k].line;
         }
       }

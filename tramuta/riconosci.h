@@ -143,7 +143,7 @@ struct ranking {
   // the rest, and the stretch where the second begins; -1 when the file
   // seems to hold one table.
   int first_part = -1, second_part = -1;
-  long long change_page = 0, change_line = 0;
+  long long change_page = 0, change_line = 0, change_byte = 0;
   // Some part of the file, from its start or to its end, is read better in
   // another table than in the best.
   bool part_doubt = false;
