@@ -450,6 +450,9 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
         pairs.push_back({static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), n});
 
   const std::vector<dense_model>& ms = models();
+  std::vector<std::uint64_t> dense(static_cast<std::size_t>(scoring_symbols) * scoring_symbols);
+  std::vector<std::uint32_t> symbol_pairs;
+  std::vector<std::pair<std::uint32_t, double>> scored;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     if (tables[t].unicode) {
       r.rows.push_back(score_text(c.text, t, ms));
@@ -460,13 +463,24 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
     for (int b = 0; b < 256; ++b) sym[b] = symbol_of(kod, b);
     guess g;
     g.table = t;
+    // The pairs of bytes as pairs of symbols: bytes without a cell, and
+    // bytes that share a cell, make fewer pairs to score under each model.
+    symbol_pairs.clear();
+    for (const pair_count& p : pairs) {
+      std::size_t k = static_cast<std::size_t>(sym[p.a]) * scoring_symbols + sym[p.b];
+      if (dense[k] == 0) symbol_pairs.push_back(static_cast<std::uint32_t>(k));
+      dense[k] += p.n;
+    }
+    scored.clear();
+    for (std::uint32_t k : symbol_pairs) {
+      scored.push_back({k, static_cast<double>(dense[k])});
+      dense[k] = 0;
+    }
     double best = -HUGE_VAL;
     for (std::size_t i = 0; i < ms.size(); ++i) {
       const dense_model& m = ms[i];
       double fit = c.first >= 0 ? m.single[sym[c.first]] : 0.0;
-      for (const pair_count& p : pairs)
-        fit += static_cast<double>(p.n) *
-               m.pair[static_cast<std::size_t>(sym[p.a]) * scoring_symbols + sym[p.b]];
+      for (const auto& [k, n] : scored) fit += n * m.pair[k];
       g.fits.push_back(fit);
       if (fit > best) {
         best = fit;
@@ -529,7 +543,7 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
         !told_apart(c, top, r.rows[i], diff))
       r.alike.push_back(static_cast<int>(i));
   }
-  find_mixture(c, tables, ms, r);
+  if (r.fits) find_mixture(c, tables, ms, r);
   r.clear = evident && r.alike.empty() && r.first_part < 0 && !r.part_doubt;
   return r;
 }
