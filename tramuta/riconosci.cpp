@@ -543,7 +543,9 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
         !told_apart(c, top, r.rows[i], diff))
       r.alike.push_back(static_cast<int>(i));
   }
-  if (r.fits) find_mixture(c, tables, ms, r);
+  // Two tables are looked for where the file reads as braille at all: half
+  // of it well read makes a score of some tens.
+  if (top.score >= least_score / 4) find_mixture(c, tables, ms, r);
   r.clear = evident && r.alike.empty() && r.first_part < 0 && !r.part_doubt;
   return r;
 }
