@@ -99,7 +99,7 @@ runner setup_indovina(CLI::App& app) {
   add_paper_options(app, o->carta);
   app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
   app.add_flag("--solo-migliore", o->solo_migliore,
-               "scrive solo il nome della prima tabella (lo stato di uscita dice se è sicura)");
+               "scrive solo il nome della prima tabella (lo stato dice se è sicura)");
   app.add_option("FILE", o->files,
                  "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
                  "(TABELLA.cod, unicode)")

@@ -414,7 +414,6 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         double left = head[x][k] - head[y][k];
         double right = tail[y][k] - tail[x][k];
         long long dl = diff[k], dr = diff[s] - diff[k];
-        if (dl < least_part_differing || dr < least_part_differing) continue;
         double need_left =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dl));
         double need_right =
@@ -422,7 +421,16 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         // Part of the file, from its start or to its end, read better in
         // another table than in the best: doubt, even where the rest does
         // not show the second table plainly.
-        if (rows[x] == 0 && (-left >= need_left || right >= need_right)) r.part_doubt = true;
+        // The same evidence is asked of the best on each part as on the
+        // whole file.
+        if (rows[x] == 0) {
+          double doubt_left = std::max(least_lead, least_lead_per_byte * static_cast<double>(dl));
+          double doubt_right = std::max(least_lead, least_lead_per_byte * static_cast<double>(dr));
+          if ((dl >= least_differing && -left >= doubt_left) ||
+              (dr >= least_differing && right >= doubt_right))
+            r.part_doubt = true;
+        }
+        if (dl < least_part_differing || dr < least_part_differing) continue;
         if (left < need_left || right < need_right) continue;
         // Of the readings in two parts, the one that fits best.
         double fit = head[x][k] + tail[y][k];
