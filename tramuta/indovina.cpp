@@ -207,14 +207,14 @@ int indovina(const indovina_opts& o, messages& m) {
     if (counts.n == 0) {
       m.warning(file, "il file è vuoto: nessuna tabella si riconosce");
       here = 1;
-    } else if (!r.fits) {
-      m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
-      here = 1;
     } else if (r.first_part >= 0) {
       m.warning(file, "il file sembra contenere due tabelle: " + name_of(r.first_part) + ", poi " +
                           name_of(r.second_part) + " dalla pagina " +
                           std::to_string(r.change_page) + ", riga " +
                           std::to_string(r.change_line) + " circa");
+      here = 1;
+    } else if (!r.fits) {
+      m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
       here = 1;
     } else if (r.rows[0].lost > 0) {
       m.warning(file, top + " non dà una cella a " + bytes_text(r.rows[0].lost) +

@@ -186,6 +186,40 @@ TEST(IndovinaTest, SoloMiglioreWritesOnlyTheFirstTablesName) {
   EXPECT_NE(r.out.find("brf.cod:\n  pagine: "), std::string::npos) << r.out;
 }
 
+// The warnings of the answers that are not sure, as the user reads them.
+TEST(IndovinaTest, AnAnswerThatIsNotSureSaysWhy) {
+  testutil::scratch_dir dir;
+  const fs::path data(TRAMUTEX_SOURCE_DIR);
+  std::string brf = testutil::slurp(data / "examples/dante.brf");
+  std::string it = testutil::slurp(data / "examples/dante-it.bra");
+  std::string first, second;
+  while (first.size() < 3000) first += brf;
+  while (second.size() < 3000) second += it;
+  dir.put("due.bra", first + second);
+  std::string ascii;
+  while (ascii.size() < 4000)
+    ascii += "The old house (number 14) was sold in 1921; its garden too. ";
+  dir.put("testo.txt", ascii);
+  indovina_opts o;
+  o.tabelle = {(data / "examples").string()};
+  o.solo_migliore = true;
+  o.files = {"due.bra"};
+  run_result r = run_indovina(o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tramuta indovina: due.bra: avviso: il file sembra contenere due tabelle: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("brf.cod, poi "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("italiano.cod dalla pagina "), std::string::npos) << r.err;
+  o.files = {"testo.txt"};
+  r = run_indovina(o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(" non si distinguono da ciò che il file contiene: leggono diversamente "
+                       "alcuni byte, ma ogni lettura sembra testo Braille\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(IndovinaTest, AFolderWithoutTablesIsSaidWithWhereItLooked) {
   testutil::scratch_dir dir;
   fs::create_directory(dir.path() / "vuota");

@@ -3,7 +3,6 @@
 #include "tramuta/riconosci.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "records/blockfile.h"
@@ -326,15 +325,20 @@ constexpr double least_lead_per_byte = 1.0;
 constexpr double plausible_bits = 0.3;
 
 // True when the file holds only ASCII bytes (and layout), and the two
-// tables give every letter of ASCII the same cell: then each reads the
-// file as its own computer braille of a plain text, and where they differ
-// (digits, punctuation) nothing in the file says which it is.
+// tables give the small letters of ASCII the same cells: then each reads
+// the file as its own computer braille of a plain text, and where they
+// differ (capitals with or without dot 7, digits, punctuation) nothing in
+// the file says which it is.
+// How much worse, in bits a byte, the other reading of such a file may fit
+// and still be read as text.
+constexpr double plain_text_bits = 0.6;
+
 bool plain_text_alike(const file_counts& c, const candidate& a, const candidate& b) {
   if (a.unicode || b.unicode) return false;
   for (int x = 128; x < 256; ++x)
     if (c.bytes[x] != 0) return false;
-  for (int x = 'A'; x <= 'z'; ++x)
-    if (std::isalpha(x) && a.kod[x] != b.kod[x]) return false;
+  for (int x = 'a'; x <= 'z'; ++x)
+    if (a.kod[x] != b.kod[x]) return false;
   return true;
 }
 
@@ -533,11 +537,6 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
   const candidate& first = tables[top.table];
   r.fits = top.score >= least_score;
   bool evident = r.fits && top.lost == 0;
-  // The best reading is read best as 8-dot computer braille.
-  const bool computer_braille =
-      top.model >= 0 &&
-      std::string_view(modello::models()[static_cast<std::size_t>(top.model)].name).find('8') !=
-          std::string_view::npos;
   for (std::size_t i = 1; i < r.rows.size(); ++i) {
     long long diff = differing(c, first, tables[r.rows[i].table]);
     if (diff == 0) continue;
@@ -547,7 +546,8 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
     }
     // A table that leaves a byte of the file without a cell did not write it.
     if (r.rows[i].lost > 0) continue;
-    if ((computer_braille && plain_text_alike(c, first, tables[r.rows[i].table])) ||
+    if ((r.rows[i].bits <= top.bits + plain_text_bits &&
+         plain_text_alike(c, first, tables[r.rows[i].table])) ||
         !told_apart(c, top, r.rows[i], diff))
       r.alike.push_back(static_cast<int>(i));
   }
