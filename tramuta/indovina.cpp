@@ -164,9 +164,9 @@ int indovina(const indovina_opts& o, messages& m) {
   if (!folders.empty() && tables.size() == 1 && tables[0].unicode) {
     std::string where;
     for (const std::string& d : folders)
-      where += (where.empty() ? "" : ", ") + (d == "." ? std::string("la cartella corrente") : d);
-    m.warning("", "nessuna tabella dei codici (file .cod) trovata in " + where +
-                      ": si confronta solo unicode");
+      where += (where.empty() ? "" : ", ") + (d == "." ? std::string("cartella corrente") : d);
+    m.warning("", "nessuna tabella dei codici (file .cod) trovata in: " + where +
+                      "; si confronta solo unicode");
   }
 
   const bool with_unicode =

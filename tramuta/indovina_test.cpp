@@ -228,15 +228,17 @@ TEST(IndovinaTest, AFolderWithoutTablesIsSaidWithWhereItLooked) {
   o.files = {"x.bra"};
   o.tabelle = {"vuota"};
   run_result r = run_indovina(o);
-  EXPECT_NE(r.err.find("nessuna tabella dei codici (file .cod) trovata in vuota: si confronta "
-                       "solo unicode"),
+  EXPECT_NE(r.err.find("nessuna tabella dei codici (file .cod) trovata in: vuota; si "
+                       "confronta solo unicode"),
             std::string::npos)
       << r.err;
   o.tabelle.clear();
   fs::current_path(dir.path() / "vuota");
   o.files = {"../x.bra"};
   r = run_indovina(o);
-  EXPECT_NE(r.err.find("trovata in la cartella corrente"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("trovata in: cartella corrente; si confronta solo unicode"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -712,7 +712,7 @@ const std::vector<e2e::row> tramuta_rows = {
         .out = "unicode: punteggio 0, byte con una cella 0,0 %, persi convertendo 2 byte\n" +
                e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
                e2e::any_line,
-        .err = "tramuta indovina: avviso: nessuna tabella dei codici (file .cod) trovata in vuota: "
+        .err = "tramuta indovina: avviso: nessuna tabella dei codici (file .cod) trovata in: vuota; "
                "si confronta solo unicode\n"
                "tramuta indovina: x.bra: avviso: nessuna tabella dà celle che sembrino testo "
                "Braille\n",
