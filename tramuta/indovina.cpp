@@ -85,10 +85,11 @@ const char* const indovina_help =
     "\n"
     "Le righe sulla carta descrivono il file letto nella prima tabella.\n"
     "\n"
-    "Stato di uscita: 0 i byte del file distinguono la prima tabella da ogni altra che li\n"
-    "legge diversamente; 1 le migliori non si distinguono, il file sembra contenere due\n"
-    "tabelle, nessuna tabella è adatta, il file è vuoto o (con --severo) non sta sulla\n"
-    "carta; 2 uso errato, un file che non si può leggere o nessuna tabella.\n";
+    "Stato di uscita: 0 i byte del file distinguono la prima tabella da ogni\n"
+    "altra che li legge diversamente; 1 le migliori non si distinguono, il file\n"
+    "sembra contenere due tabelle, nessuna tabella è adatta, il file è vuoto o\n"
+    "(con --severo) non sta sulla carta; 2 uso errato, un file che non si può\n"
+    "leggere o nessuna tabella.\n";
 
 runner setup_indovina(CLI::App& app) {
   auto o = std::make_shared<indovina_opts>();
@@ -98,8 +99,7 @@ runner setup_indovina(CLI::App& app) {
       ->allow_extra_args(false);
   add_paper_options(app, o->carta);
   app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
-  app.add_flag("--solo-migliore", o->solo_migliore,
-               "scrive solo il nome della prima tabella (lo stato dice se è sicura)");
+  app.add_flag("--solo-migliore", o->solo_migliore, "solo il nome della prima tabella");
   app.add_option("FILE", o->files,
                  "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
                  "(TABELLA.cod, unicode)")
