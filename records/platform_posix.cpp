@@ -349,14 +349,18 @@ class background_flush {
     return made;
   }
 
-  void request(std::FILE* f) {
+  // True when a flush of f is waiting to run, which then covers all that
+  // f holds so far.
+  bool request(std::FILE* f) {
     std::lock_guard lock(m_);
     file& x = files_[f];
     if (x.copy < 0) x.copy = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
-    if (x.copy < 0 || x.waiting || !started()) return;
+    if (x.waiting) return true;
+    if (x.copy < 0 || !started()) return false;
     x.waiting = true;
     queue_.push_back(f);
     cv_.notify_all();
+    return true;
   }
 
   // Waits for the flushes of f to end; returns the error number of one that
@@ -441,6 +445,9 @@ bool sync(std::FILE* f, std::string& reason) {
 }
 
 void write_back(std::FILE* f, long long from, long long to) {
+  // The flush thread's own flush starts the writing of these bytes, off the
+  // thread that writes them; only without it are they started here.
+  if (background_flush::instance(true)->request(f)) return;
 #ifdef __linux__
   if (to > from)
     (void)sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
@@ -449,7 +456,18 @@ void write_back(std::FILE* f, long long from, long long to) {
   (void)from;
   (void)to;
 #endif
-  background_flush::instance(true)->request(f);
+}
+
+bool start_quiet_thread(std::thread& t, std::function<void()> body) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    t = std::thread(std::move(body));
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return t.joinable();
 }
 
 namespace {
