@@ -338,6 +338,18 @@ namespace {
 // The thread works on a copy of the file's descriptor, closed when the file's
 // flushes end, and never takes the interrupts, which the program's threads
 // hold back at times (interrupts_held).
+// Writes what a file holds so far to the disk and waits for it. On Linux the
+// disk's own cache is left to the final sync, which empties it once for the
+// whole file, instead of once for every part.
+int flush_so_far(int fd) {
+#ifdef __linux__
+  return sync_file_range(
+      fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+#else
+  return fdatasync(fd);
+#endif
+}
+
 class background_flush {
  public:
   // Made at the first request and kept to the end of the process, whose exit
@@ -409,7 +421,7 @@ class background_flush {
       x.running = true;
       const int fd = x.copy;
       lock.unlock();
-      const int r = fdatasync(fd);
+      const int r = flush_so_far(fd);
       const int err = errno;
       lock.lock();
       x.running = false;
