@@ -142,6 +142,7 @@ long long passfile(int from, int to, const unsigned char* m, long long* counts) 
     if (!buffer) buffer = std::make_unique<unsigned char[]>(2 * run_bytes);
     const unsigned char* last = nullptr;  // the last record of the last whole run
     std::optional<run_writer> writer;
+    int whole_runs = 0;
     bool ended = false;
     for (int turn = 0;; turn ^= 1) {
       unsigned char* run = buffer.get() + turn * run_bytes;
@@ -151,7 +152,9 @@ long long passfile(int from, int to, const unsigned char* m, long long* counts) 
       bytes += static_cast<long long>(r.bytes);
       const bool more = r.whole && !r.marker;
       if (r.bytes > 0 && r.bytes % record_length == 0) last = run + r.bytes - record_length;
-      if (!writer && more && r.bytes > 0) {
+      // The writer starts at the second run that leaves more to come: a file
+      // of one run or two is written here, without a thread.
+      if (!writer && more && ++whole_runs == 2) {
         writer.emplace(blocks, unit_at(to), to);
         if (!writer->start()) writer.reset();  // no thread: written here
       }
