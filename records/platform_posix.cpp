@@ -330,14 +330,6 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
 
 namespace {
 
-// Flushes files being written to the disk on a thread of its own, each time
-// write_back has sent another part of one on its way: the disk then stores a
-// large file while the rest of it is still being made, and the final sync
-// finds only the last part to do. One thread serves every file; a file has at
-// most one flush waiting, which covers all that was written before it runs.
-// The thread works on a copy of the file's descriptor, closed when the file's
-// flushes end, and never takes the interrupts, which the program's threads
-// hold back at times (interrupts_held).
 // Writes what a file holds so far to the disk and waits for it. On Linux the
 // disk's own cache is left to the final sync, which empties it once for the
 // whole file, instead of once for every part.
@@ -350,6 +342,14 @@ int flush_so_far(int fd) {
 #endif
 }
 
+// Flushes files being written to the disk on a thread of its own, each time
+// write_back has sent another part of one on its way: the disk then stores a
+// large file while the rest of it is still being made, and the final sync
+// finds only the last part to do. One thread serves every file; a file has at
+// most one flush waiting, which covers all that was written before it runs.
+// The thread works on a copy of the file's descriptor, closed when the file's
+// flushes end, and never takes the interrupts, which the program's threads
+// hold back at times (interrupts_held).
 class background_flush {
  public:
   // Made at the first request and kept to the end of the process, whose exit
