@@ -18,13 +18,14 @@
 #include "tables/conversion.h"
 #include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
-const char* const analizza_help =
+const char* const analizza_help = N_(
     "Le posizioni contano i byte del file da 1, con riga e colonna (gli a capo) e pagina (i\n"
     "salti pagina). \"reversibile\" converte il file in una cartella temporanea e lo riporta\n"
     "indietro: \"per le celle\" quando tornano byte diversi con le stesse celle.\n"
@@ -35,20 +36,20 @@ const char* const analizza_help =
     "  tramuta analizza -d unicode -a brf.cod --se-manca togli-78 lettera.txt\n"
     "\n"
     "Stato di uscita: 0 nessuna perdita; 1 una conversione con perdite (o, con --severo, un\n"
-    "file che non sta sulla carta); 2 uso errato, una tabella o un file che non si può leggere.\n";
+    "file che non sta sulla carta); 2 uso errato, una tabella o un file che non si può leggere.\n");
 
 runner setup_analizza(CLI::App& app) {
   auto o = std::make_shared<analizza_opts>();
-  app.add_option("-d,--da", o->da, "tabella dei codici dei file, o unicode")
+  app.add_option("-d,--da", o->da, _("tabella dei codici dei file, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici voluta, o unicode")
+  app.add_option("-a,--a", o->a, _("tabella dei codici voluta, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  add_fallback_option(app, o->se_manca, "il ripiego di cui dire che cosa farebbe");
+  add_fallback_option(app, o->se_manca, _("il ripiego di cui dire che cosa farebbe"));
   add_paper_options(app, o->carta);
-  app.add_flag("--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
-  app.add_option("FILE", o->files, "file da analizzare (- lo standard input)")
+  app.add_flag("--severo", o->severo, _("esce con 1 anche quando il file non sta sulla carta"));
+  app.add_option("FILE", o->files, _("file da analizzare (- lo standard input)"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return analizza(*o, m); };

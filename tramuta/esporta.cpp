@@ -15,6 +15,7 @@
 #include "tables/public_table.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
@@ -78,26 +79,27 @@ std::string default_output(const std::string& table, const std::string& ext) {
 }  // namespace
 
 const char* const esporta_help =
-    "Ogni byte da 33 a 255 con una cella va al carattere che il byte rappresenta nella\n"
-    "codifica (--codifica); -o - scrive sullo standard output.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta esporta --formato dis italiano.cod\n"
-    "  tramuta esporta --formato ttb --codifica cp850 -o braille.ttb mia.cod\n"
-    "\n"
-    "Stato di uscita: 0 scritto; 1 tabella irregolare o scrittura fallita; 2 uso errato,\n"
-    "una tabella che non si può leggere o una codifica sconosciuta.\n";
+    N_("Ogni byte da 33 a 255 con una cella va al carattere che il byte rappresenta nella\n"
+       "codifica (--codifica); -o - scrive sullo standard output.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta esporta --formato dis italiano.cod\n"
+       "  tramuta esporta --formato ttb --codifica cp850 -o braille.ttb mia.cod\n"
+       "\n"
+       "Stato di uscita: 0 scritto; 1 tabella irregolare o scrittura fallita; 2 uso errato,\n"
+       "una tabella che non si può leggere o una codifica sconosciuta.\n");
 
 runner setup_esporta(CLI::App& app) {
   auto o = std::make_shared<esporta_opts>();
-  app.add_option("-f,--formato", o->formato, "dis (liblouis) o ttb (BRLTTY)")
+  app.add_option("-f,--formato", o->formato, _("dis (liblouis) o ttb (BRLTTY)"))
       ->type_name("dis|ttb")
       ->required();
-  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+  app.add_option("-c,--codifica", o->codifica,
+                 _("codifica a 8 bit dei byte (se manca: ISO-8859-1)"))
       ->type_name("CODIFICA");
-  app.add_option("-o,--uscita", o->uscita, "file da scrivere (- per lo standard output)")
+  app.add_option("-o,--uscita", o->uscita, _("file da scrivere (- per lo standard output)"))
       ->type_name("FILE");
-  app.add_option("TABELLA.cod", o->tabella, "tabella dei codici da esportare")
+  app.add_option("TABELLA.cod", o->tabella, _("tabella dei codici da esportare"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return esporta(*o, m); };

@@ -5,13 +5,15 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tramuta/i18n.h"
+
 namespace tramuta {
 
 void add_paper_options(CLI::App& app, foglio& f) {
-  app.add_option("--larghezza", f.larghezza, "celle per riga della carta (40)")
+  app.add_option("--larghezza", f.larghezza, _("celle per riga della carta (40)"))
       ->type_name("N")
       ->check(CLI::PositiveNumber);
-  app.add_option("--righe", f.righe, "righe per pagina della carta (25)")
+  app.add_option("--righe", f.righe, _("righe per pagina della carta (25)"))
       ->type_name("N")
       ->check(CLI::PositiveNumber);
 }

@@ -12,6 +12,7 @@
 #include "records/platform.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
@@ -63,27 +64,28 @@ std::string default_output(const std::string& table) {
 }  // namespace
 
 const char* const importa_help =
-    "Le tabelle .ttb e .tti sono di BRLTTY, le altre (.dis, .ctb, .utb, .uti...) di liblouis;\n"
-    "un carattere prende il byte che lo rappresenta nella codifica (--codifica).\n"
-    "Il rapporto va sullo standard error; -o - scrive la tabella sullo standard output.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta importa /etc/brltty/Text/it.ttb -o italiano.cod --titolo 'Braille italiano'\n"
-    "  tramuta importa --codifica cp1252 /usr/share/liblouis/tables/de-eurobrl6.dis\n"
-    "\n"
-    "Stato di uscita: 0 tabella scritta; 1 errori nelle tabelle (non scritta) o scrittura\n"
-    "fallita; 2 uso errato, una tabella che non si può leggere o una codifica sconosciuta.\n";
+    N_("Le tabelle .ttb e .tti sono di BRLTTY, le altre (.dis, .ctb, .utb, .uti...) di liblouis;\n"
+       "un carattere prende il byte che lo rappresenta nella codifica (--codifica).\n"
+       "Il rapporto va sullo standard error; -o - scrive la tabella sullo standard output.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta importa /etc/brltty/Text/it.ttb -o italiano.cod --titolo 'Braille italiano'\n"
+       "  tramuta importa --codifica cp1252 /usr/share/liblouis/tables/de-eurobrl6.dis\n"
+       "\n"
+       "Stato di uscita: 0 tabella scritta; 1 errori nelle tabelle (non scritta) o scrittura\n"
+       "fallita; 2 uso errato, una tabella che non si può leggere o una codifica sconosciuta.\n");
 
 runner setup_importa(CLI::App& app) {
   auto o = std::make_shared<importa_opts>();
   app.add_option("-o,--uscita", o->uscita,
-                 "tabella dei codici da scrivere (- per lo standard output)")
+                 _("tabella dei codici da scrivere (- per lo standard output)"))
       ->type_name("USCITA.cod");
-  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+  app.add_option("-c,--codifica", o->codifica,
+                 _("codifica a 8 bit dei byte (se manca: ISO-8859-1)"))
       ->type_name("CODIFICA");
-  app.add_option("--titolo", o->titolo, "titolo della tabella (se manca: quello della fonte)")
+  app.add_option("--titolo", o->titolo, _("titolo della tabella (se manca: quello della fonte)"))
       ->type_name("TITOLO");
-  app.add_option("TABELLA", o->tables, "tabelle da importare, in ordine di precedenza")
+  app.add_option("TABELLA", o->tables, _("tabelle da importare, in ordine di precedenza"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return importa(*o, m); };

@@ -12,6 +12,7 @@
 
 #include "tables/cells.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
 #include "tramuta/riconosci.h"
 #include "tramuta/tramuta.h"
@@ -77,26 +78,26 @@ void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::
 }  // namespace
 
 const char* const indovina_help =
-    "Esempi:\n"
-    "  tramuta indovina dante.brf\n"
-    "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
-    "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
-    "\n"
-    "Stato di uscita: 0 una tabella è chiaramente la prima per ogni file; 1 le migliori non si\n"
-    "distinguono, nessuna tabella è adatta, il file è vuoto o (con --severo) non sta sulla\n"
-    "carta; 2 uso errato, un file che non si può leggere o nessuna tabella.\n";
+    N_("Esempi:\n"
+       "  tramuta indovina dante.brf\n"
+       "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
+       "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
+       "\n"
+       "Stato di uscita: 0 una tabella è chiaramente la prima per ogni file; 1 le migliori non si\n"
+       "distinguono, nessuna tabella è adatta, il file è vuoto o (con --severo) non sta sulla\n"
+       "carta; 2 uso errato, un file che non si può leggere o nessuna tabella.\n");
 
 runner setup_indovina(CLI::App& app) {
   auto o = std::make_shared<indovina_opts>();
   app.add_option("-t,--tabelle", o->tabelle,
-                 "cartella delle tabelle candidate, invece di quella corrente (anche più volte)")
+                 _("cartella delle tabelle candidate, invece di quella corrente (anche più volte)"))
       ->type_name("CARTELLA")
       ->allow_extra_args(false);
   add_paper_options(app, o->carta);
-  app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
+  app.add_flag("--severo", o->severo, _("esce con 1 quando il file non sta sulla carta"));
   app.add_option("FILE", o->files,
-                 "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
-                 "(TABELLA.cod, unicode)")
+                 _("file da riconoscere (\"-\": lo standard input), e tabelle candidate "
+                   "(TABELLA.cod, unicode)"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return indovina(*o, m); };

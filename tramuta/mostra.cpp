@@ -12,33 +12,34 @@
 #include "tables/cells.h"
 #include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
 const char* const mostra_help =
-    "Ogni cella è U+2800 più un bit per punto. Gli a capo, i salti pagina, le tabulazioni e i\n"
-    "byte 0 sono impaginazione, non celle. Con --affianca le righe più lunghe di 80 byte vanno\n"
-    "a capo ogni 80.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
-    "  tramuta mostra -t unicode dante-cnv.txt\n"
-    "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
-    "italiano.cod --senza-legenda -\n"
-    "\n"
-    "Stato di uscita: 0 mostrato; 1 lo standard output non si può scrivere; 2 uso errato, la\n"
-    "tabella o un file che non si può leggere.\n";
+    N_("Ogni cella è U+2800 più un bit per punto. Gli a capo, i salti pagina, le tabulazioni e i\n"
+       "byte 0 sono impaginazione, non celle. Con --affianca le righe più lunghe di 80 byte vanno\n"
+       "a capo ogni 80.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+       "  tramuta mostra -t unicode dante-cnv.txt\n"
+       "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
+       "italiano.cod --senza-legenda -\n"
+       "\n"
+       "Stato di uscita: 0 mostrato; 1 lo standard output non si può scrivere; 2 uso errato, la\n"
+       "tabella o un file che non si può leggere.\n");
 
 runner setup_mostra(CLI::App& app) {
   auto o = std::make_shared<mostra_opts>();
-  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file, o unicode")
+  app.add_option("-t,--tabella", o->tabella, _("tabella dei codici dei file, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
-  app.add_flag("--senza-legenda", o->senza_legenda, "solo le celle, senza la legenda");
-  app.add_option("FILE", o->files, "file da mostrare (- lo standard input)")
+  app.add_flag("--affianca", o->affianca, _("mostra accanto a ogni riga i byte come caratteri"));
+  app.add_flag("--senza-legenda", o->senza_legenda, _("solo le celle, senza la legenda"));
+  app.add_option("FILE", o->files, _("file da mostrare (- lo standard input)"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return mostra(*o, m); };

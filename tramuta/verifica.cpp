@@ -12,25 +12,26 @@
 #include "records/textfile.h"
 #include "records/units.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
 const char* const verifica_help =
-    "Ogni problema è una riga FILE:RIGA: errore|avviso|nota: messaggio. Le celle date a più\n"
-    "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole).\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta verifica brf.cod italiano.cod\n"
-    "  tramuta verifica --severo *.cod\n"
-    "\n"
-    "Stato di uscita: 0 in regola; 1 errori (o avvisi, con --severo); 2 uso errato o una\n"
-    "tabella che non si può leggere.\n";
+    N_("Ogni problema è una riga FILE:RIGA: errore|avviso|nota: messaggio. Le celle date a più\n"
+       "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole).\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta verifica brf.cod italiano.cod\n"
+       "  tramuta verifica --severo *.cod\n"
+       "\n"
+       "Stato di uscita: 0 in regola; 1 errori (o avvisi, con --severo); 2 uso errato o una\n"
+       "tabella che non si può leggere.\n");
 
 runner setup_verifica(CLI::App& app) {
   auto o = std::make_shared<verifica_opts>();
-  app.add_flag("-s,--severo", o->severo, "tratta gli avvisi come errori");
-  app.add_option("TABELLA.cod", o->tables, "tabelle da controllare (- lo standard input)")
+  app.add_flag("-s,--severo", o->severo, _("tratta gli avvisi come errori"));
+  app.add_option("TABELLA.cod", o->tables, _("tabelle da controllare (- lo standard input)"))
       ->type_name("");
   return [o](messages& m) { return verifica(*o, m); };
 }
