@@ -20,8 +20,8 @@ required+=(strace)
 # check them (the C library has gettext itself).
 required+=(gettext)
 # The installation check: man and groff read the manual pages, dpkg-dev and
-# file make and inspect the Debian package.
-required+=(man-db groff-base dpkg-dev file gzip)
+# file make and inspect the Debian package, lintian judges it.
+required+=(man-db groff-base dpkg-dev file gzip lintian)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 as_root() {
