@@ -133,8 +133,8 @@ std::string byte_list(const std::map<int, long long>& m) {
   std::string s;
   for (const auto& [b, n] : m) {
     s += s.empty() ? "" : ", ";
-    s += b == symbol_other     ? "caratteri non braille"
-         : b == symbol_invalid ? "sequenze non UTF-8"
+    s += b == symbol_other     ? _("caratteri non braille")
+         : b == symbol_invalid ? _("sequenze non UTF-8")
                                : std::to_string(b);
     s += " (" + times_text(n) + ")";
   }
@@ -257,7 +257,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
       if (content) end_row();
       content = false;
       in_row = 0;
-      text += "\u2500\u2500 fine della pagina " + std::to_string(page++) + " \u2500\u2500\n";
+      text += "\u2500\u2500 " + format(_("fine della pagina %1"), page++) + " \u2500\u2500\n";
     }
     if (text.size() >= flush_at) {
       out << text;
@@ -268,19 +268,24 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
   if (content) end_row();
   out << text;
   if (!o.senza_legenda) {
-    out << "\nlegenda:\n";
-    out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
-           "per punto)\n";
+    out << "\n" << _("legenda:") << "\n";
+    out << "  "
+        << _("\u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
+             "per punto)")
+        << "\n";
     out << "  " << no_cell_mark
-        << (t.unicode ? " senza cella in unicode: " : " byte senza cella in " + o.tabella + ": ")
-        << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
+        << (t.unicode ? std::string(_(" senza cella in unicode: "))
+                      : format(_(" byte senza cella in %1: "), o.tabella))
+        << (lg.no_cell.empty() ? _("nessuno") : byte_list(lg.no_cell)) << "\n";
     if (!lg.bad_code.empty())
-      out << "  " << bad_code_mark
-          << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
+      out << "  " << bad_code_mark << _(" codice dei punti con cifre fuori da 1 a 8: ")
+          << byte_list(lg.bad_code) << "\n";
     if (lg.layout)
-      out << "  impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna "
-             "multipla di 8, un byte 0 è uno spazio\n";
-    if (o.affianca) out << "  " << no_char_mark << " byte senza carattere da mostrare\n";
+      out << "  "
+          << _("impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna "
+               "multipla di 8, un byte 0 è uno spazio")
+          << "\n";
+    if (o.affianca) out << "  " << no_char_mark << _(" byte senza carattere da mostrare") << "\n";
   }
   return static_cast<bool>(out);
 }
@@ -291,7 +296,7 @@ int mostra(const mostra_opts& o, messages& m) {
   table t;
   if (!load_side_or_say(m, o.tabella, t)) return 2;
   if (t.unicode && o.affianca) {
-    m.error("", "--affianca non vale con la tabella unicode: non ci sono byte da mostrare");
+    m.error("", _("--affianca non vale con la tabella unicode: non ci sono byte da mostrare"));
     return 2;
   }
   int status = 0;

@@ -103,14 +103,14 @@ int tabelle(messages& m) {
       for (char& c : key) c = platform::ascii_lower(c);
       bool hidden = !seen.insert(key).second;
       std::string title = title_of(in_folder(folder, name));
-      out << name << ": " << (title.empty() ? "(senza titolo)" : "\"" + title + "\"") << " ("
-          << shown << (hidden ? ", coperta" : "") << ")\n";
+      out << name << ": " << (title.empty() ? _("(senza titolo)") : "\"" + title + "\"") << " ("
+          << shown << (hidden ? _(", coperta") : "") << ")\n";
       ++found;
     }
   }
   out.flush();
   if (found == 0) {
-    m.error("", "nessuna tabella dei codici trovata in: " + looked);
+    m.error("", format(_("nessuna tabella dei codici trovata in: %1"), looked));
     return 1;
   }
   return out ? 0 : 1;
