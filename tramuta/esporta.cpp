@@ -52,20 +52,21 @@ std::string left_text(const esporta::left_out& l, const esporta::code_page& cp,
                       const std::string& codifica) {
   switch (l.why) {
     case esporta::left_why::bad_dots:
-      return "i punti non sono cifre da 1 a 8 in ordine crescente";
+      return _("i punti non sono cifre da 1 a 8 in ordine crescente");
     case esporta::left_why::no_char:
       break;
     case esporta::left_why::space:
-      return "nella codifica " + codifica +
-             " è lo spazio, che la tabella scritta lascia senza punti";
+      return format(_("nella codifica %1 è lo spazio, che la tabella scritta lascia senza punti"),
+                    codifica);
     case esporta::left_why::shared_char: {
       std::string c = public_table::code_point_text(static_cast<char32_t>(cp.chars[l.byte]));
-      if (l.home < 0) return "la codifica " + codifica + " non scrive il suo carattere " + c;
-      return "nella codifica " + codifica + " il suo carattere " + c + " si scrive col byte " +
-             std::to_string(l.home);
+      if (l.home < 0)
+        return format(_("la codifica %1 non scrive il suo carattere %2"), codifica, c);
+      return format(_("nella codifica %1 il suo carattere %2 si scrive col byte %3"), codifica, c,
+                    l.home);
     }
   }
-  return "la codifica " + codifica + " non ha un carattere per questo byte";
+  return format(_("la codifica %1 non ha un carattere per questo byte"), codifica);
 }
 
 std::string default_output(const std::string& table, const std::string& ext) {
@@ -113,7 +114,7 @@ int esporta(const esporta_opts& o, messages& m) {
   } else if (o.formato == "ttb") {
     f = esporta::format::ttb;
   } else {
-    m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
+    m.error("", format(_("formato sconosciuto: %1 (dis o ttb)"), o.formato));
     return 2;
   }
   const std::string tabella = find_code_table(o.tabella);
@@ -123,14 +124,14 @@ int esporta(const esporta_opts& o, messages& m) {
     return 2;
   }
   if (o.codifica.empty()) {
-    m.error("", empty_code_page);
+    m.error("", _(empty_code_page));
     return 2;
   }
   std::string output = o.uscita.empty()
                            ? default_output(o.tabella, f == esporta::format::dis ? ".dis" : ".ttb")
                            : o.uscita;
   if (output != stdio_name && same_file(output, tabella)) {
-    m.error(tabella, "il file di uscita è il file stesso");
+    m.error(tabella, _("il file di uscita è il file stesso"));
     return 2;
   }
   esporta::code_page cp;
@@ -143,31 +144,33 @@ int esporta(const esporta_opts& o, messages& m) {
   codes kod{};
   load_result lr = load_table(tabella, kod);
   if (lr.status == load_status::cannot_open) {
-    m.error(tabella, "impossibile leggere il file");
+    m.error(tabella, _("impossibile leggere il file"));
     return 2;
   }
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   if (lr.status == load_status::irregular) {
-    err << tabella << ":" << lr.line << ": errore: formato irregolare: la tabella non si esporta\n";
+    err << tabella << ":" << lr.line << ": " << _("errore") << ": "
+        << _("formato irregolare: la tabella non si esporta") << "\n";
     return 1;
   }
   std::string title = title_utf8(table_title(tabella), chars);
   if (title.empty()) title = public_table::base_name(tabella);
   esporta::result e = esporta::text(kod, title, public_table::base_name(tabella), f, cp);
   for (const esporta::left_out& l : e.left)
-    m.warning(tabella, "byte " + std::to_string(l.byte) + " (punti " + std::to_string(l.dots) +
-                           ") lasciato fuori: " + left_text(l, cp, o.codifica));
+    m.warning(tabella, format(_("byte %1 (punti %2) lasciato fuori: %3"), l.byte, l.dots,
+                              left_text(l, cp, o.codifica)));
   if (output == "-") {
     out << e.text;
     out.flush();
     return out ? 0 : 1;
   }
   if (!write_whole(write_unit, output, e.text, reason)) {
-    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
     return 1;
   }
-  if (!m.quiet()) err << cmd << tabella << " -> " << output << ": " << e.written << " byte\n";
+  if (!m.quiet())
+    err << cmd << tabella << " -> " << output << ": " << bytes_text(e.written) << "\n";
   return 0;
 }
 

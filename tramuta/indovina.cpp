@@ -66,11 +66,13 @@ std::string percent(double share) {
 
 void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::ostream& out) {
   for (const guess& g : r.rows) {
-    out << tables[g.table].name << ": punteggio " << g.score << ", byte con una cella "
-        << percent(g.covered) << ", persi convertendo " << bytes_text(g.lost);
+    out << tables[g.table].name << ": "
+        << format(_("punteggio %1, byte con una cella %2, persi convertendo %3"), g.score,
+                  percent(g.covered), bytes_text(g.lost));
     if (g.same_as >= 0)
-      out << ", stesse celle di " << tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name
-          << " per il " << percent(g.agreement) << " dei byte";
+      out << format(_(", stesse celle di %1 per il %2 dei byte"),
+                    tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name,
+                    percent(g.agreement));
     out << "\n";
   }
 }
@@ -118,7 +120,7 @@ int indovina(const indovina_opts& o, messages& m) {
   if (table_names.empty() && folders.empty()) folders.push_back(".");
   for (const std::string& d : folders) {
     if (!tables_in(d, table_names)) {
-      m.error(d, "cartella non trovata");
+      m.error(d, _("cartella non trovata"));
       return 2;
     }
   }
@@ -128,7 +130,7 @@ int indovina(const indovina_opts& o, messages& m) {
                           }) == table_names.end())
     table_names.emplace_back(unicode_name);
   if (files.empty()) {
-    m.error("", "manca il file da riconoscere");
+    m.error("", _("manca il file da riconoscere"));
     return 2;
   }
 
@@ -145,14 +147,14 @@ int indovina(const indovina_opts& o, messages& m) {
     if (lr.status == load_status::ok) {
       tables.push_back(c);
     } else if (lr.status == load_status::irregular) {
-      m.warning(name, "formato irregolare alla riga " + std::to_string(lr.line) +
-                          ": la tabella resta fuori");
+      m.warning(name,
+                format(_("formato irregolare alla riga %1: la tabella resta fuori"), lr.line));
     } else {
-      m.warning(name, why_not(look_at(name)) + ": la tabella resta fuori");
+      m.warning(name, format(_("%1: la tabella resta fuori"), why_not(look_at(name))));
     }
   }
   if (tables.empty()) {
-    m.error("", "nessuna tabella dei codici da confrontare");
+    m.error("", _("nessuna tabella dei codici da confrontare"));
     return 2;
   }
 
@@ -170,7 +172,7 @@ int indovina(const indovina_opts& o, messages& m) {
     }
     impagina text_pages(o.carta);
     if (!read_counts(in.path(), counts, &pages, reason, with_unicode, &text_pages)) {
-      m.error(file, "impossibile leggere il file");
+      m.error(file, _("impossibile leggere il file"));
       status = 2;
       continue;
     }
@@ -184,23 +186,22 @@ int indovina(const indovina_opts& o, messages& m) {
 
     int here = 0;
     if (counts.n == 0) {
-      m.warning(file, "il file è vuoto: nessuna tabella si riconosce");
+      m.warning(file, _("il file è vuoto: nessuna tabella si riconosce"));
       here = 1;
     } else if (!r.fits) {
-      m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
+      m.warning(file, _("nessuna tabella dà celle che sembrino testo Braille"));
       here = 1;
     } else if (!r.clear) {
       const candidate& other = tables[r.rows[static_cast<std::size_t>(r.rival)].table];
-      m.warning(file, top + " e " + other.name + " non si distinguono, e danno celle diverse a " +
-                          percent(1.0 - agreement(counts, tables[r.rows[0].table], other)) +
-                          " dei byte");
+      m.warning(file, format(_("%1 e %2 non si distinguono, e danno celle diverse a %3 dei byte"),
+                             top, other.name,
+                             percent(1.0 - agreement(counts, tables[r.rows[0].table], other))));
       here = 1;
     }
     if (o.severo && !lay.fits()) {
-      m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
-                          " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
-                          std::to_string(lay.pages_over) + " pagine con più di " +
-                          std::to_string(o.carta.righe) + " righe");
+      m.warning(file, format(_("il file non sta sulla carta: %1 righe più lunghe di %2, %3 pagine "
+                               "con più di %4 righe"),
+                             lay.over_width, o.carta.larghezza, lay.pages_over, o.carta.righe));
       here = std::max(here, 1);
     }
     status = std::max(status, here);
