@@ -133,11 +133,11 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
 }
 
 // The licence, under the version line.
-constexpr const char* licence = N_(
-    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
-    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
-    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
-    "garanzia, nei limiti permessi dalla legge.");
+constexpr const char* licence =
+    N_("Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+       "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+       "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+       "garanzia, nei limiti permessi dalla legge.");
 
 int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
                   std::ostream& err, bool progress, std::string& cmd) {
