@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The command line of tramuta, parsed with CLI11; messages in Italian. The
+// The command line of tramuta, parsed with CLI11; messages in Italian,
+// or in the language of the catalogue (i18n.h). The
 // subcommands are listed once, in subcommands(); subcommand.h tells how one
 // joins.
 #include <CLI/CLI.hpp>
@@ -74,16 +75,16 @@ void italian(CLI::App& app) {
 
 // The licence, under the version line.
 constexpr const char* licence =
-    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
-    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
-    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
-    "garanzia, nei limiti permessi dalla legge.";
+    N_("Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+       "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+       "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+       "garanzia, nei limiti permessi dalla legge.");
 
 void common(CLI::App& app) {
-  app.option_defaults()->group("Opzioni");
+  app.option_defaults()->group(_("Opzioni"));
   app.set_help_flag("-h,--help,--aiuto", _("mostra questo aiuto ed esce"));
   app.set_version_flag("-V,--version,--versione",
-                       std::string("tramuta ") + version + "\n" + licence,
+                       std::string("tramuta ") + version + "\n" + _(licence),
                        _("mostra la versione e la licenza ed esce"));
 }
 
@@ -100,8 +101,8 @@ needed take_required(CLI::App& app) {
   for (CLI::Option* o : app.get_options()) {
     if (!o->get_required()) continue;
     o->required(false);
-    o->description(o->get_description() +
-                   (o->get_positional() ? _(" (obbligatorio)") : _(" (obbligatoria)")));
+    o->description(format(o->get_positional() ? _("%1 (obbligatorio)") : _("%1 (obbligatoria)"),
+                          o->get_description()));
     n.options.push_back(o);
   }
   return n;
@@ -112,8 +113,8 @@ needed take_required(CLI::App& app) {
 std::string missing(const needed& n) {
   for (const CLI::Option* o : n.options) {
     if (o->count() > 0) continue;
-    if (o->get_positional()) return _("manca l'argomento ") + o->get_name();
-    return _("manca l'opzione ") + o->get_name();
+    if (o->get_positional()) return format(_("manca l'argomento %1"), o->get_name());
+    return format(_("manca l'opzione %1"), o->get_name());
   }
   return "";
 }
@@ -145,32 +146,32 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
       to += (to.empty() ? "" : " ") + a;
     }
     if (!options.empty())
-      return (options.find(' ') == std::string::npos ? _("opzione sconosciuta: ")
-                                                     : _("opzioni sconosciute: ")) +
-             options;
-    if (top) return _("sottocomando sconosciuto: ") + extras.front();
-    return _("argomenti non previsti: ") + others;
+      return format(options.find(' ') == std::string::npos ? _("opzione sconosciuta: %1")
+                                                           : _("opzioni sconosciute: %1"),
+                    options);
+    if (top) return format(_("sottocomando sconosciuto: %1"), extras.front());
+    return format(_("argomenti non previsti: %1"), others);
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     if (what.find("At Most") != std::string::npos)
-      return before_colon() + _(": opzione data più di una volta");
-    return before_colon() + _(": manca il valore");
+      return format(_("%1: opzione data più di una volta"), before_colon());
+    return format(_("%1: manca il valore"), before_colon());
   }
   if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&e) != nullptr) {
     std::size_t c = what.find(": ");
-    return _("valore non valido: ") + (c == std::string::npos ? what : what.substr(c + 2));
+    return format(_("valore non valido: %1"), c == std::string::npos ? what : what.substr(c + 2));
   }
   if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
     std::size_t x = what.find(" excludes ");
     if (x != std::string::npos)
-      return what.substr(0, x) + _(" e ") + what.substr(x + 10) + _(" non vanno insieme");
+      return format(_("%1 e %2 non vanno insieme"), what.substr(0, x), what.substr(x + 10));
   }
   const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
   if (required && what.find("subcommand") != std::string::npos)
-    return _("manca il sottocomando (") + subcommand_names() + ")";
-  if (required) return _("manca l'opzione ") + what.substr(0, what.find(' '));
-  return _("uso errato: ") + what;
+    return format(_("manca il sottocomando (%1)"), subcommand_names());
+  if (required) return format(_("manca l'opzione %1"), what.substr(0, what.find(' ')));
+  return format(_("uso errato: %1"), what);
 }
 
 int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
@@ -192,7 +193,7 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
   for (const subcommand& s : subcommands()) {
     CLI::App* sub = app.add_subcommand(s.name, _(s.summary));
     common(*sub);
-    sub->group("Sottocomandi");
+    sub->group(_("Sottocomandi"));
     CLI::Option* q = sub->add_flag_callback(
         "-q,--silenzioso", [&level] { level = verbosity::quiet; }, _("scrive solo gli errori"));
     CLI::Option* v = sub->add_flag_callback(
@@ -208,7 +209,7 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
       app.add_subcommand("aiuto", _("mostra l'aiuto di tramuta o di un sottocomando"));
   aiuto->alias("help");
   common(*aiuto);
-  aiuto->group("Sottocomandi");
+  aiuto->group(_("Sottocomandi"));
   aiuto->add_option("SOTTOCOMANDO", topic, _("il sottocomando di cui mostrare l'aiuto"))
       ->type_name("");
 
@@ -231,14 +232,14 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
       for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") break;
-        why =
-            (looks_like_option(a) ? _("opzione sconosciuta: ") : _("sottocomando sconosciuto: ")) +
-            a;
+        why = format(
+            looks_like_option(a) ? _("opzione sconosciuta: %1") : _("sottocomando sconosciuto: %1"),
+            a);
         break;
       }
     }
     err << cmd << ": " << why << "\n";
-    err << _("per l'aiuto: ") << cmd << " --help\n";
+    err << format(_("per l'aiuto: %1 --help"), cmd) << "\n";
     return 2;
   }
 
@@ -253,8 +254,8 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
         return 0;
       }
     }
-    err << _("tramuta aiuto: sottocomando sconosciuto: ") << topic << "\n"
-        << _("i sottocomandi: ") << subcommand_names() << "\n";
+    err << "tramuta aiuto: " << format(_("sottocomando sconosciuto: %1"), topic) << "\n"
+        << format(_("i sottocomandi: %1"), subcommand_names()) << "\n";
     return 2;
   }
   for (const entry& x : entries) {
@@ -262,7 +263,7 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
     cmd = "tramuta " + x.app->get_name();
     if (std::string why = missing(x.need); !why.empty()) {
       err << cmd << ": " << why << "\n";
-      err << _("per l'aiuto: ") << cmd << " --help\n";
+      err << format(_("per l'aiuto: %1 --help"), cmd) << "\n";
       return 2;
     }
     messages m(x.app->get_name(), in, out, err, level, progress);
@@ -287,7 +288,7 @@ int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
   }
   // What could not reach the user is a failure, said where it still can be.
   if (!out.flush()) {
-    err << cmd << _(": impossibile scrivere lo standard output\n");
+    err << cmd << ": " << _("impossibile scrivere lo standard output") << "\n";
     status = 1;
   }
   if (!err.flush()) status = 1;

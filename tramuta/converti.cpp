@@ -162,13 +162,14 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
       continue;
     }
     auto [it, fresh] = outputs.emplace(out, i);
-    if (!fresh) jobs[i].error = _("ha lo stesso file di uscita di ") + jobs[it->second].shown;
+    if (!fresh)
+      jobs[i].error = format(_("ha lo stesso file di uscita di %1"), jobs[it->second].shown);
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
     auto it = outputs.find(sources[i]);
     if (it != outputs.end() && it->second != i)
-      jobs[i].error = _("è il file di uscita di ") + jobs[it->second].shown;
+      jobs[i].error = format(_("è il file di uscita di %1"), jobs[it->second].shown);
   }
 }
 
@@ -183,17 +184,17 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       break;
     }
     case pass_status::no_source:
-      j.error = "impossibile leggere il file (" + italian_reason(r.reason) + ")";
+      j.error = format(_("impossibile leggere il file (%1)"), italian_reason(r.reason));
       break;
     case pass_status::no_output:
-      j.error = "impossibile scrivere il file " + (j.n.output == stdio_name ? output : j.n.output) +
-                " (" + italian_reason(r.reason) + ")";
+      j.error = format(_("impossibile scrivere il file %1 (%2)"),
+                       j.n.output == stdio_name ? output : j.n.output, italian_reason(r.reason));
       break;
     case pass_status::refused:
       j.refused_at = r.where;
       for (int s = 0; s < symbols; ++s)
         if (c.refuses[s] && j.counts->seen[s] > 0) j.refused_symbol = s;
-      j.error = "rifiutato";
+      j.error = _("rifiutato");
       break;
   }
 }
@@ -208,8 +209,9 @@ bool lossy(const conversion& c, const symbol_counts& n) {
 // What a byte 26 left out, for the file's line.
 std::string cut_text(const data_cut& cut) {
   if (cut.at == 0) return "";
-  return _(", i dati finiscono al byte 26 alla posizione ") + std::to_string(cut.at) + ": " +
-         bytes_text(cut.rest) + _(" restano fuori");
+  return format(P_(", i dati finiscono al byte 26 alla posizione %1: %2 restano fuori",
+                   ", i dati finiscono al byte 26 alla posizione %1: %2 restano fuori", cut.rest),
+                cut.at, bytes_text(cut.rest));
 }
 
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
@@ -218,8 +220,7 @@ std::string progress_line(std::size_t done, std::size_t total, long long bytes) 
   // The decimal comma, whatever the C locale writes.
   for (char* p = mib; *p != '\0'; ++p)
     if (*p == '.') *p = ',';
-  return _("file ") + std::to_string(done) + _(" su ") + std::to_string(total) + ", " + mib +
-         _(" MiB convertiti");
+  return format(_("file %1 su %2, %3 MiB convertiti"), done, total, mib);
 }
 
 // A temporary file name in the system's temporary folder, reserved by an
@@ -228,7 +229,7 @@ std::string reserve_temp(const char* stem, std::string& reason) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    reason = "nessuna cartella temporanea";
+    reason = _("nessuna cartella temporanea");
     return {};
   }
   std::string name;
@@ -246,7 +247,7 @@ int check_request(const converti_opts& o, messages& m) {
     return 2;
   }
   if (!o.uscita.empty() && o.files.size() != 1) {
-    m.error("", _("--uscita vale per un solo file, non per ") + std::to_string(o.files.size()));
+    m.error("", format(_("--uscita vale per un solo file, non per %1"), o.files.size()));
     return 2;
   }
   if (o.uscita.empty() && std::find(o.files.begin(), o.files.end(), stdio_name) != o.files.end()) {
@@ -254,7 +255,7 @@ int check_request(const converti_opts& o, messages& m) {
     return 2;
   }
   if (!o.nome.empty() && !pattern_error(o.nome).empty()) {
-    m.error("", "--nome " + o.nome + ": " + pattern_error(o.nome));
+    m.error("", format(_("--nome %1: %2"), o.nome, pattern_error(o.nome)));
     return 2;
   }
   if (!o.cartella.empty()) {
@@ -284,13 +285,14 @@ struct std_temps {
   bool make(const converti_opts& o, messages& m) {
     std::string reason;
     if (o.files.front() == stdio_name && !spool_input(m.in(), input, reason)) {
-      m.error("-", "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      m.error("-", format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
       return false;
     }
     if (o.uscita == stdio_name) {
       to_stdout = reserve_temp("tramuta-uscita", reason);
       if (to_stdout.empty()) {
-        m.error("", "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
+        m.error("",
+                format(_("impossibile creare un file temporaneo (%1)"), italian_reason(reason)));
         return false;
       }
     }
@@ -357,9 +359,8 @@ struct sides {
 // anything.
 bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
   if (!j.error.empty() && j.refused_at > 0) {
-    m.error(j.shown, _("rifiutato (--se-manca errore): alla posizione ") +
-                         std::to_string(j.refused_at) + " " +
-                         fell_text(t.c, t.from, j.refused_symbol, t.da, t.a));
+    m.error(j.shown, format(_("rifiutato (--se-manca errore): alla posizione %1 %2"), j.refused_at,
+                            fell_text(t.c, t.from, j.refused_symbol, t.da, t.a)));
     return true;
   }
   if (!j.error.empty()) {

@@ -9,6 +9,7 @@
 #include "dialogue/names.h"
 #include "records/field.h"
 #include "records/platform.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 
 namespace tramuta {
@@ -36,15 +37,15 @@ presence look_at(std::string_view name) {
 std::string why_not(presence p) {
   switch (p) {
     case presence::missing:
-      return "file non trovato";
+      return _("file non trovato");
     case presence::folder:
-      return "è una cartella, non un file";
+      return _("è una cartella, non un file");
     case presence::special:
-      return "non è un file regolare";
+      return _("non è un file regolare");
     case presence::file:
       break;
   }
-  return "impossibile leggere il file";
+  return _("impossibile leggere il file");
 }
 
 bool load_or_say(messages& m, const std::string& given, codes& kod) {
@@ -57,9 +58,9 @@ bool load_or_say(messages& m, const std::string& given, codes& kod) {
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
   if (r.status == load_status::irregular)
-    m.error(name, "formato irregolare alla riga " + std::to_string(r.line));
+    m.error(name, format(_("formato irregolare alla riga %1"), r.line));
   else
-    m.error(name, "impossibile leggere il file");
+    m.error(name, _("impossibile leggere il file"));
   return false;
 }
 
@@ -89,9 +90,9 @@ std::string apply_pattern(std::string_view pattern, std::string_view base) {
 
 std::string pattern_error(std::string_view pattern) {
   if (pattern.find_first_of("/\\") != std::string_view::npos)
-    return "il nome non può avere cartelle (per quelle c'è --cartella)";
+    return _("il nome non può avere cartelle (per quelle c'è --cartella)");
   if (pattern.find("{nome}") == std::string_view::npos)
-    return "il nome deve avere {nome}, se no tutti i file avrebbero lo stesso";
+    return _("il nome deve avere {nome}, se no tutti i file avrebbero lo stesso");
   return "";
 }
 
@@ -103,7 +104,7 @@ names name_conversion(std::string_view given, std::string_view folder, std::stri
   std::string_view base = given.substr(cut);
   if (base.size() > max_base) {
     r.source = std::string(given);
-    r.error = "nome del file troppo lungo (più di " + std::to_string(max_base) + " caratteri)";
+    r.error = format(_("nome del file troppo lungo (più di %1 caratteri)"), max_base);
     return r;
   }
   field<128> source(base), output;
@@ -155,7 +156,7 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
     for (std::size_t i = 0; i < n; ++i) ++counts[buf[i]];
   }
   bool ok = ended || !std::ferror(f);
-  if (!ok) reason = "errore di lettura";
+  if (!ok) reason = _("errore di lettura");
   std::fclose(f);
   return ok;
 }
@@ -184,7 +185,7 @@ bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) 
   bool ok = !std::ferror(f);
   std::fclose(f);
   if (!ok) {
-    reason = "errore di lettura";
+    reason = _("errore di lettura");
     return false;
   }
   if (left_out) {
@@ -199,7 +200,7 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    reason = "nessuna cartella temporanea";
+    reason = _("nessuna cartella temporanea");
     return false;
   }
   std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
@@ -214,14 +215,14 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   }
   if (in.bad()) {
     ok = false;
-    reason = "errore di lettura dello standard input";
+    reason = _("errore di lettura dello standard input");
   }
   if (std::fclose(f) != 0 && ok) {
     ok = false;
-    reason = "errore di scrittura del file temporaneo";
+    reason = _("errore di scrittura del file temporaneo");
   }
   if (!ok) {
-    if (reason.empty()) reason = "errore di scrittura del file temporaneo";
+    if (reason.empty()) reason = _("errore di scrittura del file temporaneo");
     platform::remove_file(name);
   }
   return ok;
@@ -232,7 +233,8 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
     std::string reason;
     temporary_ = ok_ = spool_input(m.in(), path_, reason);
     if (!ok_)
-      m.error(name, "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      m.error(name,
+              format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
     return;
   }
   presence p = look_at(name);

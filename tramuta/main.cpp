@@ -8,10 +8,10 @@
 #include "tramuta/tramuta.h"
 
 int main(int argc, char** argv) {
+  // Messages in the language of the locale variables, Italian by default.
+  tramuta::start_translation();
   // An interrupt removes the files being written; a closed pipe is a failed
   // write, which ends the run quietly once its temporaries are removed.
-  // Messages in the locale's language where a catalogue has them.
-  tramuta::start_messages();
   platform::install_interrupt_cleanup();
   platform::ignore_broken_pipe();
   // Messages and mostra's braille are UTF-8.

@@ -83,8 +83,7 @@ void wrap_line(std::string line, std::size_t indent, std::size_t width, const st
 
 std::string number_refusal(const std::string& option, const std::string& given, long long min,
                            long long max) {
-  return option + " " + given + _(": vale un numero intero da ") + std::to_string(min) + _(" a ") +
-         std::to_string(max);
+  return format(_("%1 %2: vale un numero intero da %3 a %4"), option, given, min, max);
 }
 
 CLI::Option* add_number(CLI::App& app, const std::string& names, long long& value, long long min,
