@@ -16,7 +16,9 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tables/pef.h"
 #include "tramuta/common.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -29,7 +31,10 @@ const char* const converti_help =
     "scritto tutto alla fine della conversione.\n"
     "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
     "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
-    "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
+    "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore). In un file\n"
+    "unicode un carattere che non è braille né impaginazione è un errore, senza --se-manca.\n"
+    "La tabella \"pef\" è un documento PEF 2008-1: -a pef scrive NOME.pef, con --larghezza\n"
+    "e --righe (se no la riga e la pagina più lunghe), --titolo, --lingua, --fronte-retro.\n"
     "\n"
     "Esempi:\n"
     "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
@@ -60,8 +65,19 @@ runner setup_converti(CLI::App& app) {
       ->type_name("N");
   add_fallback_option(app, o->se_manca,
                       "che cosa scrivere per un byte senza cella nella tabella voluta");
+  CLI::Option* se_manca = app.get_option("--se-manca");
+  app.add_option("--larghezza", o->larghezza, "celle per riga del PEF scritto")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", o->righe, "righe per pagina del PEF scritto")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  add_pef_options(app, o->pef);
   app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
-  return [o](messages& m) { return converti(*o, m); };
+  return [o, se_manca](messages& m) {
+    o->se_manca_data = se_manca->count() > 0;
+    return converti(*o, m);
+  };
 }
 
 namespace {
@@ -74,6 +90,8 @@ struct job {
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
   int refused_symbol = 0;
+  long long line = 0, column = 0;  // refused: where in the file, when told so
+  std::string refused_text;        // refused: why, when told so
   bool done = false;
 };
 
@@ -105,6 +123,7 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
     }
     presence as_given = look_at(given);
     j.n = name_conversion(given, o.cartella);
+    if (is_pef_name(o.a)) j.n.output = pef_output_name(j.n.output);
     if (!o.uscita.empty()) j.n.output = o.uscita;
     j.shown = j.n.source;
     if (as_given == presence::folder || as_given == presence::special) {
@@ -141,9 +160,31 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
   }
 }
 
-void convert_one(job& j, const conversion& c, const std::string& output) {
+void convert_one(job& j, const converti_opts& o, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
-  pass_result r = convert_file(j.n.source, output, c, *j.counts);
+  pass_result r;
+  if (is_pef_name(o.da) || is_pef_name(o.a)) {
+    pef_result p = is_pef_name(o.da) ? read_pef_file(j.n.source, output, c, *j.counts)
+                                     : write_pef_file(j.n.source, output, c,
+                                                      writer_options(o.pef, j.shown, o.larghezza,
+                                                                     o.righe),
+                                                      *j.counts);
+    r = p.pass;
+    if (r.status == pass_status::refused) {
+      if (is_pef_name(o.da)) {
+        j.line = p.error.line;
+        j.column = p.error.column;
+        j.refused_text = p.error.text;
+        if (r.where >= 0 && j.refused_text.empty()) j.refused_symbol = static_cast<int>(r.where);
+        j.error = "rifiutato";
+        return;
+      }
+      j.refused_text = p.error.text;
+      if (!line_column(j.n.source, r.where, c.from_unicode, j.line, j.column)) j.line = 0;
+    }
+  } else {
+    r = convert_file(j.n.source, output, c, *j.counts);
+  }
   switch (r.status) {
     case pass_status::ok:
       j.bytes = r.bytes;
@@ -160,7 +201,28 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       for (int s = 0; s < symbols; ++s)
         if (c.refuses[s] && j.counts->seen[s] > 0) j.refused_symbol = s;
       j.error = "rifiutato";
+      if (c.from_unicode && !o.se_manca_data &&
+          (j.refused_symbol == symbol_other || j.refused_symbol == symbol_invalid)) {
+        // Text that is not Unicode braille: told where, and a PEF named so.
+        if (!line_column(j.n.source, r.where, true, j.line, j.column)) j.line = 0;
+        j.refused_text = std::string(j.refused_symbol == symbol_other
+                                         ? "un carattere che non è una cella braille né "
+                                           "impaginazione"
+                                         : "byte che non sono UTF-8") +
+                         " (con --se-manca zero diventa 0)";
+        if (looks_like_pef(j.n.source))
+          j.refused_text += "; il file è un documento PEF: si legge con -d pef";
+      }
       break;
+  }
+}
+
+// A Unicode source's characters that are no braille and bytes that are not
+// UTF-8 refuse the file.
+void strict_text(conversion& c) {
+  for (int s : {symbol_other, symbol_invalid}) {
+    c.refuses[s] = true;
+    c.out[s][0] = 0;
   }
 }
 
@@ -210,8 +272,15 @@ int converti(const converti_opts& o, messages& m) {
   }
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
+  if ((o.larghezza > 0 || o.righe > 0) && !is_pef_name(o.a)) {
+    m.error("", "--larghezza e --righe valgono per -a pef (per impaginare: tramuta impagina)");
+    return 2;
+  }
   auto c = std::make_unique<conversion>();
   build_conversion(from, to, o.se_manca, *c);
+  // Text that is no braille in a Unicode source refuses the file unless a
+  // fallback is asked for.
+  if (from.unicode && !is_pef_name(o.da) && !o.se_manca_data) strict_text(*c);
 
   // Standard input is read whole into a temporary file first; standard
   // output gets the converted file once it is complete.
@@ -253,7 +322,8 @@ int converti(const converti_opts& o, messages& m) {
       std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       job& j = jobs[i];
-      if (j.error.empty()) convert_one(j, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
+      if (j.error.empty())
+        convert_one(j, o, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
       {
         std::lock_guard<std::mutex> lock(mu);
         j.done = true;
@@ -283,7 +353,10 @@ int converti(const converti_opts& o, messages& m) {
     if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
       failed = true;  // told once, at the end of the run
     } else if (j.error.empty()) {
-      std::string line = bytes_text(j.bytes) + encoding_text(from, to) +
+      std::string line = bytes_text(j.bytes) +
+                         (is_pef_name(o.a)   ? " in PEF"
+                          : is_pef_name(o.da) ? " da PEF"
+                                              : encoding_text(from, to)) +
                          fallback_summary(*c, *j.counts, o.da, o.a);
       if (j.n.output == stdio_name)
         m.note(j.shown, line);
@@ -298,6 +371,14 @@ int converti(const converti_opts& o, messages& m) {
         else
           m.warning(j.shown, what);
       }
+    } else if (j.line > 0 || !j.refused_text.empty()) {
+      std::string text = j.refused_text.empty() ? fell_text(*c, from, j.refused_symbol, o.da, o.a)
+                                                : j.refused_text;
+      if (j.line > 0)
+        position_error(m, j.shown, j.line, j.column, text);
+      else
+        m.error(j.shown, text);
+      failed = true;
     } else if (j.refused_at > 0) {
       m.error(j.shown, "rifiutato (--se-manca errore): alla posizione " +
                            std::to_string(j.refused_at) + " " +

@@ -15,6 +15,7 @@
 #include "tables/conversion.h"
 #include "tramuta/common.h"
 #include "tramuta/impagina.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/subcommand.h"
 
 namespace tramuta {
@@ -29,6 +30,10 @@ struct converti_opts {
   std::vector<std::string> files;
   unsigned lavori = 0;  // files converted at once; 0: one per core
   fallback se_manca = fallback::zero;
+  bool se_manca_data = false;  // --se-manca was given: a Unicode source's other text falls back
+  pef_opts pef;                // a PEF output's title, language and sides
+  long long larghezza = 0;     // a PEF output's cols; 0: its longest line
+  long long righe = 0;         // a PEF output's rows; 0: its longest page
 };
 
 // Converts each file as one run of the interactive program would, on several
