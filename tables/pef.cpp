@@ -81,8 +81,7 @@ class reader {
         }
         if (!failed_)
           fail(XML_GetCurrentLineNumber(p_), XML_GetCurrentColumnNumber(p_) + 1,
-               std::string("XML non ben formato (") + XML_ErrorString(XML_GetErrorCode(p_)) +
-                   ")");
+               std::string("XML non ben formato (") + XML_ErrorString(XML_GetErrorCode(p_)) + ")");
         return pef_status::broken;
       }
       if (!flush()) return pef_status::stopped;
@@ -348,9 +347,9 @@ class reader {
         break;
       case place::meta:
         if (format_ != "application/x-pef+xml")
-          return fail_here(format_.empty() ? "manca l'elemento <dc:format> in <meta>"
-                                           : "dc:format vale \"" + format_ +
-                                                 "\", non application/x-pef+xml");
+          return fail_here(format_.empty()
+                               ? "manca l'elemento <dc:format> in <meta>"
+                               : "dc:format vale \"" + format_ + "\", non application/x-pef+xml");
         if (!identifier_) return fail_here("manca l'elemento <dc:identifier> in <meta>");
         at_ = place::head;
         break;
@@ -832,8 +831,7 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
       std::string(id) + "</dc:identifier>\n";
   if (!o.title.empty()) head += "      <dc:title>" + escaped(o.title) + "</dc:title>\n";
   head += "      <dc:date>" + escaped(o.date.empty() ? today() : o.date) + "</dc:date>\n";
-  if (!o.language.empty())
-    head += "      <dc:language>" + escaped(o.language) + "</dc:language>\n";
+  if (!o.language.empty()) head += "      <dc:language>" + escaped(o.language) + "</dc:language>\n";
   head += "    </meta>\n  </head>\n  <body>\n    <volume cols=\"" + std::to_string(cols) +
           "\" rows=\"" + std::to_string(rows) + "\" rowgap=\"0\" duplex=\"" +
           (o.duplex ? "true" : "false") + "\">\n      <section>\n";

@@ -71,12 +71,12 @@ pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef
 
 // What the writer puts in a PEF document beside the cells.
 struct pef_options {
-  long long cols = 0;     // cells per row; 0: the longest line of the source
-  long long rows = 0;     // rows per page; 0: the longest page of the source
-  bool duplex = false;    // printed on both sides
-  std::string title;      // dc:title; empty: none is written
-  std::string language;   // dc:language; empty: none is written
-  std::string date;       // dc:date (YYYY-MM-DD); empty: today's
+  long long cols = 0;    // cells per row; 0: the longest line of the source
+  long long rows = 0;    // rows per page; 0: the longest page of the source
+  bool duplex = false;   // printed on both sides
+  std::string title;     // dc:title; empty: none is written
+  std::string language;  // dc:language; empty: none is written
+  std::string date;      // dc:date (YYYY-MM-DD); empty: today's
 };
 
 // The result of a PEF pass: pass_result (bytes, refused position), and

@@ -25,8 +25,8 @@ std::string doc(const std::string& body, const std::string& head = "") {
 }
 
 std::string vol(const std::string& sections, const std::string& attrs =
-                                                  "cols=\"4\" rows=\"2\" rowgap=\"0\" "
-                                                  "duplex=\"false\"") {
+                                                 "cols=\"4\" rows=\"2\" rowgap=\"0\" "
+                                                 "duplex=\"false\"") {
   return "<volume " + attrs + ">" + sections + "</volume>";
 }
 
@@ -83,9 +83,10 @@ TEST(PefReadTest, DuplexSectionStartsOnAFrontPage) {
   const std::string a = "cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"true\"";
   // One page, then a section: a blank back page comes between. Two pages,
   // then a section: none.
-  read_out r = read(doc(vol("<section><page><row>\u2801</row></page></section>"
-                            "<section><page><row>\u2803</row></page></section>",
-                            a)));
+  read_out r =
+      read(doc(vol("<section><page><row>\u2801</row></page></section>"
+                   "<section><page><row>\u2803</row></page></section>",
+                   a)));
   ASSERT_EQ(r.st, pef_status::ok) << r.e.text;
   EXPECT_EQ(r.text, "c1/||c3/|");
   EXPECT_EQ(r.s.blank_pages, 1);
@@ -116,9 +117,8 @@ TEST(PefReadTest, XmlAsXmlReadsIt) {
   read_out r = read(d);
   ASSERT_EQ(r.st, pef_status::ok) << r.e.text;
   EXPECT_EQ(r.text, "c1c7c3/|");
-  std::string latin =
-      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + doc(vol("<section><page/></section>"))
-                                                                .substr(39);
+  std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+                      doc(vol("<section><page/></section>")).substr(39);
   r = read(latin);
   EXPECT_EQ(r.st, pef_status::ok) << r.e.text;
 }
@@ -134,25 +134,25 @@ TEST(PefReadTest, EachRuleBrokenOnce) {
     long long line, column;
     const char* word;
   } rows[] = {
-      {"a letter in a row", doc(vol("<section><page><row>\u2801a</row></page></section>")), 2,
-       0, "U+0061"},
+      {"a letter in a row", doc(vol("<section><page><row>\u2801a</row></page></section>")), 2, 0,
+       "U+0061"},
       {"a blank in a row", doc(vol("<section><page><row>\u2801 </row></page></section>")), 2, 0,
        "U+0020"},
       {"a row longer than cols",
-       doc(vol("<section><page><row>\u2801\u2801\u2801\u2801\u2801</row></page></section>")), 2,
-       0, "cols"},
+       doc(vol("<section><page><row>\u2801\u2801\u2801\u2801\u2801</row></page></section>")), 2, 0,
+       "cols"},
       {"a page with more rows than rows",
        doc(vol("<section><page><row/><row/><row/></page></section>")), 2, 0, "rows"},
       {"a section's own cols",
        doc(vol("<section cols=\"1\"><page><row>\u2801\u2801</row></page></section>")), 2, 0,
        "cols"},
       {"unknown version",
-       "<pef version=\"2010-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1,
-       "2010-1"},
+       "<pef version=\"2010-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "2010-1"},
       {"no version", "<pef xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "version"},
       {"another namespace", "<pef version=\"2008-1\" xmlns=\"urn:x\"></pef>", 1, 1, "radice"},
-      {"no head", "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><body/></pef>",
-       1, 0, "head"},
+      {"no head",
+       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><body/></pef>", 1, 0,
+       "head"},
       {"no meta", doc(vol("<section><page/></section>"), "<head></head>"), 2, 0, "meta"},
       {"no dc:format",
        doc(vol("<section><page/></section>"),
@@ -164,8 +164,8 @@ TEST(PefReadTest, EachRuleBrokenOnce) {
                "><dc:format>text/xml</dc:format><dc:identifier>x</dc:identifier></meta></head>"),
        2, 0, "text/xml"},
       {"no dc:identifier",
-       doc(vol("<section><page/></section>"), "<head><meta " + dcns + ">" + ok_meta +
-                                                  "</meta></head>"),
+       doc(vol("<section><page/></section>"),
+           "<head><meta " + dcns + ">" + ok_meta + "</meta></head>"),
        2, 0, "dc:identifier"},
       {"no body",
        "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><head><meta " + dcns +
@@ -174,10 +174,12 @@ TEST(PefReadTest, EachRuleBrokenOnce) {
       {"no volume", doc(""), 2, 0, "volume"},
       {"no section", doc(vol("")), 2, 0, "section"},
       {"no page", doc(vol("<section></section>")), 2, 0, "page"},
-      {"no cols", doc(vol("<section><page/></section>", "rows=\"2\" rowgap=\"0\" duplex=\"false\"")),
-       2, 0, "cols"},
-      {"cols not a number", doc(vol("<section><page/></section>",
-                                    "cols=\"x\" rows=\"2\" rowgap=\"0\" duplex=\"false\"")),
+      {"no cols",
+       doc(vol("<section><page/></section>", "rows=\"2\" rowgap=\"0\" duplex=\"false\"")), 2, 0,
+       "cols"},
+      {"cols not a number",
+       doc(vol("<section><page/></section>",
+               "cols=\"x\" rows=\"2\" rowgap=\"0\" duplex=\"false\"")),
        2, 0, "cols"},
       {"duplex neither true nor false",
        doc(vol("<section><page/></section>", "cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"si\"")),
@@ -296,8 +298,7 @@ TEST(PefWriteTest, SizeFromTheLongestLineAndPageOrTheOptions) {
   o.rows = 25;
   o.duplex = true;
   w = write("AB\r\n", o);
-  EXPECT_NE(w.pef.find("cols=\"40\" rows=\"25\" rowgap=\"0\" duplex=\"true\""),
-            std::string::npos);
+  EXPECT_NE(w.pef.find("cols=\"40\" rows=\"25\" rowgap=\"0\" duplex=\"true\""), std::string::npos);
   // A line or a page that does not fit what is given: nothing written.
   o.cols = 2;
   w = write("AB\r\nABC\r\n", o);
@@ -319,10 +320,16 @@ TEST(PefWriteTest, WhatPefCannotHoldRefusesTheFile) {
     EXPECT_EQ(w.pef, "<missing>") << src;
   }
   // A byte without a cell: the empty cell, or refused under errore.
-  write_out w = write("A\x80" "B", o);
+  write_out w = write(
+      "A\x80"
+      "B",
+      o);
   ASSERT_EQ(w.r.pass.status, pass_status::ok);
   EXPECT_NE(w.pef.find("<row>\u2801\u2800\u2803</row>"), std::string::npos);
-  w = write("A\x80" "B", o, fallback::errore);
+  w = write(
+      "A\x80"
+      "B",
+      o, fallback::errore);
   EXPECT_EQ(w.r.pass.status, pass_status::refused);
   EXPECT_EQ(w.r.pass.where, 2);
 }

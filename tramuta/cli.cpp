@@ -20,6 +20,8 @@ const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
       {"converti", "converte i file da una tabella dei codici a un'altra, come Tramutex",
        converti_help, setup_converti},
+      {"impagina", "adatta i file a una pagina di W celle per H righe, e li converte",
+       impagina_help, setup_impagina},
       {"verifica", "controlla tabelle dei codici senza convertire", verifica_help, setup_verifica},
       {"analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi",
        analizza_help, setup_analizza},

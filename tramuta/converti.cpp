@@ -92,6 +92,7 @@ struct job {
   int refused_symbol = 0;
   long long line = 0, column = 0;  // refused: where in the file, when told so
   std::string refused_text;        // refused: why, when told so
+  adattato fitted;                 // impagina: what fitting changed
   bool done = false;
 };
 
@@ -160,15 +161,76 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
   }
 }
 
+std::string reserve_temp(const char* stem, std::string& reason);
+
+// A temporary file that goes away with the object.
+struct scratch {
+  std::string name;
+  ~scratch() {
+    if (!name.empty()) platform::remove_file(name);
+  }
+};
+
+// impagina: the source (a PEF read first as Unicode braille) fitted to the
+// page through c, then written as PEF when that is the target.
+pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
+                    const std::string& output) {
+  pass_result r;
+  table uni;
+  uni.unicode = true;
+  auto same = std::make_unique<conversion>();
+  build_conversion(uni, uni, fallback::zero, *same);
+  scratch read, fitted;
+  std::string source = j.n.source;
+  if (is_pef_name(o.da)) {
+    read.name = reserve_temp("tramuta-pef", r.reason);
+    if (read.name.empty()) {
+      r.status = pass_status::no_output;
+      return r;
+    }
+    pef_result p = read_pef_file(source, read.name, *same, *j.counts);
+    if (p.pass.status == pass_status::refused) {
+      j.line = p.error.line;
+      j.column = p.error.column;
+      j.refused_text = p.error.text;
+    }
+    if (p.pass.status != pass_status::ok) return p.pass;
+    source = read.name;
+  }
+  std::string to = output;
+  if (is_pef_name(o.a)) {
+    fitted.name = reserve_temp("tramuta-pagine", r.reason);
+    if (fitted.name.empty()) {
+      r.status = pass_status::no_output;
+      return r;
+    }
+    to = fitted.name;
+  }
+  r = fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
+  if (r.status != pass_status::ok || !is_pef_name(o.a)) return r;
+  auto n = std::make_unique<symbol_counts>();
+  pef_result p = write_pef_file(
+      to, output, *same,
+      writer_options(o.pef, j.shown, o.pagina.carta.larghezza, o.pagina.carta.righe), *n);
+  if (p.pass.status == pass_status::refused) j.refused_text = p.error.text;
+  return p.pass;
+}
+
 void convert_one(job& j, const converti_opts& o, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
   pass_result r;
-  if (is_pef_name(o.da) || is_pef_name(o.a)) {
-    pef_result p = is_pef_name(o.da) ? read_pef_file(j.n.source, output, c, *j.counts)
-                                     : write_pef_file(j.n.source, output, c,
-                                                      writer_options(o.pef, j.shown, o.larghezza,
-                                                                     o.righe),
-                                                      *j.counts);
+  if (o.adatta) {
+    r = fit_one(j, o, c, output);
+    if (r.status == pass_status::refused && (j.line > 0 || !j.refused_text.empty())) {
+      j.error = "rifiutato";
+      return;
+    }
+  } else if (is_pef_name(o.da) || is_pef_name(o.a)) {
+    pef_result p =
+        is_pef_name(o.da)
+            ? read_pef_file(j.n.source, output, c, *j.counts)
+            : write_pef_file(j.n.source, output, c,
+                             writer_options(o.pef, j.shown, o.larghezza, o.righe), *j.counts);
     r = p.pass;
     if (r.status == pass_status::refused) {
       if (is_pef_name(o.da)) {
@@ -215,6 +277,14 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
       }
       break;
   }
+}
+
+// What impagina changed, for the file's line.
+std::string fitted_text(const adattato& f, const converti_opts& o) {
+  if (!o.adatta) return "";
+  return "; righe spezzate " + std::to_string(f.broken) + ", parole tagliate " +
+         std::to_string(f.cut) + ", pagine " + std::to_string(f.pages_before) + " -> " +
+         std::to_string(f.pages_after);
 }
 
 // A Unicode source's characters that are no braille and bytes that are not
@@ -322,8 +392,7 @@ int converti(const converti_opts& o, messages& m) {
       std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       job& j = jobs[i];
-      if (j.error.empty())
-        convert_one(j, o, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
+      if (j.error.empty()) convert_one(j, o, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
       {
         std::lock_guard<std::mutex> lock(mu);
         j.done = true;
@@ -354,14 +423,25 @@ int converti(const converti_opts& o, messages& m) {
       failed = true;  // told once, at the end of the run
     } else if (j.error.empty()) {
       std::string line = bytes_text(j.bytes) +
-                         (is_pef_name(o.a)   ? " in PEF"
+                         (is_pef_name(o.a)    ? " in PEF"
                           : is_pef_name(o.da) ? " da PEF"
                                               : encoding_text(from, to)) +
-                         fallback_summary(*c, *j.counts, o.da, o.a);
+                         fallback_summary(*c, *j.counts, o.da, o.a) + fitted_text(j.fitted, o);
       if (j.n.output == stdio_name)
         m.note(j.shown, line);
       else if (!m.quiet())
         m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
+      for (const auto& [page, row] : j.fitted.cuts)
+        m.warning(j.shown, "una parola più lunga di " +
+                               std::to_string(o.pagina.carta.larghezza - o.pagina.margine) +
+                               " celle tagliata: pagina " + std::to_string(page) + ", riga " +
+                               std::to_string(row));
+      if (j.fitted.cut > static_cast<long long>(j.fitted.cuts.size()))
+        m.warning(j.shown,
+                  "e altre " +
+                      std::to_string(j.fitted.cut - static_cast<long long>(j.fitted.cuts.size())) +
+                      " parole tagliate");
+      if (o.severo && j.fitted.cut > 0) failed = true;
       for (int s = 0; s < symbols; ++s) {
         long long times = j.counts->seen[s];
         if (!fell(c->what[s]) || times == 0) continue;
@@ -395,6 +475,8 @@ int converti(const converti_opts& o, messages& m) {
   }
   for (std::thread& t : pool) t.join();
   m.clear_progress();
+  if (o.adatta && !m.quiet() && o.uscita != stdio_name)
+    m.out() << "I numeri di pagina scritti nel testo restano dove sono: non sono rinumerati.\n";
   return failed ? 1 : 0;
 }
 

@@ -15,8 +15,7 @@ namespace tramuta {
 void add_pef_options(CLI::App& app, pef_opts& o) {
   app.add_option("--titolo", o.titolo, "titolo del PEF scritto (il nome del file)")
       ->type_name("TESTO");
-  app.add_option("--lingua", o.lingua, "lingua del PEF scritto (it, en, ...)")
-      ->type_name("CODICE");
+  app.add_option("--lingua", o.lingua, "lingua del PEF scritto (it, en, ...)")->type_name("CODICE");
   app.add_flag("--fronte-retro", o.fronte_retro, "il PEF scritto va stampato fronte e retro");
 }
 
@@ -139,8 +138,7 @@ pef_input::pef_input(messages& m, const std::string& shown, const std::string& p
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   std::string reason;
-  std::FILE* f =
-      ec ? nullptr : platform::open_temp((dir / "tramuta-pef").string(), path_, reason);
+  std::FILE* f = ec ? nullptr : platform::open_temp((dir / "tramuta-pef").string(), path_, reason);
   if (f == nullptr) {
     m.error(shown, "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
     path_.clear();
@@ -161,8 +159,8 @@ pef_input::pef_input(messages& m, const std::string& shown, const std::string& p
       m.error(shown, "impossibile leggere il file (" + italian_reason(r.pass.reason) + ")");
       break;
     case pass_status::no_output:
-      m.error(shown, "impossibile scrivere il file temporaneo (" + italian_reason(r.pass.reason) +
-                         ")");
+      m.error(shown,
+              "impossibile scrivere il file temporaneo (" + italian_reason(r.pass.reason) + ")");
       break;
     case pass_status::refused:
       if (r.error.line > 0)

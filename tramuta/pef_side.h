@@ -19,8 +19,8 @@ namespace tramuta {
 
 // The options of a PEF output, on converti and impagina.
 struct pef_opts {
-  std::string titolo;   // dc:title; empty: the source's name without extension
-  std::string lingua;   // dc:language
+  std::string titolo;  // dc:title; empty: the source's name without extension
+  std::string lingua;  // dc:language
   bool fronte_retro = false;
 };
 
