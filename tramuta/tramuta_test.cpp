@@ -1082,7 +1082,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
+       "tramuta: manca il sottocomando (converti, impagina, verifica, analizza, mostra, indovina, "
+       "importa o "
        "esporta)\n"
        "per l'aiuto: tramuta --help\n",
        2,
@@ -1206,7 +1207,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+       "i sottocomandi: converti, impagina, verifica, analizza, mostra, indovina, importa o "
+       "esporta\n",
        2,
        {}},
   };
