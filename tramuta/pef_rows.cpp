@@ -40,6 +40,7 @@ const std::vector<e2e::row> pef_rows = {
         .files = {t_cod, {"x.pef", duplex_pef}},
         .out = "x.pef -> x-cnv.txt: 13 byte da PEF\n",
         .files_after = {exact("x-cnv.txt", "AB\r\nC\r\n\f\fA\r\n\f")},
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"converti", "-d", "pef", "-a", "t.cod", "x.pef"},
     },
     {
@@ -48,6 +49,7 @@ const std::vector<e2e::row> pef_rows = {
         .err = "x.pef:4:7: errore: il carattere U+0078 in <row> non è una cella braille\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 1,
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"converti", "-d", "pef", "-a", "t.cod", "x.pef"},
     },
     {
@@ -101,6 +103,7 @@ const std::vector<e2e::row> pef_rows = {
         .name = "verifica_pef_holds",
         .files = {{"x.pef", duplex_pef}},
         .out = "x.pef: in regola (PEF: 1 volume, 2 sezioni, 2 pagine, 3 righe)\n",
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"verifica", "x.pef"},
     },
     {
@@ -109,6 +112,7 @@ const std::vector<e2e::row> pef_rows = {
         .out = "x.pef:4:7: errore: il carattere U+0078 in <row> non è una cella braille\n"
                "x.pef: 1 errore\n",
         .status = 1,
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"verifica", "x.pef"},
     },
     {
@@ -116,6 +120,7 @@ const std::vector<e2e::row> pef_rows = {
         .files = {{"x.pef", duplex_pef}},
         .out = "\u2801\u2803\n\u2809\n── fine della pagina 1 ──\n── fine della pagina 2 ──\n"
                "\u2801\n── fine della pagina 3 ──\n",
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"mostra", "-t", "pef", "--senza-legenda", "x.pef"},
     },
     // --- impagina
@@ -160,6 +165,7 @@ const std::vector<e2e::row> pef_rows = {
         .name = "impagina_pef_to_a_table_and_unicode",
         .files = {t_cod, {"x.pef", duplex_pef}},
         .files_after = {exact("x-cnv.txt", "A\r\nB\r\n\fC\r\n\f\fA\r\n\f")},
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"impagina", "-q", "-d", "pef", "-a", "t.cod", "--larghezza", "1", "--righe", "2",
                  "x.pef"},
     },
