@@ -479,9 +479,10 @@ namespace {
 // The bytes of symbols written to the output unit in runs.
 class unit_out {
  public:
+  // The bytes of a symbol: their number, then the bytes.
   void put(const unsigned char* o) {
+    if (used_ + o[0] > sizeof buf_) flush();
     for (int k = 1; k <= o[0]; ++k) buf_[used_++] = o[k];
-    if (used_ > sizeof buf_ - 4) flush();
   }
   void put(std::string_view s) {
     if (used_ + s.size() > sizeof buf_) flush();

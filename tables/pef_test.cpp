@@ -366,3 +366,26 @@ TEST(PefWriteTest, WrittenDocumentReadsBackValid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PefWriteTest, RowsThatMeetTheEndOfTheWritersBufferStayWhole) {
+  // The title moves the rows by one byte, the first line by three: among
+  // these, a row's start fills the writer's buffer to its last byte.
+  std::string rest;
+  for (int i = 0; i < 1000; ++i) rest += "ABCDEFGHIJKLMNOPQRST\r\n";
+  for (int t = 1; t <= 3; ++t)
+    for (int first = 1; first <= 30; ++first) {
+      pef_options o;
+      o.title = std::string(static_cast<std::size_t>(t), 'x');
+      o.date = "2026-01-01";
+      write_out w = write(std::string(static_cast<std::size_t>(first), 'A') + "\r\n" + rest, o);
+      ASSERT_EQ(w.r.pass.status, pass_status::ok);
+      read_out r = read(w.pef);
+      ASSERT_EQ(r.st, pef_status::ok)
+          << t << " " << first << ": " << r.e.line << ":" << r.e.column << " " << r.e.text;
+      ASSERT_EQ(r.s.cells, first + 20000);
+    }
+}
+
+}  // namespace
