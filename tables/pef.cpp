@@ -481,8 +481,9 @@ class unit_out {
  public:
   // The bytes of a symbol: their number, then the bytes.
   void put(const unsigned char* o) {
-    if (used_ + o[0] > sizeof buf_) flush();
-    for (int k = 1; k <= o[0]; ++k) buf_[used_++] = o[k];
+    if (used_ + 3 > sizeof buf_) flush();
+    std::memcpy(buf_ + used_, o + 1, 3);  // one size of copy; o[0] of them count
+    used_ += o[0];
   }
   void put(std::string_view s) {
     if (used_ + s.size() > sizeof buf_) flush();
@@ -595,12 +596,19 @@ enum class pef_part { cell, line_end, page_end, cr, bad };
 // Follows the source's symbols as rows and pages, and checks them.
 class walker {
  public:
-  walker(const conversion& c, const pef_options& o) : c_(c), o_(o) {}
+  walker(const conversion& c, const pef_options& o) : c_(c), o_(o) {
+    for (int s = 0; s < symbols; ++s) {
+      int cell;
+      part_[s] = classify(s, cell);
+      cell_[s] = cell;
+    }
+  }
 
   // Takes one symbol; the cell in cell. False, with the error, when the
   // symbol cannot go into a PEF document.
   bool take(int s, long long where, int& cell, pef_part& part) {
-    part = classify(s, cell);
+    part = part_[s];
+    cell = cell_[s];
     if (pending_cr_ && part != pef_part::line_end)
       return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
     switch (part) {
@@ -706,6 +714,8 @@ class walker {
 
   const conversion& c_;
   const pef_options& o_;
+  pef_part part_[symbols];
+  int cell_[symbols];
   bool pending_cr_ = false, open_ = false;
   long long cr_where_ = 0, col_ = 0, rows_ = 0, longest_ = 0, most_rows_ = 0, pages_ = 0,
             all_rows_ = 0;
