@@ -266,6 +266,10 @@ class reader {
         ++s_.volumes;
         sections_ = 0;
         volume_pages_ = 0;
+        if (!flush() || !out_.volume(s_.volumes)) {
+          stopped_ = true;
+          XML_StopParser(p_, XML_FALSE);
+        }
         break;
       case place::volume:
         if (!ours || local != "section") return unexpected("<volume>");
@@ -522,8 +526,29 @@ class to_table : public pef_symbols {
     }
     return !unit_at(output_unit).failed;
   }
+  // Each volume after the first to its own file, when names are given.
+  bool volume(long long k) override {
+    if (k == 1 || output_.empty()) return true;
+    out_.flush();
+    bytes_ += out_.written();
+    out_ = unit_out();
+    pass_result p;
+    if (!close_output(p)) {
+      failure_ = p;
+      return false;
+    }
+    if (open_write(output_unit, volume_name(output_, k), kind::block) != io::ok) {
+      failure_.status = pass_status::no_output;
+      failure_.reason = unit_reason(output_unit);
+      return false;
+    }
+    filereset(output_unit);
+    return true;
+  }
+  void split_to(std::string_view output) { output_ = std::string(output); }
+  const pass_result& failure() const { return failure_; }
   void flush() { out_.flush(); }
-  long long written() const { return out_.written(); }
+  long long written() const { return bytes_ + out_.written(); }
   int refused() const { return refused_; }
 
  private:
@@ -531,12 +556,44 @@ class to_table : public pef_symbols {
   symbol_counts& n_;
   unit_out out_;
   int refused_ = -1;
+  std::string output_;   // per volume: the name the volumes' names come from
+  long long bytes_ = 0;  // written to the volumes before the current one
+  pass_result failure_;  // per volume: a volume that could not be written
+};
+
+// Reads a document through only to find whether every symbol goes into the
+// target.
+class check_only : public pef_symbols {
+ public:
+  explicit check_only(const conversion& c) : c_(c) {}
+  bool put(const int* s, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i)
+      if (c_.refuses[s[i]]) {
+        refused_ = s[i];
+        return false;
+      }
+    return true;
+  }
+  int refused() const { return refused_; }
+
+ private:
+  const conversion& c_;
+  int refused_ = -1;
 };
 
 }  // namespace
 
+std::string volume_name(std::string_view output, long long k) {
+  std::size_t base = output.find_last_of("/\\");
+  base = base == std::string_view::npos ? 0 : base + 1;
+  std::size_t dot = output.rfind('.');
+  if (dot == std::string_view::npos || dot <= base) dot = output.size();
+  return std::string(output.substr(0, dot)) + "-" + std::to_string(k) +
+         std::string(output.substr(dot));
+}
+
 pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n) {
+                         symbol_counts& n, bool per_volume) {
   n = symbol_counts{};
   pef_result r;
   std::string reason;
@@ -556,15 +613,32 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
     r.error.text = "la lettura dei file PEF non è disponibile in questa versione";
     return r;
   }
-  if (open_write(output_unit, output, kind::block) != io::ok) {
+  pef_summary sum;
+  if (per_volume) {
+    check_only first(c);
+    pef_status st = read_pef(source, first, sum, r.error, reason);
+    if (st != pef_status::ok) {
+      r.pass.status = st == pef_status::no_file ? pass_status::no_source : pass_status::refused;
+      r.pass.reason = reason;
+      if (st == pef_status::stopped) r.pass.where = first.refused();
+      return r;
+    }
+  }
+  std::string first_name = per_volume ? volume_name(output, 1) : std::string(output);
+  if (open_write(output_unit, first_name, kind::block) != io::ok) {
     r.pass.status = pass_status::no_output;
     r.pass.reason = unit_reason(output_unit);
     return r;
   }
   filereset(output_unit);
   auto sink = std::make_unique<to_table>(c, n);
-  pef_summary sum;
+  if (per_volume) sink->split_to(output);
   pef_status st = read_pef(source, *sink, sum, r.error, reason);
+  if (st == pef_status::stopped && sink->failure().status != pass_status::ok) {
+    discard_unit(output_unit);
+    r.pass = sink->failure();
+    return r;
+  }
   if (st == pef_status::no_file) {
     discard_unit(output_unit);
     r.pass.status = pass_status::no_source;
@@ -582,6 +656,7 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
   r.pass.bytes = sink->written();
   r.pages = sum.pages;
   r.rows = sum.rows;
+  r.volumes = sum.volumes;
   (void)close_output(r.pass);
   return r;
 }

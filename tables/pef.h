@@ -53,6 +53,12 @@ class pef_symbols {
   virtual ~pef_symbols() = default;
   // False stops the reading (the document is then not read whole).
   virtual bool put(const int* s, std::size_t n) = 0;
+  // A volume begins (number from 1), after the symbols of the one before
+  // it have all been put; false stops the reading.
+  virtual bool volume(long long number) {
+    (void)number;
+    return true;
+  }
 };
 
 // How reading a PEF file ended.
@@ -86,6 +92,7 @@ struct pef_result {
   pef_error error;  // pass.status refused with error.text set: why
   long long pages = 0;
   long long rows = 0;
+  long long volumes = 0;
 };
 
 // Converts a print file in the table of c's source (or a Unicode braille
@@ -104,7 +111,15 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
 // braille) at output, as convert_file does for other sources. A document
 // that breaks a rule gives pass_status::refused and the error, nothing
 // written.
+//
+// per_volume: each volume goes to a file of its own, named by volume_name;
+// the document is read through once first, so that a break of a rule
+// leaves no file at all.
 pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n);
+                         symbol_counts& n, bool per_volume = false);
+
+// The name of volume k's file: "-k" before the extension of the name's last
+// component (libro-cnv.txt: libro-cnv-2.txt), or at its end.
+std::string volume_name(std::string_view output, long long k);
 
 #endif  // TRAMUTEX_TABLES_PEF_H_

@@ -389,3 +389,14 @@ TEST(PefWriteTest, RowsThatMeetTheEndOfTheWritersBufferStayWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PefReadTest, VolumeNames) {
+  EXPECT_EQ(volume_name("libro-cnv.txt", 2), "libro-cnv-2.txt");
+  EXPECT_EQ(volume_name("dir.d/libro", 1), "dir.d/libro-1");
+  EXPECT_EQ(volume_name("a\\b.c\\x", 3), "a\\b.c\\x-3");
+  EXPECT_EQ(volume_name(".pef", 1), ".pef-1");
+}
+
+}  // namespace

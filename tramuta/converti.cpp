@@ -73,6 +73,7 @@ runner setup_converti(CLI::App& app) {
       ->type_name("N")
       ->check(CLI::PositiveNumber);
   add_pef_options(app, o->pef);
+  app.add_flag("--volumi", o->volumi, "con -d pef, un file per volume (NOME-cnv-1.txt, ...)");
   app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
   return [o, se_manca](messages& m) {
     o->se_manca_data = se_manca->count() > 0;
@@ -93,6 +94,7 @@ struct job {
   long long line = 0, column = 0;  // refused: where in the file, when told so
   std::string refused_text;        // refused: why, when told so
   adattato fitted;                 // impagina: what fitting changed
+  long long volumes = 0;           // --volumi: the files written
   bool done = false;
 };
 
@@ -228,10 +230,11 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
   } else if (is_pef_name(o.da) || is_pef_name(o.a)) {
     pef_result p =
         is_pef_name(o.da)
-            ? read_pef_file(j.n.source, output, c, *j.counts)
+            ? read_pef_file(j.n.source, output, c, *j.counts, o.volumi)
             : write_pef_file(j.n.source, output, c,
                              writer_options(o.pef, j.shown, o.larghezza, o.righe), *j.counts);
     r = p.pass;
+    j.volumes = p.volumes;
     if (r.status == pass_status::refused) {
       if (is_pef_name(o.da)) {
         j.line = p.error.line;
@@ -342,6 +345,10 @@ int converti(const converti_opts& o, messages& m) {
   }
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
+  if (o.volumi && (!is_pef_name(o.da) || o.uscita == stdio_name)) {
+    m.error("", "--volumi vale con -d pef, e non con --uscita -");
+    return 2;
+  }
   if ((o.larghezza > 0 || o.righe > 0) && !is_pef_name(o.a)) {
     m.error("", "--larghezza e --righe valgono per -a pef (per impaginare: tramuta impagina)");
     return 2;
@@ -427,6 +434,10 @@ int converti(const converti_opts& o, messages& m) {
                           : is_pef_name(o.da) ? " da PEF"
                                               : encoding_text(from, to)) +
                          fallback_summary(*c, *j.counts, o.da, o.a) + fitted_text(j.fitted, o);
+      if (o.volumi)
+        line += ", " + std::to_string(j.volumes) + (j.volumes == 1 ? " volume: " : " volumi: ") +
+                volume_name(j.n.output, 1) +
+                (j.volumes > 1 ? " ... " + volume_name(j.n.output, j.volumes) : "");
       if (j.n.output == stdio_name)
         m.note(j.shown, line);
       else if (!m.quiet())

@@ -34,7 +34,45 @@ const std::string broken_pef = pef_head +
                                "duplex=\"false\"><section><page>\n"
                                "<row>\u2801x</row></page></section></volume></body></pef>\n";
 
+// Two volumes; the second breaks a rule in the broken one.
+const std::string volume = "<volume cols=\"3\" rows=\"2\" rowgap=\"0\" duplex=\"false\">";
+const std::string two_volumes = pef_head + "<body>" + volume +
+                                "<section><page><row>\u2801\u2803</row></page></section>"
+                                "</volume>" +
+                                volume +
+                                "<section><page><row>\u2809</row></page></section></volume>"
+                                "</body></pef>\n";
+const std::string two_volumes_broken = pef_head + "<body>" + volume +
+                                       "<section><page><row>\u2801</row></page></section>"
+                                       "</volume>" +
+                                       volume + "</volume></body></pef>\n";
+
 const std::vector<e2e::row> pef_rows = {
+    {
+        .name = "converti_from_pef_one_file_per_volume",
+        .files = {t_cod, {"v.pef", two_volumes}},
+        .out = "v.pef -> v-cnv.txt: 9 byte da PEF, 2 volumi: v-cnv-1.txt ... v-cnv-2.txt\n",
+        .files_after = {exact("v-cnv-1.txt", "AB\r\n\f"), exact("v-cnv-2.txt", "C\r\n\f"),
+                        absent("v-cnv.txt")},
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
+        .args = {"converti", "-d", "pef", "-a", "t.cod", "--volumi", "v.pef"},
+    },
+    {
+        .name = "converti_from_pef_per_volume_a_break_writes_no_volume",
+        .files = {t_cod, {"v.pef", two_volumes_broken}},
+        .err = "v.pef:3:" + e2e::any_line,
+        .files_after = {absent("v-cnv-1.txt"), absent("v-cnv-2.txt"), absent("v-cnv.txt")},
+        .status = 1,
+        .posix_only = true,  // PEF is read with expat, which the Windows build has not
+        .args = {"converti", "-d", "pef", "-a", "t.cod", "--volumi", "v.pef"},
+    },
+    {
+        .name = "converti_volumi_only_from_pef",
+        .files = {t_cod, {"f.txt", "A"}},
+        .err = "tramuta converti: --volumi vale con -d pef, e non con --uscita -\n",
+        .status = 2,
+        .args = {"converti", "-d", "t.cod", "-a", "t.cod", "--volumi", "f.txt"},
+    },
     {
         .name = "converti_from_pef_rows_pages_and_a_duplex_blank",
         .files = {t_cod, {"x.pef", duplex_pef}},

@@ -32,6 +32,7 @@ struct converti_opts {
   fallback se_manca = fallback::zero;
   bool se_manca_data = false;  // --se-manca was given: a Unicode source's other text falls back
   pef_opts pef;                // a PEF output's title, language and sides
+  bool volumi = false;         // -d pef: one file per volume
   long long larghezza = 0;     // a PEF output's cols; 0: its longest line
   long long righe = 0;         // a PEF output's rows; 0: its longest page
   bool adatta = false;         // impagina: each file is fitted to the page first
