@@ -9,8 +9,8 @@
 #
 #   bench/pef.sh [BUILD_DIR]            (default: build)
 #   MIB=256 RUNS=3 bench/pef.sh         MIB: the print file; its PEF is
-#                                       about 3.2 times as large (MIB=320
-#                                       gives a PEF of 1 GiB)
+#                                       about 3.1 times as large (MIB=340
+#                                       gives a PEF of over 1 GiB)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
