@@ -11,21 +11,23 @@
 namespace tramuta {
 
 const char* const impagina_help =
-    "Una riga di al più W celle resta com'è; una più lunga va a capo dopo l'ultimo spazio\n"
-    "entro W (lo spazio cade), una parola più lunga di W è tagliata a W e il taglio è detto\n"
-    "con pagina e riga. Un salto pagina del file apre sempre una pagina nuova; una pagina di\n"
-    "più di H righe continua su una nuova. Le celle non cambiano mai, solo dove vanno a capo\n"
-    "righe e pagine; i numeri di pagina scritti nel testo restano dove sono. Un CR da solo va\n"
-    "a capo. I file sono nominati e posti come da converti (NOME-cnv.txt, NOME.pef con -a pef).\n"
-    "Per stampare, il file va all'embossatrice così com'è (una coda di stampa raw, una copia\n"
+    "Una riga di al più W celle resta com'è; una più lunga va a capo dopo\n"
+    "l'ultimo spazio entro W (lo spazio cade); una parola più lunga di W è\n"
+    "tagliata a W, e il taglio è detto con pagina e riga. Un salto pagina del\n"
+    "file apre sempre una pagina nuova; una pagina di più di H righe continua\n"
+    "su una nuova. Le celle non cambiano mai, solo dove vanno a capo righe e\n"
+    "pagine; i numeri di pagina scritti nel testo restano dove sono. Un CR da\n"
+    "solo va a capo. I nomi sono quelli di converti (NOME-cnv.txt, NOME.pef).\n"
+    "Il file va all'embossatrice così com'è (una coda di stampa raw, una copia\n"
     "sulla porta): un driver che traduce i byte disfa la conversione.\n"
     "\n"
     "Esempi:\n"
-    "  tramuta impagina -d brf.cod -a italiano.cod --larghezza 32 --righe 27 dante.brf\n"
+    "  tramuta impagina -d brf.cod -a pef --larghezza 32 --righe 27 dante.brf\n"
     "  tramuta impagina -d pef -a brf.cod --larghezza 40 --righe 25 libro.pef\n"
     "\n"
-    "Stato di uscita: 0 tutti i file impaginati; 1 un file non impaginato o rifiutato (o, con\n"
-    "--severo, una parola tagliata); 2 uso errato o una tabella che non si carica.\n";
+    "Stato di uscita: 0 tutti i file impaginati; 1 un file non impaginato o\n"
+    "rifiutato (o, con --severo, una parola tagliata); 2 uso errato o una\n"
+    "tabella che non si carica.\n";
 
 runner setup_impagina(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
@@ -33,7 +35,7 @@ runner setup_impagina(CLI::App& app) {
   app.add_option("-d,--da", o->da, "tabella dei codici dei file, unicode o pef")
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici dei file scritti, unicode o pef")
+  app.add_option("-a,--a", o->a, "tabella dei file scritti, unicode o pef")
       ->type_name("TABELLA.cod")
       ->required();
   app.add_option("--larghezza", o->pagina.carta.larghezza, "celle per riga della pagina")
@@ -48,20 +50,19 @@ runner setup_impagina(CLI::App& app) {
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--solo-lf", o->pagina.solo_lf, "righe finite da LF invece che da CR LF");
-  app.add_flag("--senza-salto-finale{false}", o->pagina.salto_finale,
-               "nessun salto pagina dopo l'ultima pagina");
+  app.add_flag_callback(
+      "--senza-salto-finale", [o] { o->pagina.salto_finale = false; },
+      "nessun salto pagina dopo l'ultima");
   app.add_flag("--severo", o->severo, "esce con 1 quando una parola è stata tagliata");
   CLI::Option* cartella =
       app.add_option("-c,--cartella", o->cartella, "cartella dei file scritti (invece che accanto)")
           ->type_name("CARTELLA");
-  app.add_option("-o,--uscita", o->uscita,
-                 "il file scritto, per un solo file (- lo standard output)")
+  app.add_option("-o,--uscita", o->uscita, "il file scritto, di un solo file (- stdout)")
       ->type_name("FILE")
       ->excludes(cartella);
   app.add_option("-j,--lavori", o->lavori, "file impaginati insieme (0: uno per core)")
       ->type_name("N");
-  add_fallback_option(app, o->se_manca,
-                      "che cosa scrivere per un byte senza cella nella tabella voluta");
+  add_fallback_option(app, o->se_manca, "un byte senza cella nella tabella voluta");
   CLI::Option* se_manca = app.get_option("--se-manca");
   add_pef_options(app, o->pef);
   app.add_option("FILE", o->files, "file da impaginare (- lo standard input)")->type_name("");
