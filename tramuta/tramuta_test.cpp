@@ -1083,8 +1083,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        "",
        "tramuta: manca il sottocomando (converti, impagina, verifica, analizza, mostra, indovina, "
-       "importa o "
-       "esporta)\n"
+       "importa, "
+       "esporta o tabelle)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -1207,8 +1207,9 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, impagina, verifica, analizza, mostra, indovina, importa o "
-       "esporta\n",
+       "i sottocomandi: converti, impagina, verifica, analizza, mostra, indovina, importa, esporta "
+       "o "
+       "tabelle\n",
        2,
        {}},
   };
