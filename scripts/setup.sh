@@ -18,6 +18,9 @@ required+=(libexpat1-dev)
 # The end-to-end runs that watch the system calls (a folder synced after each
 # rename, no reading after a failed write).
 required+=(strace)
+# tramuta's message catalogues: xgettext, msgfmt, msginit and msgen make and
+# check them (the C library has gettext itself).
+required+=(gettext)
 # The installation check: man and groff read the manual pages, dpkg-dev and
 # file make and inspect the Debian package, lintian judges it.
 required+=(man-db groff-base dpkg-dev file gzip lintian)
