@@ -24,6 +24,8 @@ const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
       {"converti", N_("converte file da una tabella dei codici a un'altra"), converti_help,
        setup_converti},
+      {"impagina", N_("adatta i file a W celle per H righe e li converte"), impagina_help,
+       setup_impagina},
       {"verifica", N_("controlla tabelle dei codici senza convertire"), verifica_help,
        setup_verifica},
       {"analizza", N_("dice quali byte una conversione cambia o perde"), analizza_help,

@@ -16,9 +16,11 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tables/pef.h"
 #include "tramuta/i18n.h"
 #include "tramuta/inputs.h"
 #include "tramuta/options.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -31,7 +33,10 @@ const char* const converti_help =
        "scritto tutto alla fine della conversione.\n"
        "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
        "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
-       "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
+       "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore). In un file\n"
+       "unicode un carattere che non è braille né impaginazione è un errore, senza --se-manca.\n"
+       "La tabella \"pef\" è un documento PEF 2008-1: -a pef scrive NOME.pef, con --larghezza\n"
+       "e --righe (se no la riga e la pagina più lunghe), --titolo, --lingua, --fronte-retro.\n"
        "\n"
        "Esempi:\n"
        "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
@@ -48,11 +53,6 @@ const char* const converti_help =
        "Stato di uscita: 0 tutti i file convertiti, ogni cella arrivata; 1 un file non\n"
        "convertito o rifiutato (gli altri lo sono) o una perdita; 2 uso errato, una tabella che\n"
        "non si carica o una cartella di uscita che non esiste.\n");
-
-namespace {
-// The most files converted at once.
-constexpr long long max_jobs = 256;
-}  // namespace
 
 runner setup_converti(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
@@ -84,8 +84,16 @@ runner setup_converti(CLI::App& app) {
                _("non mostra la riga dell'avanzamento sul terminale"));
   add_fallback_option(app, o->se_manca,
                       _("che cosa scrivere per un byte senza cella nella tabella voluta"));
+  CLI::Option* se_manca = app.get_option("--se-manca");
+  add_number(app, "--larghezza", o->larghezza, 1, max_width, "celle per riga del PEF scritto");
+  add_number(app, "--righe", o->righe, 1, max_lines, "righe per pagina del PEF scritto");
+  add_pef_options(app, o->pef);
+  app.add_flag("--volumi", o->volumi, "con -d pef, un file per volume (NOME-cnv-1.txt, ...)");
   app.add_option("FILE", o->files, _("file da convertire (- lo standard input)"))->type_name("");
-  return [o](messages& m) { return converti(*o, m); };
+  return [o, se_manca](messages& m) {
+    o->se_manca_data = se_manca->count() > 0;
+    return converti(*o, m);
+  };
 }
 
 namespace {
@@ -99,7 +107,11 @@ struct job {
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
   int refused_symbol = 0;
-  data_cut cut;  // data left out after a byte 26
+  data_cut cut;                    // data left out after a byte 26
+  long long line = 0, column = 0;  // refused: where in the file, when told so
+  std::string refused_text;        // refused: why, when told so
+  adattato fitted;                 // impagina: what fitting changed
+  long long volumes = 0;           // --volumi: the files written
   bool done = false;
 };
 
@@ -128,6 +140,7 @@ void resolve(job& j, const std::string& given, const converti_opts& o, const std
   }
   const presence as_given = look_at(given);
   j.n = name_conversion(given, o.cartella, o.nome);
+  if (is_pef_name(o.a)) j.n.output = pef_output_name(j.n.output);
   if (!o.uscita.empty()) j.n.output = o.uscita;
   if (j.n.output != stdio_name) j.n.output = host_name(j.n.output);
   j.shown = j.n.source;
@@ -173,16 +186,102 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
   }
 }
 
-void convert_one(job& j, const conversion& c, const std::string& output) {
+std::string reserve_temp(const char* stem, std::string& reason);
+
+// A temporary file that goes away with the object.
+struct scratch {
+  std::string name;
+  ~scratch() {
+    if (!name.empty()) platform::remove_file(name);
+  }
+};
+
+// impagina: the source (a PEF read first as Unicode braille) fitted to the
+// page through c, then written as PEF when that is the target.
+pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
+                    const std::string& output) {
+  pass_result r;
+  table uni;
+  uni.unicode = true;
+  auto same = std::make_unique<conversion>();
+  build_conversion(uni, uni, fallback::zero, *same);
+  scratch read, fitted;
+  std::string source = j.opened;
+  if (is_pef_name(o.da)) {
+    read.name = reserve_temp("tramuta-pef", r.reason);
+    if (read.name.empty()) {
+      r.status = pass_status::no_output;
+      return r;
+    }
+    pef_result p = read_pef_file(source, read.name, *same, *j.counts);
+    if (p.pass.status == pass_status::refused) {
+      j.line = p.error.line;
+      j.column = p.error.column;
+      j.refused_text = p.error.text;
+    }
+    if (p.pass.status != pass_status::ok) return p.pass;
+    source = read.name;
+  }
+  std::string to = output;
+  if (is_pef_name(o.a)) {
+    fitted.name = reserve_temp("tramuta-pagine", r.reason);
+    if (fitted.name.empty()) {
+      r.status = pass_status::no_output;
+      return r;
+    }
+    to = fitted.name;
+  }
+  r = fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
+  if (r.status != pass_status::ok || !is_pef_name(o.a)) return r;
+  auto n = std::make_unique<symbol_counts>();
+  pef_result p = write_pef_file(
+      to, output, *same,
+      writer_options(o.pef, j.shown, o.pagina.carta.larghezza, o.pagina.carta.righe), *n);
+  if (p.pass.status == pass_status::refused) j.refused_text = p.error.text;
+  return p.pass;
+}
+
+void convert_one(job& j, const converti_opts& o, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
-  pass_result r = convert_file(j.opened, output, c, *j.counts);
-  switch (r.status) {
-    case pass_status::ok: {
-      j.bytes = r.bytes;
+  pass_result r;
+  if (o.adatta) {
+    r = fit_one(j, o, c, output);
+    if (r.status == pass_status::refused && (j.line > 0 || !j.refused_text.empty())) {
+      j.error = "rifiutato";
+      return;
+    }
+  } else if (is_pef_name(o.da) || is_pef_name(o.a)) {
+    pef_result p =
+        is_pef_name(o.da)
+            ? read_pef_file(j.opened, output, c, *j.counts, o.volumi)
+            : write_pef_file(j.opened, output, c,
+                             writer_options(o.pef, j.shown, o.larghezza, o.righe), *j.counts);
+    r = p.pass;
+    j.volumes = p.volumes;
+    if (r.status == pass_status::refused) {
+      if (is_pef_name(o.da)) {
+        j.line = p.error.line;
+        j.column = p.error.column;
+        j.refused_text = p.error.text;
+        if (r.where >= 0 && j.refused_text.empty()) j.refused_symbol = static_cast<int>(r.where);
+        j.error = "rifiutato";
+        return;
+      }
+      j.refused_text = p.error.text;
+      if (!line_column(j.opened, r.where, c.from_unicode, j.line, j.column)) j.line = 0;
+    }
+  } else {
+    r = convert_file(j.opened, output, c, *j.counts);
+    // The data a byte 26 leaves out of a print file.
+    if (r.status == pass_status::ok) {
       std::string reason;
       (void)find_data_cut(j.opened, j.cut, reason);  // it was just read whole
-      break;
     }
+  }
+  switch (r.status) {
+    case pass_status::ok:
+      j.bytes = r.bytes;
+      break;
     case pass_status::no_source:
       j.error = format(_("impossibile leggere il file (%1)"), italian_reason(r.reason));
       break;
@@ -195,6 +294,18 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       for (int s = 0; s < symbols; ++s)
         if (c.refuses[s] && j.counts->seen[s] > 0) j.refused_symbol = s;
       j.error = _("rifiutato");
+      if (c.from_unicode && !o.se_manca_data &&
+          (j.refused_symbol == symbol_other || j.refused_symbol == symbol_invalid)) {
+        // Text that is not Unicode braille: told where, and a PEF named so.
+        if (!line_column(j.n.source, r.where, true, j.line, j.column)) j.line = 0;
+        j.refused_text = std::string(j.refused_symbol == symbol_other
+                                         ? "un carattere che non è una cella braille né "
+                                           "impaginazione"
+                                         : "byte che non sono UTF-8") +
+                         " (con --se-manca zero diventa 0)";
+        if (looks_like_pef(j.n.source))
+          j.refused_text += "; il file è un documento PEF: si legge con -d pef";
+      }
       break;
   }
 }
@@ -212,6 +323,23 @@ std::string cut_text(const data_cut& cut) {
   return format(P_(", i dati finiscono al byte 26 alla posizione %1: %2 restano fuori",
                    ", i dati finiscono al byte 26 alla posizione %1: %2 restano fuori", cut.rest),
                 cut.at, bytes_text(cut.rest));
+}
+
+// What impagina changed, for the file's line.
+std::string fitted_text(const adattato& f, const converti_opts& o) {
+  if (!o.adatta) return "";
+  return "; righe spezzate " + std::to_string(f.broken) + ", parole tagliate " +
+         std::to_string(f.cut) + ", pagine " + std::to_string(f.pages_before) + " -> " +
+         std::to_string(f.pages_after);
+}
+
+// A Unicode source's characters that are no braille and bytes that are not
+// UTF-8 refuse the file.
+void strict_text(conversion& c) {
+  for (int s : {symbol_other, symbol_invalid}) {
+    c.refuses[s] = true;
+    c.out[s][0] = 0;
+  }
 }
 
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
@@ -304,10 +432,10 @@ struct std_temps {
 // taken; wait(i) returns once the job i is done.
 class worker_pool {
  public:
-  worker_pool(std::vector<job>& jobs, const conversion& c, const std::string& to_stdout,
-              unsigned lavori)
-      : jobs_(jobs), c_(c), to_stdout_(to_stdout) {
-    unsigned n = lavori != 0 ? lavori : std::max(1u, std::thread::hardware_concurrency());
+  worker_pool(std::vector<job>& jobs, const converti_opts& o, const conversion& c,
+              const std::string& to_stdout)
+      : jobs_(jobs), o_(o), c_(c), to_stdout_(to_stdout) {
+    unsigned n = o.lavori != 0 ? o.lavori : std::max(1u, std::thread::hardware_concurrency());
     n = static_cast<unsigned>(std::min<std::size_t>(n, jobs.size()));
     for (unsigned t = 0; t < n; ++t) threads_.emplace_back([this] { work(); });
   }
@@ -328,7 +456,8 @@ class worker_pool {
       std::size_t i = next_.fetch_add(1);
       if (i >= jobs_.size()) return;
       job& j = jobs_[i];
-      if (j.error.empty()) convert_one(j, c_, j.n.output == stdio_name ? to_stdout_ : j.n.output);
+      if (j.error.empty())
+        convert_one(j, o_, c_, j.n.output == stdio_name ? to_stdout_ : j.n.output);
       {
         std::lock_guard<std::mutex> lock(mu_);
         j.done = true;
@@ -338,6 +467,7 @@ class worker_pool {
   }
 
   std::vector<job>& jobs_;
+  const converti_opts& o_;
   const conversion& c_;
   const std::string& to_stdout_;
   std::mutex mu_;
@@ -353,11 +483,22 @@ struct sides {
   const conversion& c;
   const std::string& da;
   const std::string& a;
+  const converti_opts& o;
 };
 
 // Writes the lines of one finished job; returns true when it failed or lost
 // anything.
 bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
+  const converti_opts& o = t.o;
+  if (!j.error.empty() && (j.line > 0 || !j.refused_text.empty())) {
+    std::string text = j.refused_text.empty() ? fell_text(t.c, t.from, j.refused_symbol, t.da, t.a)
+                                              : j.refused_text;
+    if (j.line > 0)
+      position_error(m, j.shown, j.line, j.column, text);
+    else
+      m.error(j.shown, text);
+    return true;
+  }
   if (!j.error.empty() && j.refused_at > 0) {
     m.error(j.shown, format(_("rifiutato (--se-manca errore): alla posizione %1 %2"), j.refused_at,
                             fell_text(t.c, t.from, j.refused_symbol, t.da, t.a)));
@@ -372,8 +513,16 @@ bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
   // first use of the record layer puts the console streams in text mode.
   if (to_stdout_now) platform::binary_stream(stdout);
   if (to_stdout_now && !copy_to(to_stdout, m.out())) return true;  // told once, at the end
-  std::string line = bytes_text(j.bytes) + encoding_text(t.from, t.to) +
-                     fallback_summary(t.c, *j.counts, t.da, t.a) + cut_text(j.cut);
+  std::string line = bytes_text(j.bytes) +
+                     (is_pef_name(o.a)    ? " in PEF"
+                      : is_pef_name(o.da) ? " da PEF"
+                                          : encoding_text(t.from, t.to)) +
+                     fallback_summary(t.c, *j.counts, t.da, t.a) + fitted_text(j.fitted, o) +
+                     cut_text(j.cut);
+  if (o.volumi)
+    line += ", " + std::to_string(j.volumes) + (j.volumes == 1 ? " volume: " : " volumi: ") +
+            volume_name(j.n.output, 1) +
+            (j.volumes > 1 ? " ... " + volume_name(j.n.output, j.volumes) : "");
   // Written as the fallback says, and yet a loss: as iconv -c does.
   const bool lost = lossy(t.c, *j.counts) || j.cut.at > 0;
   if (to_stdout_now && lost)
@@ -382,6 +531,17 @@ bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
     m.note(j.shown, line);
   else if (!m.quiet())
     m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
+  for (const auto& [page, row] : j.fitted.cuts)
+    m.warning(j.shown, "una parola più lunga di " +
+                           std::to_string(o.pagina.carta.larghezza - o.pagina.margine) +
+                           " celle tagliata: pagina " + std::to_string(page) + ", riga " +
+                           std::to_string(row));
+  if (j.fitted.cut > static_cast<long long>(j.fitted.cuts.size()))
+    m.warning(j.shown,
+              "e altre " +
+                  std::to_string(j.fitted.cut - static_cast<long long>(j.fitted.cuts.size())) +
+                  " parole tagliate");
+  const bool cut_words = o.severo && j.fitted.cut > 0;
   for (int s = 0; s < symbols; ++s) {
     long long times = j.counts->seen[s];
     if (!fell(t.c.what[s]) || times == 0) continue;
@@ -391,7 +551,7 @@ bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
     else
       m.warning(j.shown, what);
   }
-  return lost;
+  return lost || cut_words;
 }
 
 }  // namespace
@@ -400,8 +560,19 @@ int converti(const converti_opts& o, messages& m) {
   if (int status = check_request(o, m); status != 0) return status;
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
+  if (o.volumi && (!is_pef_name(o.da) || o.uscita == stdio_name)) {
+    m.error("", "--volumi vale con -d pef, e non con --uscita -");
+    return 2;
+  }
+  if ((o.larghezza > 0 || o.righe > 0) && !is_pef_name(o.a)) {
+    m.error("", "--larghezza e --righe valgono per -a pef (per impaginare: tramuta impagina)");
+    return 2;
+  }
   auto c = std::make_unique<conversion>();
   build_conversion(from, to, o.se_manca, *c, pick::same_byte);
+  // Text that is no braille in a Unicode source refuses the file unless a
+  // fallback is asked for.
+  if (from.unicode && !is_pef_name(o.da) && !o.se_manca_data) strict_text(*c);
 
   // Standard input is read whole into a temporary file first; standard
   // output gets the converted file once it is complete.
@@ -415,11 +586,11 @@ int converti(const converti_opts& o, messages& m) {
 
   // Lines go out in the order of the files given, each as soon as it and
   // every file before it are done.
-  const sides t{from, to, *c, o.da, o.a};
+  const sides t{from, to, *c, o.da, o.a, o};
   bool failed = false;
   long long bytes = 0;
   {
-    worker_pool pool(jobs, *c, temps.to_stdout, o.lavori);
+    worker_pool pool(jobs, o, *c, temps.to_stdout);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       pool.wait(i);
       failed = report(jobs[i], t, temps.to_stdout, m) || failed;
@@ -429,6 +600,8 @@ int converti(const converti_opts& o, messages& m) {
     }
   }
   m.clear_progress();
+  if (o.adatta && !m.quiet() && o.uscita != stdio_name)
+    m.out() << "I numeri di pagina scritti nel testo restano dove sono: non sono rinumerati.\n";
   return failed ? 1 : 0;
 }
 
