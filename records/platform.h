@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// What differs between Windows and POSIX hosts (platform_posix.cpp and
-// platform_win.cpp, one of which the build takes). The program's own names use the
-// backslash as their only folder separator and are not case-sensitive; this
-// layer turns them into the host's names and does the few host-specific calls.
+// What differs between Windows and POSIX hosts. The program's own names use
+// the backslash as their only folder separator and are not case-sensitive;
+// this layer turns them into the host's names and does the few host-specific
+// calls. platform.cpp holds what every host does alike; each host has its
+// files by concern (the build takes one host's):
+//   platform_names_*      os_name and the folder memo
+//   platform_flush_*      sync, the early write-back, replace
+//   platform_iconv.cpp,   the code pages (POSIX, Windows); their names are
+//   platform_codepage_win.cpp   shared in platform.cpp
+//   platform_posix.cpp,   the rest: opening, temporaries and interrupts, the
+//   platform_win.cpp      console, the listing, the time, thread slots
 #ifndef TRAMUTEX_RECORDS_PLATFORM_H_
 #define TRAMUTEX_RECORDS_PLATFORM_H_
 
@@ -128,19 +135,14 @@ std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_
 bool remove_file(const std::string& os);
 
 // The system's words for an error number.
-inline std::string reason_of(int err) { return std::generic_category().message(err); }
+std::string reason_of(int err);
 
 // True when os names a folder; a name that cannot be looked at is none.
-inline bool is_folder(const std::string& os) {
-  std::error_code ec;
-  return std::filesystem::is_directory(os, ec);
-}
+bool is_folder(const std::string& os);
 
 // The name open_temp tries the n-th time for os: in os's folder, so that the
 // rename stays within one file system.
-inline std::string temp_name(const std::string& os, unsigned n) {
-  return os + ".tmp" + std::to_string(n);
-}
+std::string temp_name(const std::string& os, unsigned n);
 
 // Puts the console streams (standard input, output and error) in the host's
 // text mode. On Windows a line feed written to standard output or standard
@@ -181,6 +183,25 @@ void console_output_utf8();
 
 // The local calendar time of t.
 std::tm local_time(std::time_t t);
+
+// A pointer of each thread's own, handed to the free function given here when
+// that thread ends (a thread still running when the process ends keeps it).
+// For state that must outlive the thread's thread_local objects, which the
+// mingw-w64 runtime can free before their destructors run. Made once, as a
+// static object, and never destroyed.
+class thread_slot {
+ public:
+  explicit thread_slot(void (*free)(void*));
+  thread_slot(const thread_slot&) = delete;
+  thread_slot& operator=(const thread_slot&) = delete;
+  // The calling thread's pointer; nullptr until it sets one.
+  void* get() const;
+  void set(void* p) const;
+
+ private:
+  void (*free_)(void*);
+  unsigned long key_ = 0;
+};
 
 // Eight-bit code pages, converted by the host (iconv on POSIX, the code-page
 // functions on Windows). Names: ISO-8859-1, ISO-8859-2, ISO-8859-15, cp437,

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "records/units.h"
 
-#include <pthread.h>
-
 #include <array>
 #include <cassert>
 
@@ -26,21 +24,16 @@ unit_table fresh_table() {
   return a;
 }
 
-// The key whose destructor frees a thread's table when the thread ends.
-pthread_key_t table_key() {
-  static const pthread_key_t key = [] {
-    pthread_key_t k{};
-    [[maybe_unused]] int rc =
-        pthread_key_create(&k, [](void* t) { delete static_cast<unit_table*>(t); });
-    assert(rc == 0);
-    return k;
-  }();
-  return key;
+// The slot that frees a thread's table when the thread ends (it has no
+// destructor: a thread that ends during the process's exit still finds it).
+const platform::thread_slot& table_slot() {
+  static const platform::thread_slot slot([](void* t) { delete static_cast<unit_table*>(t); });
+  return slot;
 }
 
 // Each thread has its own units (the console units included), as it has its
-// own block state. The table is freed through a thread-specific key, not as
-// a thread_local object: the mingw-w64 runtime can free a thread's
+// own block state. The table is freed through a thread slot, not as a
+// thread_local object: the mingw-w64 runtime can free a thread's
 // thread_local storage before the destructors of the objects in it run, and
 // a destructor that reads its object then crashes the program as the thread
 // ends. The pointer below has no destructor.
@@ -48,7 +41,7 @@ unit_table& table() {
   static thread_local unit_table* t = nullptr;
   if (t == nullptr) {
     t = new unit_table(fresh_table());
-    pthread_setspecific(table_key(), t);
+    table_slot().set(t);
   }
   return *t;
 }

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The platform layer's part that is the same on every host.
+#include "records/platform.h"
+
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "records/platform_host.h"
+#include "records/temp_list.h"
+
+namespace platform {
+
+bool watch_temp(const std::string& os, bool folder) {
+  return temp_list::add(host::full_name(os), folder);
+}
+
+void unwatch_temp(const std::string& os) { temp_list::drop(host::full_name(os)); }
+
+std::FILE* open_read(const std::string& os, std::string& reason) {
+  if (os.empty()) {
+    reason = reason_of(ENOENT);
+    return nullptr;
+  }
+  if (is_folder(os)) {
+    reason = reason_of(EISDIR);
+    return nullptr;
+  }
+  return host::open_regular(os, reason);
+}
+
+std::string reason_of(int err) { return std::generic_category().message(err); }
+
+bool is_folder(const std::string& os) {
+  std::error_code ec;
+  return std::filesystem::is_directory(os, ec);
+}
+
+std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
+
+namespace host {
+
+const code_page* known_code_page(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != '-' && c != '_' && c != ' ')
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* key;
+    code_page page;
+  } known[] = {
+      {"ISO88591", {"ISO-8859-1", 28591}},
+      {"LATIN1", {"ISO-8859-1", 28591}},
+      {"ISO88592", {"ISO-8859-2", 28592}},
+      {"LATIN2", {"ISO-8859-2", 28592}},
+      {"ISO885915", {"ISO-8859-15", 28605}},
+      {"LATIN9", {"ISO-8859-15", 28605}},
+      {"CP437", {"CP437", 437}},
+      {"IBM437", {"CP437", 437}},
+      {"CP850", {"CP850", 850}},
+      {"IBM850", {"CP850", 850}},
+      {"CP1250", {"CP1250", 1250}},
+      {"WINDOWS1250", {"CP1250", 1250}},
+      {"CP1252", {"CP1252", 1252}},
+      {"WINDOWS1252", {"CP1252", 1252}},
+  };
+  for (const auto& k : known)
+    if (key == k.key) return &k.page;
+  return nullptr;
+}
+
+std::string unknown_code_page(std::string_view name) {
+  return "codifica sconosciuta: " + std::string(name);
+}
+
+}  // namespace host
+
+}  // namespace platform
