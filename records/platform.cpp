@@ -37,7 +37,15 @@ bool is_folder(const std::string& os) {
   return std::filesystem::is_directory(os, ec);
 }
 
-std::string temp_name(const std::string& os, unsigned n) { return os + ".tmp" + std::to_string(n); }
+std::string temp_name(const std::string& os, unsigned n) {
+  const std::string suffix = ".tmp" + std::to_string(n);
+  const std::size_t slash = os.find_last_of("/\\");
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (os.size() - base + suffix.size() <= max_name_bytes) return os + suffix;
+  std::size_t keep = max_name_bytes - suffix.size();
+  while (keep > 0 && (static_cast<unsigned char>(os[base + keep]) & 0xc0) == 0x80) --keep;
+  return os.substr(0, base + keep) + suffix;
+}
 
 namespace host {
 

@@ -93,11 +93,25 @@ void unwatch_temp(const std::string& os);
 void ignore_broken_pipe();
 
 // Creates a new, empty temporary file in the folder of os, for writing in
-// binary, with the permissions of the file os when there is one. Returns
-// nullptr with the reason on failure; temp gets its name. A file os that may
-// only be read is refused here, or by replace() where the host tells only
-// then.
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason);
+// binary, with the permissions of the file os when there is one (with
+// private_file, readable and writable by its owner only, whatever os is).
+// Returns nullptr with the reason on failure; temp gets its name. Refused
+// (with not_regular) when os names something that is neither a file nor a
+// folder: a device, a FIFO, a socket, or a link to one of them, which a
+// rename would replace (on Windows: the device names CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, with or
+// without an extension, in any folder). A file os that may only be read is
+// refused here, or by replace() where the host tells only then. At most
+// max_temp_tries names are tried; when every one of them is taken, the
+// reason is that the file exists.
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason,
+                     bool private_file = false);
+
+// How many temporary names open_temp tries before it gives up.
+inline constexpr unsigned max_temp_tries = 1000;
+
+// The longest name (without its folder) that a file system takes, in bytes.
+inline constexpr std::size_t max_name_bytes = 255;
 
 // Pushes a file's written bytes to the disk (after end_write_back). Returns
 // false with the reason.
@@ -116,8 +130,9 @@ void write_back(std::FILE* f, long long from, long long to);
 // does it) before it is closed; a second call finds nothing to wait for.
 bool end_write_back(std::FILE* f, std::string& reason);
 
-// Puts temp in the place of target, replacing any file there, and makes the
-// new name durable (on POSIX the folder is synced after the rename; on
+// Puts temp in the place of target, replacing any file there (but, as
+// open_temp, nothing that is not a file or a folder), and makes the new name
+// durable (on POSIX the folder is synced after the rename; on
 // Windows the move is written through). Returns false with the reason; temp
 // is then left for the caller to remove.
 bool replace(const std::string& temp, const std::string& target, std::string& reason);
@@ -141,7 +156,9 @@ std::string reason_of(int err);
 bool is_folder(const std::string& os);
 
 // The name open_temp tries the n-th time for os: in os's folder, so that the
-// rename stays within one file system.
+// rename stays within one file system; os with ".tmpN" after it, or, when
+// that name would pass max_name_bytes, with its name cut (never inside a
+// UTF-8 sequence) so that it does not.
 std::string temp_name(const std::string& os, unsigned n);
 
 // Puts the console streams (standard input, output and error) in the host's

@@ -166,6 +166,10 @@ void write_back(std::FILE* f, long long from, long long to) {
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
   {
     host::interrupts_held held;
+    if (host::not_a_file(target)) {
+      reason = not_regular;
+      return false;
+    }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
       reason = reason_of(errno);
       return false;

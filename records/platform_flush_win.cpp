@@ -33,6 +33,10 @@ void write_back(std::FILE* f, long long from, long long to) {
 bool end_write_back(std::FILE*, std::string&) { return true; }
 
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+  if (host::device_name(target)) {
+    reason = not_regular;
+    return false;
+  }
   DWORD attr = GetFileAttributesA(target.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     reason = reason_of(EISDIR);

@@ -136,7 +136,22 @@ bool remove_file(const std::string& os) {
   return removed;
 }
 
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
+namespace host {
+
+bool not_a_file(const std::string& os) {
+  struct stat st;
+  return stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace host
+
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason,
+                     bool private_file) {
+  // A device, a FIFO or a socket is not replaced by a file.
+  if (host::not_a_file(os)) {
+    reason = not_regular;
+    return nullptr;
+  }
   // A file that may only be read is not rewritten; one that may be written
   // keeps its permissions through the rewrite.
   struct stat st;
@@ -146,12 +161,14 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     return nullptr;
   }
   host::interrupts_held held;
-  for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
+  unsigned n = static_cast<unsigned>(getpid()) % 100000;
+  for (unsigned tries = 0; tries < max_temp_tries; ++tries, ++n) {
     temp = temp_name(os, n);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd =
+        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, private_file ? 0600 : 0666);
     if (fd >= 0) {
       (void)temp_list::add(host::full_name(temp), false);
-      if (existing) (void)fchmod(fd, st.st_mode & 07777);
+      if (existing && !private_file) (void)fchmod(fd, st.st_mode & 07777);
       std::FILE* f = fdopen(fd, "wb");
       if (f == nullptr) {
         reason = reason_of(errno);
@@ -165,6 +182,8 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
       return nullptr;
     }
   }
+  reason = reason_of(EEXIST);
+  return nullptr;
 }
 
 void console_text_mode() {}  // line ends pass unchanged on POSIX

@@ -26,6 +26,10 @@ class interrupts_held {
 // True when something (a file, a folder, a link) has the name p.
 bool exists(const std::string& p);
 
+// True when os names something that is neither a regular file nor a folder
+// (a device, a FIFO, a socket), or a link to one.
+bool not_a_file(const std::string& os);
+
 }  // namespace platform::host
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_POSIX_H_

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +92,32 @@ std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_
   return std::fwrite(data, 1, n, f);
 }
 
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
-  for (unsigned n = GetCurrentProcessId() % 100000;; ++n) {
+namespace host {
+
+bool device_name(std::string_view os) {
+  const std::size_t cut = os.find_last_of("\\/:");
+  std::string_view base = cut == std::string_view::npos ? os : os.substr(cut + 1);
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string up;
+  for (char c : base) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL" || up == "CONIN$" || up == "CONOUT$")
+    return true;
+  return up.size() == 4 && (up.compare(0, 3, "COM") == 0 || up.compare(0, 3, "LPT") == 0) &&
+         up[3] >= '1' && up[3] <= '9';
+}
+
+}  // namespace host
+
+std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason, bool) {
+  // A device is not replaced by a file, nor taken for a file that exists:
+  // every name of the device's stands for the device.
+  if (host::device_name(os)) {
+    reason = not_regular;
+    return nullptr;
+  }
+  unsigned n = GetCurrentProcessId() % 100000;
+  for (unsigned tries = 0; tries < max_temp_tries; ++tries, ++n) {
     temp = temp_name(os, n);
     // Shared for deleting, so that an interrupt can remove it while it is
     // still open here.
@@ -118,6 +143,8 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     }
     return f;
   }
+  reason = host::win_reason(ERROR_FILE_EXISTS);
+  return nullptr;
 }
 
 void console_text_mode() {

@@ -7,12 +7,18 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace platform::host {
 
 // The system's words for a Windows error code, without the line end that
 // FormatMessage puts after them.
 std::string win_reason(DWORD err);
+
+// True when the last component of os is one of the names that stand for a
+// device in every folder (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
+// CONIN$, CONOUT$), in any case, with or without an extension.
+bool device_name(std::string_view os);
 
 }  // namespace platform::host
 

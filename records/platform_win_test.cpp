@@ -248,6 +248,29 @@ std::vector<check> checks() {
          return out;
        },
        "error error error ok "},
+      {"a device name is no output: refused at once, with or without an extension, in any case",
+       [] {
+         lay("comune.bra", "x");
+         std::string out;
+         for (const char* n : {"COM1", "aux.cod", "Lpt9.txt", "prn", "CON.bra", "nul", "COM1 .txt",
+                               "sub\\com3.bra", "comune.bra"}) {
+           io r = open_write(u9, n, kind::block);
+           out +=
+               io_name(r) + (r == io::ok || unit_reason(u9) == platform::not_regular ? " " : "? ");
+           (void)close_unit(u9);
+         }
+         return out + temps();
+       },
+       "error error error error error error error error ok "},
+      {"the temporary names end: with every one taken, the opening fails",
+       [] {
+         const unsigned first = GetCurrentProcessId() % 100000;
+         for (unsigned i = 0; i <= platform::max_temp_tries; ++i)
+           lay(platform::temp_name("pieno.txt", first + i), "");
+         io r = open_write(u9, "pieno.txt", kind::block);
+         return io_name(r) + (unit_reason(u9).empty() ? " without a reason" : "");
+       },
+       "error"},
       {"the listing file is read back under the name tabelle.TXT",
        [] {
          lay("uno.cod", "");

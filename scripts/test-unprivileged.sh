@@ -23,6 +23,7 @@ fi
 
 unit='OsNameTest.*:FolderMemoTest.*:HostNamesTest.*:RewriteTest.*:PlatformTest.*:OpenReadTest.*'
 unit+=':OpenWriteTest.*:CloseTest.*:InterruptCleanupTest.*:CatalogueTest.*:SettingsTest.*:ConvertFileTest.*'
+unit+=':OutputNameTest.*'
 e2e='Faults/*:SpecialFileTest.*:WriteFailureTest.*:DurabilityTest.*:ConsoleWriteTest.*'
 e2e+=':InterruptTest.*:ListingFileTest.*'
 

@@ -161,6 +161,7 @@ std::string italian_reason(const std::string& reason) {
   };
   for (const auto& k : known)
     if (reason == platform::reason_of(static_cast<int>(k.code))) return k.text;
+  if (reason == platform::not_regular) return why_not(presence::special);
   return reason;
 }
 
@@ -204,7 +205,10 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
     reason = "nessuna cartella temporanea";
     return false;
   }
-  std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
+  // Readable by this user only: standard input may hold what others must not
+  // read while the run goes on.
+  std::FILE* f =
+      platform::open_temp((dir / "tramuta-ingresso").string(), name, reason, /*private_file=*/true);
   if (f == nullptr) return false;
   platform::binary_stream(stdin);
   std::vector<char> buf(1 << 16);

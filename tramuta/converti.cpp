@@ -172,7 +172,7 @@ std::string progress_line(std::size_t done, std::size_t total, long long bytes) 
 }
 
 // A temporary file name in the system's temporary folder, reserved by an
-// empty file; empty on failure.
+// empty file that only this user may read; empty on failure.
 std::string reserve_temp(const char* stem, std::string& reason) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
@@ -181,7 +181,7 @@ std::string reserve_temp(const char* stem, std::string& reason) {
     return {};
   }
   std::string name;
-  std::FILE* f = platform::open_temp((dir / stem).string(), name, reason);
+  std::FILE* f = platform::open_temp((dir / stem).string(), name, reason, /*private_file=*/true);
   if (f == nullptr) return {};
   std::fclose(f);
   return name;
