@@ -72,8 +72,7 @@ unit& unit_at(int u) {
 
 io open_read(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
-  if (is_console(x)) return io::error;
-  (void)close_unit(u);
+  if (x.k != kind::none) return io::error;
   std::string n = strip_blanks(name);
   std::string os = n.empty() ? std::string() : platform::os_name(n);
   std::string reason;
@@ -91,8 +90,7 @@ io open_read(int u, std::string_view name, kind k) {
 
 io open_write(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
-  if (is_console(x)) return io::error;
-  (void)close_unit(u);
+  if (x.k != kind::none) return io::error;
   std::string n = strip_blanks(name);
   if (n.empty()) {
     x.reason = platform::reason_of(ENOENT);

@@ -195,16 +195,31 @@ TEST(CloseTest, CloseAllFinishesFilesBeingWritten) {
   EXPECT_EQ(entries(dir.path()), "m.txt n.txt");
 }
 
-TEST(OpenTest, OpeningAConnectedUnitClosesItFirst) {
+// A unit still connected is not opened again: the opening fails, and the
+// file being written is neither finished behind the caller's back nor lost;
+// its own close puts it in place and reports how that went.
+TEST(OpenTest, OpeningAConnectedUnitIsRefused) {
   scratch_dir dir;
   lay("old.txt", "riga\r\n");
   ASSERT_EQ(open_write(9, "w.txt", kind::text), io::ok);
   write_line(9, {"scritto"});
-  ASSERT_EQ(open_read(9, "old.txt", kind::text), io::ok);
-  EXPECT_EQ(slurp("w.txt"), " scritto\r\n") << "the write was not kept";
-  ASSERT_EQ(open_write(9, "w2.txt", kind::text), io::ok);
+  EXPECT_EQ(open_read(9, "old.txt", kind::text), io::error);
+  EXPECT_EQ(open_write(9, "w2.txt", kind::text), io::error);
+  EXPECT_EQ(unit_at(9).k, kind::text);
+  EXPECT_TRUE(unit_at(9).writable);
+  EXPECT_EQ(unit_reason(9), "");
+  EXPECT_FALSE(fs::exists("w.txt")) << "the write was finished by the opening";
+  write_line(9, {"ancora"});
   ASSERT_EQ(close_unit(9), io::ok);
-  EXPECT_EQ(entries(dir.path()), "old.txt w.txt w2.txt");
+  EXPECT_EQ(slurp("w.txt"), " scritto\r\n ancora\r\n");
+  ASSERT_EQ(open_read(9, "old.txt", kind::text), io::ok);
+  EXPECT_EQ(open_read(9, "w.txt", kind::text), io::error);
+  std::string line;
+  bool eol = false;
+  ASSERT_EQ(read_line(9, line, eol), io::ok);
+  EXPECT_EQ(line, "riga") << "the unit read on from another file";
+  ASSERT_EQ(close_unit(9), io::ok);
+  EXPECT_EQ(entries(dir.path()), "old.txt w.txt");
 }
 
 TEST(OpenTest, ConsoleUnitsAreNeverOpened) {

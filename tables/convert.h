@@ -45,10 +45,8 @@ struct pass_result {
   long long where = 0;  // refused: the position, from 1, of the first byte refused
 };
 
-// The units of a conversion pass: the source is read on unit 1, the output
-// written on unit 2.
-constexpr int source_unit = 1;
-constexpr int output_unit = 2;
+// A conversion pass reads the source on source_unit and writes the output on
+// output_unit (records/units.h).
 
 // Opens the source for the block reader and the output for the block writer,
 // each from its first record. Returns false when either cannot be opened,

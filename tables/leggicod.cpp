@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int table_unit = 1;
-constexpr std::int32_t line_feed = 10;
-
 // A running value at or above this has nine digits: one more digit would
 // leave the numbers a code line may hold.
 constexpr std::int32_t nine_digits = 100000000;

@@ -56,10 +56,7 @@ runner setup_analizza(CLI::App& app) {
 
 namespace {
 
-constexpr int source_unit = 1;
 constexpr std::size_t positions_shown = 5;
-constexpr int line_feed = 10;
-constexpr int form_feed = 12;
 
 // Where a byte (a character of a Unicode source) stands: its offset from 1,
 // its line and column (line feeds end lines), and its page (form feeds end

@@ -18,7 +18,6 @@ namespace tramuta {
 
 namespace {
 
-constexpr int write_unit = 3;
 constexpr std::size_t shown_chars = 10;  // characters listed for each reason
 constexpr std::size_t max_title = 32;
 
@@ -172,7 +171,7 @@ int importa(const importa_opts& o, messages& m) {
     return out ? 0 : 1;
   }
   std::string reason;
-  if (!write_whole(write_unit, output, text, reason)) {
+  if (!write_whole(import_unit, output, text, reason)) {
     m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
     return 1;
   }

@@ -14,8 +14,6 @@ namespace tramuta {
 
 namespace {
 
-constexpr int source_unit = 1;
-
 // Symbols: cells 0 to 255 (bit k-1 for dot k, 0 the blank), the layout bytes,
 // and a byte that has no cell in the table. The model's symbols come first,
 // in the order the script counts them.

@@ -37,9 +37,6 @@ runner setup_verifica(CLI::App& app) {
 
 namespace {
 
-constexpr int table_unit = 1;
-constexpr std::int32_t line_feed = 10;
-constexpr std::int32_t carriage_return = 13;
 constexpr std::int32_t nine_digits = 100000000;
 
 // One line of a code table as the loader reads it, with its bytes.
