@@ -61,8 +61,8 @@ inline void check_import(const std::uint8_t* data, std::size_t size, const char*
     if (r.kod[b] != 0 && fonte::cell_of_code(r.kod[b]) < 0) mismatch("a dot code not in order");
   }
   std::array<std::int32_t, 256> chars{};
-  std::string reason;
-  if (!platform::decode_code_page("ISO-8859-1", chars, reason)) mismatch(reason);
+  platform::failure reason;
+  if (!platform::decode_code_page("ISO-8859-1", chars, reason)) mismatch(platform::words(reason));
   static const std::string out_dis = scratch_file("export.dis");
   static const std::string out_ttb = scratch_file("export.ttb");
   for (const std::string* out : {&out_dis, &out_ttb}) {

@@ -68,7 +68,7 @@ TEST(OpenWriteTest, NothingButAFileIsReplaced) {
     for (const auto& c : refused) {
       SCOPED_TRACE(c.what);
       ASSERT_EQ(open_write(9, c.name, k), io::error);
-      EXPECT_EQ(unit_reason(9), platform::not_regular);
+      EXPECT_EQ(unit_reason(9).kind, platform::why::not_regular);
       EXPECT_EQ(unit_at(9).k, kind::none);
       EXPECT_EQ(fs::symlink_status(platform::os_name(c.name)).type(), c.was);
     }
@@ -113,9 +113,10 @@ TEST(OpenWriteTest, TheTemporaryNamesAreBounded) {
   const unsigned first = static_cast<unsigned>(getpid()) % 100000;
   for (unsigned i = 0; i <= platform::max_temp_tries; ++i)
     lay(platform::temp_name("pieno.txt", first + i), "");
-  std::string temp, reason;
+  std::string temp;
+  platform::failure reason;
   EXPECT_EQ(platform::open_temp("pieno.txt", temp, reason), nullptr);
-  EXPECT_EQ(reason, platform::reason_of(EEXIST));
+  EXPECT_EQ(reason.number, EEXIST);
   EXPECT_FALSE(fs::exists("pieno.txt"));
 }
 
@@ -138,7 +139,8 @@ TEST(OpenWriteTest, PrivateTemporariesAreTheOwnersOnly) {
       {"aperto.txt", false, 0664},
   };
   for (const auto& c : cases) {
-    std::string temp, reason;
+    std::string temp;
+    platform::failure reason;
     std::FILE* f = platform::open_temp(c.name, temp, reason, c.private_file);
     ASSERT_NE(f, nullptr) << reason;
     struct stat st;

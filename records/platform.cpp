@@ -18,16 +18,58 @@ bool watch_temp(const std::string& os, bool folder) {
 
 void unwatch_temp(const std::string& os) { temp_list::drop(host::full_name(os)); }
 
-std::FILE* open_read(const std::string& os, std::string& reason) {
+std::FILE* open_read(const std::string& os, failure& reason) {
   if (os.empty()) {
-    reason = reason_of(ENOENT);
+    reason = failure_of(ENOENT);
     return nullptr;
   }
   if (is_folder(os)) {
-    reason = reason_of(EISDIR);
+    reason = failure_of(EISDIR);
     return nullptr;
   }
   return host::open_regular(os, reason);
+}
+
+failure failure_of(int err) {
+  why kind = why::other;
+  switch (err) {
+    case ENOENT:
+      kind = why::missing;
+      break;
+    case EISDIR:
+      kind = why::folder;
+      break;
+    case EACCES:
+    case EPERM:
+      kind = why::denied;
+      break;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      kind = why::no_space;
+      break;
+    default:
+      break;
+  }
+  return {kind, err, 0};
+}
+
+std::string words(const failure& f) {
+  switch (f.kind) {
+    case why::none:
+      return {};
+    case why::not_regular:
+      return "not a regular file";
+    case why::code_page:
+      return "unknown code page";
+    case why::not_8bit:
+      return "not an 8-bit code page";
+    default:
+      break;
+  }
+  if (f.host != 0) return host::host_words(f.host);
+  return reason_of(f.number);
 }
 
 std::string reason_of(int err) { return std::generic_category().message(err); }
@@ -76,10 +118,6 @@ const code_page* known_code_page(std::string_view name) {
   for (const auto& k : known)
     if (key == k.key) return &k.page;
   return nullptr;
-}
-
-std::string unknown_code_page(std::string_view name) {
-  return "codifica sconosciuta: " + std::string(name);
 }
 
 }  // namespace host

@@ -53,14 +53,45 @@ class folder_memo {
   folder_memo& operator=(const folder_memo&) = delete;
 };
 
-// The reason given for a name that is there but is no regular file.
-inline constexpr const char* not_regular = "not a regular file";
+// Why a call of this layer failed: a kind that the programs tell apart, and
+// the system's number, from which the system's words come. Set where errno
+// (or GetLastError() on Windows) is known; the words a user reads are made
+// by the program that shows them.
+enum class why {
+  none,
+  missing,      // no such file or folder
+  folder,       // a folder where a file was wanted
+  not_regular,  // there, but no regular file: a device, a FIFO, a socket
+  denied,       // no permission
+  no_space,     // the disk (or a quota) is full
+  code_page,    // a code page that the host cannot convert
+  not_8bit,     // a code page that is not one byte per character
+  other,
+};
+
+struct failure {
+  why kind = why::none;
+  int number = 0;          // the errno value (the C runtime's on Windows), 0 when none
+  unsigned long host = 0;  // Windows: the GetLastError() value when the host gave one
+  explicit operator bool() const { return kind != why::none; }
+};
+
+// The failure of an errno value.
+failure failure_of(int err);
+
+// A failure of a kind without a number (not_regular, code_page, not_8bit).
+inline failure failure_as(why kind) { return {kind, 0, 0}; }
+
+// The system's own words for a failure (in the system's language, as
+// strerror gives them; "not a regular file" for not_regular); empty for
+// none.
+std::string words(const failure& f);
 
 // Opens an existing regular file for reading only, in binary, without ever
 // blocking: a FIFO, a device or a socket is refused (with not_regular) and
-// not waited for. Returns nullptr, with the reason in words, when it is
-// missing, a folder, no regular file, or cannot be read.
-std::FILE* open_read(const std::string& os, std::string& reason);
+// not waited for. Returns nullptr, with the reason, when it is missing, a
+// folder, no regular file, or cannot be read.
+std::FILE* open_read(const std::string& os, failure& reason);
 
 // ---- Temporary files, and what an interrupt does to them -------------------
 //
@@ -104,7 +135,7 @@ void ignore_broken_pipe();
 // refused here, or by replace() where the host tells only then. At most
 // max_temp_tries names are tried; when every one of them is taken, the
 // reason is that the file exists.
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason,
+std::FILE* open_temp(const std::string& os, std::string& temp, failure& reason,
                      bool private_file = false);
 
 // How many temporary names open_temp tries before it gives up.
@@ -115,7 +146,7 @@ inline constexpr std::size_t max_name_bytes = 255;
 
 // Pushes a file's written bytes to the disk (after end_write_back). Returns
 // false with the reason.
-bool sync(std::FILE* f, std::string& reason);
+bool sync(std::FILE* f, failure& reason);
 
 // Starts writing the bytes from offset from to offset to of a file being
 // written (already flushed from the stream) to the disk, without waiting for
@@ -128,14 +159,14 @@ void write_back(std::FILE* f, long long from, long long to);
 // Waits for the flushes that write_back started on f; false with the reason
 // when one of them failed. Every file given to write_back comes here (sync
 // does it) before it is closed; a second call finds nothing to wait for.
-bool end_write_back(std::FILE* f, std::string& reason);
+bool end_write_back(std::FILE* f, failure& reason);
 
 // Puts temp in the place of target, replacing any file there (but, as
 // open_temp, nothing that is not a file or a folder), and makes the new name
 // durable (on POSIX the folder is synced after the rename; on
 // Windows the move is written through). Returns false with the reason; temp
 // is then left for the caller to remove.
-bool replace(const std::string& temp, const std::string& target, std::string& reason);
+bool replace(const std::string& temp, const std::string& target, failure& reason);
 
 // Moves a stream to a byte offset (files beyond 2 GiB included).
 bool seek(std::FILE* f, long long offset);
@@ -224,18 +255,17 @@ class thread_slot {
 // functions on Windows). Names: ISO-8859-1, ISO-8859-2, ISO-8859-15, cp437,
 // cp850, cp1250, cp1252 on every host (the case and a missing hyphen do not
 // matter: iso8859-1, CP1252), and on POSIX any other name that iconv knows.
-// Every function returns false with the reason when the host cannot convert
-// that code page.
+// Every function returns false with the reason (code_page) when the host
+// cannot convert that code page.
 
 // bytes[i] = the byte that stands for chars[i] (a Unicode code point) in the
 // code page, or -1 when no single byte does. No best-fit replacements.
 bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
-                      std::vector<int>& bytes, std::string& reason);
+                      std::vector<int>& bytes, failure& reason);
 
 // chars[b] = the code point of byte b in the code page, or -1 when the byte
 // stands for no character there.
-bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
-                      std::string& reason);
+bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars, failure& reason);
 
 }  // namespace platform
 

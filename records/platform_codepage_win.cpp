@@ -20,10 +20,10 @@ UINT code_page_number(std::string_view name) {
 }  // namespace
 
 bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
-                      std::vector<int>& bytes, std::string& reason) {
+                      std::vector<int>& bytes, failure& reason) {
   UINT cp = code_page_number(name);
   if (cp == 0 || !IsValidCodePage(cp)) {
-    reason = host::unknown_code_page(name);
+    reason = failure_as(why::code_page);
     return false;
   }
   bytes.assign(chars.size(), -1);
@@ -49,10 +49,10 @@ bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
 }
 
 bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
-                      std::string& reason) {
+                      failure& reason) {
   UINT cp = code_page_number(name);
   if (cp == 0 || !IsValidCodePage(cp)) {
-    reason = host::unknown_code_page(name);
+    reason = failure_as(why::code_page);
     return false;
   }
   for (int b = 0; b < 256; ++b) {

@@ -119,7 +119,7 @@ class background_flush {
 // Pushes the entries of the folder that holds name to the disk, so that a
 // rename there outlives a power cut. A folder that may not be opened for
 // reading, or a file system that cannot sync folders, is let be.
-bool sync_folder(const std::string& name, std::string& reason) {
+bool sync_folder(const std::string& name, failure& reason) {
   std::size_t slash = name.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,24 +128,24 @@ bool sync_folder(const std::string& name, std::string& reason) {
   int err = errno;
   close(fd);
   if (r == 0 || err == EINVAL || err == ENOTSUP) return true;
-  reason = reason_of(err);
+  reason = failure_of(err);
   return false;
 }
 
 }  // namespace
 
-bool end_write_back(std::FILE* f, std::string& reason) {
+bool end_write_back(std::FILE* f, failure& reason) {
   background_flush* b = background_flush::instance(false);
   const int err = b == nullptr ? 0 : b->end(f);
   if (err == 0) return true;
-  reason = reason_of(err);
+  reason = failure_of(err);
   return false;
 }
 
-bool sync(std::FILE* f, std::string& reason) {
+bool sync(std::FILE* f, failure& reason) {
   if (!end_write_back(f, reason)) return false;
   if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
-    reason = reason_of(errno ? errno : EIO);
+    reason = failure_of(errno ? errno : EIO);
     return false;
   }
   return true;
@@ -163,15 +163,15 @@ void write_back(std::FILE* f, long long from, long long to) {
   background_flush::instance(true)->request(f);
 }
 
-bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+bool replace(const std::string& temp, const std::string& target, failure& reason) {
   {
     host::interrupts_held held;
     if (host::not_a_file(target)) {
-      reason = not_regular;
+      reason = failure_as(why::not_regular);
       return false;
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
-      reason = reason_of(errno);
+      reason = failure_of(errno);
       return false;
     }
     temp_list::drop(host::full_name(temp));

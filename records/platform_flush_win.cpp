@@ -15,9 +15,9 @@
 
 namespace platform {
 
-bool sync(std::FILE* f, std::string& reason) {
+bool sync(std::FILE* f, failure& reason) {
   if (std::fflush(f) != 0 || _commit(_fileno(f)) != 0) {
-    reason = reason_of(errno ? errno : EIO);
+    reason = failure_of(errno ? errno : EIO);
     return false;
   }
   return true;
@@ -30,22 +30,22 @@ void write_back(std::FILE* f, long long from, long long to) {
   (void)to;
 }
 
-bool end_write_back(std::FILE*, std::string&) { return true; }
+bool end_write_back(std::FILE*, failure&) { return true; }
 
-bool replace(const std::string& temp, const std::string& target, std::string& reason) {
+bool replace(const std::string& temp, const std::string& target, failure& reason) {
   if (host::device_name(target)) {
-    reason = not_regular;
+    reason = failure_as(why::not_regular);
     return false;
   }
   DWORD attr = GetFileAttributesA(target.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
-    reason = reason_of(EISDIR);
+    reason = failure_of(EISDIR);
     return false;
   }
   // Windows refuses to replace a read-only file; Wine does not, so ask first
   // and keep such a file on both.
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) {
-    reason = host::win_reason(ERROR_ACCESS_DENIED);
+    reason = host::failure_of_host(ERROR_ACCESS_DENIED);
     return false;
   }
   // Write-through: the call returns once the new name is on the disk, so a
@@ -55,7 +55,7 @@ bool replace(const std::string& temp, const std::string& target, std::string& re
     temp_list::drop(host::full_name(temp));
     return true;
   }
-  reason = host::win_reason(GetLastError());
+  reason = host::failure_of_host(GetLastError());
   return false;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
+
 namespace platform::host {
 
 // The full name of a file, as the list of temporaries keeps it: the program
@@ -17,7 +19,11 @@ std::string full_name(const std::string& os);
 
 // Opens os, a name that is not empty and no folder, for reading as
 // platform::open_read does.
-std::FILE* open_regular(const std::string& os, std::string& reason);
+std::FILE* open_regular(const std::string& os, failure& reason);
+
+// The host's words for a failure the host numbered (failure::host); only
+// Windows gives such numbers.
+std::string host_words(unsigned long code);
 
 // Tells the folder memo of os_name that this layer put a file in place, or
 // removed one. Nothing on a host whose names pass unchanged.
@@ -33,9 +39,6 @@ struct code_page {
 // The code page of a name, without regard to case, hyphens, underscores or
 // blanks (iso8859-1, Latin1, CP1252); nullptr when it is none of those.
 const code_page* known_code_page(std::string_view name);
-
-// The reason given for a code page the host cannot convert.
-std::string unknown_code_page(std::string_view name);
 
 }  // namespace platform::host
 

@@ -48,10 +48,10 @@ class converter {
 }  // namespace
 
 bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
-                      std::vector<int>& bytes, std::string& reason) {
+                      std::vector<int>& bytes, failure& reason) {
   converter cv(iconv_name(name), "UTF-32LE");
   if (!cv.ok()) {
-    reason = host::unknown_code_page(name);
+    reason = failure_as(why::code_page);
     return false;
   }
   bytes.assign(chars.size(), -1);
@@ -66,10 +66,10 @@ bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
 }
 
 bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
-                      std::string& reason) {
+                      failure& reason) {
   converter cv("UTF-32LE", iconv_name(name));
   if (!cv.ok()) {
-    reason = host::unknown_code_page(name);
+    reason = failure_as(why::code_page);
     return false;
   }
   for (int b = 0; b < 256; ++b) {
@@ -79,7 +79,7 @@ bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& char
     long n = cv.run(&in, 1, reinterpret_cast<char*>(out), sizeof out);
     if (n < 0 && errno == EINVAL) {
       // A byte that begins a longer sequence: not an 8-bit code page.
-      reason = "non è una codifica a 8 bit: " + std::string(name);
+      reason = failure_as(why::not_8bit);
       return false;
     }
     chars[b] = n == 4 ? static_cast<std::int32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |

@@ -44,6 +44,10 @@ extern "C" void on_interrupt(int sig) {
 
 namespace host {
 
+std::string host_words(unsigned long code) {  // POSIX numbers no failure of its own
+  return "error " + std::to_string(code);
+}
+
 std::string full_name(const std::string& os) {
   if (!os.empty() && os[0] == '/') return os;
   char cwd[4096];
@@ -58,17 +62,17 @@ interrupts_held::interrupts_held() {
 
 interrupts_held::~interrupts_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
-std::FILE* open_regular(const std::string& os, std::string& reason) {
+std::FILE* open_regular(const std::string& os, failure& reason) {
   // Without blocking: a FIFO or a device would hold the opening (or the
   // reading) forever. Only a regular file is read.
   int fd = open(os.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    reason = reason_of(errno);
+    reason = failure_of(errno);
     return nullptr;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? reason_of(EISDIR) : not_regular;
+    reason = S_ISDIR(st.st_mode) ? failure_of(EISDIR) : failure_as(why::not_regular);
     close(fd);
     return nullptr;
   }
@@ -76,7 +80,7 @@ std::FILE* open_regular(const std::string& os, std::string& reason) {
   if (flags != -1) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* f = fdopen(fd, "rb");
   if (f == nullptr) {
-    reason = reason_of(errno);
+    reason = failure_of(errno);
     close(fd);
   }
   return f;
@@ -145,11 +149,10 @@ bool not_a_file(const std::string& os) {
 
 }  // namespace host
 
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason,
-                     bool private_file) {
+std::FILE* open_temp(const std::string& os, std::string& temp, failure& reason, bool private_file) {
   // A device, a FIFO or a socket is not replaced by a file.
   if (host::not_a_file(os)) {
-    reason = not_regular;
+    reason = failure_as(why::not_regular);
     return nullptr;
   }
   // A file that may only be read is not rewritten; one that may be written
@@ -157,7 +160,7 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
   struct stat st;
   bool existing = stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (existing && access(os.c_str(), W_OK) != 0) {
-    reason = reason_of(errno);
+    reason = failure_of(errno);
     return nullptr;
   }
   host::interrupts_held held;
@@ -171,18 +174,18 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
       if (existing && !private_file) (void)fchmod(fd, st.st_mode & 07777);
       std::FILE* f = fdopen(fd, "wb");
       if (f == nullptr) {
-        reason = reason_of(errno);
+        reason = failure_of(errno);
         close(fd);
         remove_file(temp);
       }
       return f;
     }
     if (errno != EEXIST) {
-      reason = reason_of(errno);
+      reason = failure_of(errno);
       return nullptr;
     }
   }
-  reason = reason_of(EEXIST);
+  reason = failure_of(EEXIST);
   return nullptr;
 }
 

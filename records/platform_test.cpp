@@ -248,7 +248,7 @@ TEST(WriteBackTest, FlushesEndBeforeTheFileClosesAndLeaveNothingOpen) {
       platform::write_back(f, written, written + static_cast<long long>(part.size()));
       written += static_cast<long long>(part.size());
     }
-    std::string reason;
+    platform::failure reason;
     if (synced)
       EXPECT_TRUE(platform::sync(f, reason)) << reason;
     else
@@ -269,10 +269,11 @@ TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
   ASSERT_EQ(std::fputc('x', f), 'x');
   ASSERT_EQ(std::fflush(f), 0);
   platform::write_back(f, 0, 1);
-  std::string reason;
+  platform::failure reason;
   EXPECT_FALSE(platform::end_write_back(f, reason));
-  EXPECT_EQ(reason, platform::reason_of(EINVAL));
-  reason.clear();
+  EXPECT_EQ(reason.kind, platform::why::other);
+  EXPECT_EQ(reason.number, EINVAL);
+  reason = {};
   EXPECT_TRUE(platform::end_write_back(f, reason)) << reason;
   std::fclose(f);
   close(p[0]);
@@ -317,7 +318,8 @@ TEST(InterruptCleanupTest, Cases) {
   } cases[] = {
       {"a temporary being written goes", SIGINT,
        [] {
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          std::FILE* f = platform::open_temp("out.txt", temp, reason);
          std::fputs("half", f);
          std::fflush(f);
@@ -325,14 +327,16 @@ TEST(InterruptCleanupTest, Cases) {
        "former.txt"},
       {"two temporaries go, by any signal", SIGTERM,
        [] {
-         std::string t1, t2, reason;
+         std::string t1, t2;
+         platform::failure reason;
          platform::open_temp("out.txt", t1, reason);
          platform::open_temp("former.txt", t2, reason);
        },
        "former.txt"},
       {"a file put in place stays", SIGHUP,
        [] {
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          std::FILE* f = platform::open_temp("out.txt", temp, reason);
          std::fclose(f);
          platform::replace(temp, "out.txt", reason);
@@ -340,7 +344,8 @@ TEST(InterruptCleanupTest, Cases) {
        "former.txt out.txt"},
       {"a name taken off the list is left alone", SIGINT,
        [] {
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          std::fclose(platform::open_temp("out.txt", temp, reason));
          platform::remove_file(temp);
          lay(temp, "not ours");  // the same name, made by someone else
@@ -353,7 +358,8 @@ TEST(InterruptCleanupTest, Cases) {
        [] {
          fs::create_directory("scratch");
          platform::watch_temp("scratch", true);
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          platform::open_temp("scratch/part", temp, reason);
          lay("scratch/piece", "p");
          platform::watch_temp("scratch/piece");

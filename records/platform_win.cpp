@@ -47,7 +47,30 @@ std::string full_name(const std::string& os) {
   return std::string(buf, n);
 }
 
-std::string win_reason(DWORD err) {
+failure failure_of_host(DWORD err) {
+  why kind = why::other;
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      kind = why::missing;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      kind = why::denied;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      kind = why::no_space;
+      break;
+    default:
+      break;
+  }
+  return {kind, 0, err};
+}
+
+// Without the line end that FormatMessage puts after the words.
+std::string host_words(unsigned long code) {
+  const DWORD err = static_cast<DWORD>(code);
   char buf[512];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
                            0, buf, sizeof buf, nullptr);
@@ -56,11 +79,11 @@ std::string win_reason(DWORD err) {
   return std::string(buf, n);
 }
 
-std::FILE* open_regular(const std::string& os, std::string& reason) {
+std::FILE* open_regular(const std::string& os, failure& reason) {
   errno = 0;
   std::FILE* f = std::fopen(os.c_str(), "rb");
   if (f == nullptr) {
-    reason = reason_of(errno ? errno : EIO);
+    reason = failure_of(errno ? errno : EIO);
     return nullptr;
   }
   // Only a file on a disk is read: a device (NUL, CON, a port) or a pipe is
@@ -68,7 +91,7 @@ std::FILE* open_regular(const std::string& os, std::string& reason) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
   if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
     std::fclose(f);
-    reason = not_regular;
+    reason = failure_as(why::not_regular);
     return nullptr;
   }
   return f;
@@ -109,11 +132,11 @@ bool device_name(std::string_view os) {
 
 }  // namespace host
 
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason, bool) {
+std::FILE* open_temp(const std::string& os, std::string& temp, failure& reason, bool) {
   // A device is not replaced by a file, nor taken for a file that exists:
   // every name of the device's stands for the device.
   if (host::device_name(os)) {
-    reason = not_regular;
+    reason = failure_as(why::not_regular);
     return nullptr;
   }
   unsigned n = GetCurrentProcessId() % 100000;
@@ -127,14 +150,14 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = GetLastError();
       if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
-      reason = host::win_reason(err);
+      reason = host::failure_of_host(err);
       return nullptr;
     }
     (void)temp_list::add(host::full_name(temp), false);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     std::FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
     if (f == nullptr) {
-      reason = reason_of(errno ? errno : EIO);
+      reason = failure_of(errno ? errno : EIO);
       if (fd >= 0)
         _close(fd);
       else
@@ -143,7 +166,7 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     }
     return f;
   }
-  reason = host::win_reason(ERROR_FILE_EXISTS);
+  reason = host::failure_of_host(ERROR_FILE_EXISTS);
   return nullptr;
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
+
 namespace platform::host {
 
-// The system's words for a Windows error code, without the line end that
-// FormatMessage puts after them.
-std::string win_reason(DWORD err);
+// The failure of a Windows error code, with the kind the code tells.
+failure failure_of_host(DWORD err);
 
 // True when the last component of os is one of the names that stand for a
 // device in every folder (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,

@@ -75,7 +75,7 @@ io open_read(int u, std::string_view name, kind k) {
   if (x.k != kind::none) return io::error;
   std::string n = strip_blanks(name);
   std::string os = n.empty() ? std::string() : platform::os_name(n);
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(os, reason);
   if (f == nullptr) {
     x.reason = reason;
@@ -93,11 +93,12 @@ io open_write(int u, std::string_view name, kind k) {
   if (x.k != kind::none) return io::error;
   std::string n = strip_blanks(name);
   if (n.empty()) {
-    x.reason = platform::reason_of(ENOENT);
+    x.reason = platform::failure_of(ENOENT);
     return io::error;
   }
   std::string os = platform::os_name(n);
-  std::string temp, reason;
+  std::string temp;
+  platform::failure reason;
   std::FILE* f = platform::open_temp(os, temp, reason);
   if (f == nullptr) {
     x.reason = reason;
@@ -120,17 +121,17 @@ io close_unit(int u) {
     reset(x);
     return io::ok;
   }
-  std::string reason = x.reason;
+  platform::failure reason = x.reason;
   bool ok = false;
   if (x.failed) {
-    std::string later;  // a failed file keeps the reason of its first fault
+    platform::failure later;  // a failed file keeps the reason of its first fault
     (void)platform::end_write_back(x.f, later);
   } else {
     ok = platform::sync(x.f, reason);
   }
   if (std::fclose(x.f) != 0 && ok) {
     ok = false;
-    reason = platform::reason_of(errno ? errno : EIO);
+    reason = platform::failure_of(errno ? errno : EIO);
   }
   if (ok) ok = platform::replace(x.temp, x.os, reason);
   if (!ok) platform::remove_file(x.temp);
@@ -152,7 +153,7 @@ void discard_unit(int u) {
   unit& x = unit_at(u);
   if (is_console(x) || x.k == kind::none) return;
   if (x.writable) {
-    std::string ignored;
+    platform::failure ignored;
     (void)platform::end_write_back(x.f, ignored);
   }
   std::fclose(x.f);
@@ -166,14 +167,14 @@ void close_all() {
   std::fflush(unit_at(unit_stderr).f);
 }
 
-const std::string& unit_reason(int u) { return unit_at(u).reason; }
+const platform::failure& unit_reason(int u) { return unit_at(u).reason; }
 
 void put_bytes(int u, std::string_view s) {
   unit& x = unit_at(u);
   if (x.f == nullptr || !x.writable || s.empty()) return;
   if (std::fwrite(s.data(), 1, s.size(), x.f) != s.size() && !x.failed) {
     x.failed = true;
-    x.reason = platform::reason_of(errno ? errno : EIO);
+    x.reason = platform::failure_of(errno ? errno : EIO);
   }
 }
 

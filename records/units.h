@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
+
 // What a reading or opening statement did: it delivered, it met the end of
 // its file (the end branch), or it failed (the error branch).
 enum class io { ok, end, error };
@@ -26,7 +28,7 @@ struct unit {
   bool skip_rest = false;          // the rest of the current line is still to be passed over
   std::string os;                  // the host's name of the file
   std::string temp;                // while writing: the file that takes the place of os at close
-  std::string reason;              // the last failure, in the system's words
+  platform::failure reason;        // the last failure
   long long pos = 0;               // block files: where the stream stands, to spare seeks
   long long written_back = 0;      // block files being written: bytes sent to the disk early
   std::unique_ptr<char[]> buffer;  // the stream's buffer, freed with the unit
@@ -96,8 +98,8 @@ void discard_unit(int u);
 // Closes every connected unit, as at the end of a run.
 void close_all();
 
-// The reason of the unit's last failure.
-const std::string& unit_reason(int u);
+// The reason of the unit's last failure (kind none when there was none).
+const platform::failure& unit_reason(int u);
 
 // Writes bytes to a connected unit; a refused write marks the unit failed.
 void put_bytes(int u, std::string_view s);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 
 // Builds kod from the source table kod1 and the target table kod2: codes 1 to
@@ -40,9 +41,9 @@ enum class pass_status { ok, no_source, no_output, refused };
 
 struct pass_result {
   pass_status status = pass_status::ok;
-  long long bytes = 0;  // bytes written
-  std::string reason;   // no_output: the system's reason
-  long long where = 0;  // refused: the position, from 1, of the first byte refused
+  long long bytes = 0;       // bytes written
+  platform::failure reason;  // no_source, no_output: why
+  long long where = 0;       // refused: the position, from 1, of the first byte refused
 };
 
 // A conversion pass reads the source on source_unit and writes the output on

@@ -26,7 +26,9 @@ line_reader::~line_reader() {
 }
 
 bool line_reader::open(const std::string& path, bool utf16, std::string& reason) {
-  f_ = platform::open_read(platform::os_name(path), reason);
+  platform::failure why;
+  f_ = platform::open_read(platform::os_name(path), why);
+  if (f_ == nullptr) reason = platform::words(why);
   if (f_ == nullptr) return false;
   if (utf16) {
     int a = byte();

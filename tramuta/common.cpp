@@ -143,7 +143,7 @@ names name_conversion(std::string_view given, std::string_view folder) {
   return r;
 }
 
-std::string italian_reason(const std::string& reason) {
+std::string reason_words(const platform::failure& f) {
   static const struct {
     std::errc code;
     const char* text;
@@ -159,10 +159,17 @@ std::string italian_reason(const std::string& reason) {
       {std::errc::io_error, "errore di lettura o scrittura"},
       {std::errc::broken_pipe, "il lettore ha chiuso la pipe"},
   };
-  for (const auto& k : known)
-    if (reason == platform::reason_of(static_cast<int>(k.code))) return k.text;
-  if (reason == platform::not_regular) return why_not(presence::special);
-  return reason;
+  if (f.kind == platform::why::not_regular) return why_not(presence::special);
+  if (f.host == 0)
+    for (const auto& k : known)
+      if (f.number == static_cast<int>(k.code)) return k.text;
+  return platform::words(f);
+}
+
+std::string code_page_words(const platform::failure& f, std::string_view name) {
+  return (f.kind == platform::why::not_8bit ? "non è una codifica a 8 bit: "
+                                            : "codifica sconosciuta: ") +
+         std::string(name);
 }
 
 long long file_size(std::string_view name) {
@@ -178,8 +185,12 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
     reason = why_not(p);
     return false;
   }
-  std::FILE* f = platform::open_read(host_name(name), reason);
-  if (f == nullptr) return false;
+  platform::failure why;
+  std::FILE* f = platform::open_read(host_name(name), why);
+  if (f == nullptr) {
+    reason = platform::words(why);
+    return false;
+  }
   std::vector<unsigned char> buf(1 << 16);
   bool ended = false;
   while (!ended) {
@@ -207,9 +218,13 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   }
   // Readable by this user only: standard input may hold what others must not
   // read while the run goes on.
+  platform::failure why;
   std::FILE* f =
-      platform::open_temp((dir / "tramuta-ingresso").string(), name, reason, /*private_file=*/true);
-  if (f == nullptr) return false;
+      platform::open_temp((dir / "tramuta-ingresso").string(), name, why, /*private_file=*/true);
+  if (f == nullptr) {
+    reason = reason_words(why);
+    return false;
+  }
   platform::binary_stream(stdin);
   std::vector<char> buf(1 << 16);
   bool ok = true;
@@ -237,8 +252,7 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
   if (name == stdio_name) {
     std::string reason;
     temporary_ = ok_ = spool_input(m.in(), path_, reason);
-    if (!ok_)
-      m.error(name, "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+    if (!ok_) m.error(name, "impossibile leggere lo standard input (" + reason + ")");
     return;
   }
   presence p = look_at(name);
@@ -251,7 +265,7 @@ input_file::~input_file() {
 }
 
 bool copy_to(const std::string& name, std::ostream& out) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(name, reason);
   if (f == nullptr) return false;
   std::vector<char> buf(1 << 16);

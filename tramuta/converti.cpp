@@ -149,11 +149,11 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       j.bytes = r.bytes;
       break;
     case pass_status::no_source:
-      j.error = "impossibile leggere il file (" + italian_reason(r.reason) + ")";
+      j.error = "impossibile leggere il file (" + reason_words(r.reason) + ")";
       break;
     case pass_status::no_output:
       j.error = "impossibile scrivere il file " + (j.n.output == stdio_name ? output : j.n.output) +
-                " (" + italian_reason(r.reason) + ")";
+                " (" + reason_words(r.reason) + ")";
       break;
     case pass_status::refused:
       j.refused_at = r.where;
@@ -181,8 +181,12 @@ std::string reserve_temp(const char* stem, std::string& reason) {
     return {};
   }
   std::string name;
-  std::FILE* f = platform::open_temp((dir / stem).string(), name, reason, /*private_file=*/true);
-  if (f == nullptr) return {};
+  platform::failure why;
+  std::FILE* f = platform::open_temp((dir / stem).string(), name, why, /*private_file=*/true);
+  if (f == nullptr) {
+    reason = reason_words(why);
+    return {};
+  }
   std::fclose(f);
   return name;
 }
@@ -227,7 +231,7 @@ int converti(const converti_opts& o, messages& m) {
   if (o.files.front() == stdio_name) {
     std::string reason;
     if (!spool_input(m.in(), input, reason)) {
-      m.error("-", "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      m.error("-", "impossibile leggere lo standard input (" + reason + ")");
       return 1;
     }
   }
@@ -235,7 +239,7 @@ int converti(const converti_opts& o, messages& m) {
     std::string reason;
     to_stdout = reserve_temp("tramuta-uscita", reason);
     if (to_stdout.empty()) {
-      m.error("", "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
+      m.error("", "impossibile creare un file temporaneo (" + reason + ")");
       return 1;
     }
   }

@@ -95,9 +95,9 @@ int esporta(const esporta_opts& o, messages& m) {
     return 2;
   }
   std::array<std::int32_t, 256> chars{};
-  std::string reason;
+  platform::failure reason;
   if (!platform::decode_code_page(o.codifica, chars, reason)) {
-    m.error(o.codifica, reason);
+    m.error(o.codifica, code_page_words(reason, o.codifica));
     return 2;
   }
   codes kod{};
@@ -132,7 +132,7 @@ int esporta(const esporta_opts& o, messages& m) {
     return out ? 0 : 1;
   }
   if (!write_whole(export_unit, output, e.text, reason)) {
-    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    m.error(output, "impossibile scrivere il file: " + reason_words(reason));
     return 1;
   }
   if (!m.quiet()) err << cmd << o.tabella << " -> " << output << ": " << e.written << " byte\n";

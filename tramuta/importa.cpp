@@ -42,7 +42,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
     chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
   }
   std::vector<int> bytes;
-  std::string reason;
+  platform::failure reason;
   std::string r;
   if (!platform::encode_code_page(codifica, chars, bytes, reason)) return "?";
   for (int b : bytes) r += b >= 32 ? static_cast<char>(b) : '?';
@@ -117,7 +117,7 @@ int importa(const importa_opts& o, messages& m) {
   });
   const std::string& first = o.tables.front();
   if (!r.code_page) {
-    m.error(o.codifica, r.reason);
+    m.error(o.codifica, code_page_words(r.reason, o.codifica));
     return 2;
   }
   if (!r.read) {
@@ -170,9 +170,9 @@ int importa(const importa_opts& o, messages& m) {
     out.flush();
     return out ? 0 : 1;
   }
-  std::string reason;
+  platform::failure reason;
   if (!write_whole(import_unit, output, text, reason)) {
-    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    m.error(output, "impossibile scrivere il file: " + reason_words(reason));
     return 1;
   }
   if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";

@@ -114,4 +114,27 @@ TEST(OutputNameTest, StandardInputIsSpooledPrivately) {
   umask(old);
 }
 
+// The words of a failure are made here, from its kind and number: the common
+// ones in Italian, a name that is no file as the look at the name says it,
+// any other as the system gives it.
+TEST(ReasonWordsTest, ItalianForTheCommonOnes) {
+  const struct {
+    platform::failure f;
+    std::string words;
+  } cases[] = {
+      {platform::failure_of(EACCES), "permesso negato"},
+      {platform::failure_of(ENOSPC), "spazio esaurito sul disco"},
+      {platform::failure_of(EISDIR), "è una cartella"},
+      {platform::failure_of(ENOENT), "file o cartella inesistente"},
+      {platform::failure_of(EPIPE), "il lettore ha chiuso la pipe"},
+      {platform::failure_as(platform::why::not_regular), "non è un file regolare"},
+      {platform::failure_of(EXDEV), platform::reason_of(EXDEV)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tramuta::reason_words(c.f), c.words);
+  EXPECT_EQ(tramuta::code_page_words(platform::failure_as(platform::why::code_page), "cp9"),
+            "codifica sconosciuta: cp9");
+  EXPECT_EQ(tramuta::code_page_words(platform::failure_as(platform::why::not_8bit), "UTF-8"),
+            "non è una codifica a 8 bit: UTF-8");
+}
+
 }  // namespace

@@ -186,7 +186,7 @@ void text_counts::add(int s) {
 bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
                  bool unicode, impagina* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
-    reason = unit_reason(source_unit);
+    reason = platform::words(unit_reason(source_unit));
     return false;
   }
   filereset(source_unit);
@@ -206,7 +206,7 @@ bool read_counts(const std::string& name, file_counts& counts, impagina* pages, 
         text_pages->add(static_cast<unsigned char>(s <= 32 ? s : t == 0 ? 32 : 'x'), where);
     };
     if (read_symbols(name, true, take) < 0) {
-      reason = unit_reason(source_unit);
+      reason = platform::words(unit_reason(source_unit));
       return false;
     }
   }
