@@ -93,18 +93,26 @@ std::string why_not(presence p) {
   return "impossibile leggere il file";
 }
 
-bool load_or_say(messages& m, const std::string& name, codes& kod) {
-  presence p = look_at(name);
-  if (p != presence::file) {
-    m.error(name, why_not(p));
-    return false;
+std::string why_not(const platform::failure& f) {
+  switch (f.kind) {
+    case platform::why::missing:
+      return why_not(presence::missing);
+    case platform::why::folder:
+      return why_not(presence::folder);
+    case platform::why::not_regular:
+      return why_not(presence::special);
+    default:
+      return why_not(presence::file);
   }
+}
+
+bool load_or_say(messages& m, const std::string& name, codes& kod) {
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
   if (r.status == load_status::irregular)
     m.error(name, "formato irregolare alla riga " + std::to_string(r.line));
   else
-    m.error(name, "impossibile leggere il file");
+    m.error(name, why_not(r.reason));
   return false;
 }
 
@@ -181,14 +189,13 @@ long long file_size(std::string_view name) {
 bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
                       std::string& reason) {
   counts.fill(0);
-  if (presence p = look_at(name); p != presence::file) {
-    reason = why_not(p);
-    return false;
-  }
   platform::failure why;
   std::FILE* f = platform::open_read(host_name(name), why);
   if (f == nullptr) {
-    reason = platform::words(why);
+    reason = why.kind == platform::why::missing || why.kind == platform::why::folder ||
+                     why.kind == platform::why::not_regular
+                 ? why_not(why)
+                 : platform::words(why);
     return false;
   }
   std::vector<unsigned char> buf(1 << 16);

@@ -91,6 +91,11 @@ presence look_at(std::string_view name);
 // The Italian reason why a name that is not a file cannot be read.
 std::string why_not(presence p);
 
+// The Italian reason why a file could not be opened for reading: the name
+// names nothing, a folder, or no regular file; otherwise, as for a file that
+// is there, "impossibile leggere il file".
+std::string why_not(const platform::failure& f);
+
 // The host's name of a file name given on the command line.
 std::string host_name(std::string_view name);
 

@@ -89,21 +89,16 @@ int esporta(const esporta_opts& o, messages& m) {
     m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
     return 2;
   }
-  presence p = look_at(o.tabella);
-  if (p != presence::file) {
-    m.error(o.tabella, why_not(p));
+  codes kod{};
+  load_result lr = load_table(o.tabella, kod);
+  if (lr.status == load_status::cannot_open) {
+    m.error(o.tabella, why_not(lr.reason));
     return 2;
   }
   std::array<std::int32_t, 256> chars{};
   platform::failure reason;
   if (!platform::decode_code_page(o.codifica, chars, reason)) {
     m.error(o.codifica, code_page_words(reason, o.codifica));
-    return 2;
-  }
-  codes kod{};
-  load_result lr = load_table(o.tabella, kod);
-  if (lr.status == load_status::cannot_open) {
-    m.error(o.tabella, "impossibile leggere il file");
     return 2;
   }
   std::ostream& err = m.err();
