@@ -230,4 +230,17 @@ void thread_slot::set(void* p) const {
   (void)pthread_setspecific(static_cast<pthread_key_t>(key_), p);
 }
 
+std::string installed_folder(std::string_view fixed, std::string_view relative) {
+  // Linux names the running program in /proc; elsewhere the fixed folder.
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !relative.empty()) {
+    std::filesystem::path there = self.parent_path() / relative;
+    if (std::filesystem::is_directory(there, ec)) return there.lexically_normal().generic_string();
+  }
+  return std::string(fixed);
+}
+
+char folder_list_separator() { return ':'; }
+
 }  // namespace platform

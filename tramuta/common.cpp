@@ -9,6 +9,7 @@
 #include "dialogue/names.h"
 #include "records/field.h"
 #include "records/platform.h"
+#include "tramuta/table_names.h"
 
 namespace tramuta {
 
@@ -106,13 +107,24 @@ std::string why_not(const platform::failure& f) {
   }
 }
 
-bool load_or_say(messages& m, const std::string& name, codes& kod) {
+bool load_or_say(messages& m, const std::string& given, codes& kod) {
+  const std::string name = find_code_table(given);
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
-  if (r.status == load_status::irregular)
+  if (r.status == load_status::irregular) {
     m.error(name, "formato irregolare alla riga " + std::to_string(r.line));
-  else
-    m.error(name, why_not(r.reason));
+    return false;
+  }
+  switch (r.reason.kind) {
+    case platform::why::missing:
+    case platform::why::folder:
+    case platform::why::not_regular:
+      m.error(given, why_not(r.reason));
+      break;
+    default:
+      m.error(name, why_not(r.reason));
+      break;
+  }
   return false;
 }
 
