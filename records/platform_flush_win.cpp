@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "records/platform.h"
 #include "records/platform_host.h"
@@ -31,6 +34,15 @@ void write_back(std::FILE* f, long long from, long long to) {
 }
 
 bool end_write_back(std::FILE*, failure&) { return true; }
+
+// Console interrupts come on a thread of the system's own: nothing to block.
+bool start_quiet_thread(std::thread& t, std::function<void()> body) {
+  try {
+    t = std::thread(std::move(body));
+  } catch (const std::system_error&) {
+  }
+  return t.joinable();
+}
 
 bool replace(const std::string& temp, const std::string& target, failure& reason) {
   if (host::device_name(target)) {

@@ -260,7 +260,8 @@ TEST(WriteBackTest, FlushesEndBeforeTheFileClosesAndLeaveNothingOpen) {
 }
 
 // A flush that fails on its own thread is reported when the file's flushes
-// end, once: here the file is a pipe, which the system cannot flush.
+// end, once: here the file is a pipe, which the system cannot flush (on
+// Linux the flush writes a range of the file, and a pipe has no offsets).
 TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
@@ -272,7 +273,11 @@ TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
   platform::failure reason;
   EXPECT_FALSE(platform::end_write_back(f, reason));
   EXPECT_EQ(reason.kind, platform::why::other);
+#ifdef __linux__
+  EXPECT_EQ(reason.number, ESPIPE);
+#else
   EXPECT_EQ(reason.number, EINVAL);
+#endif
   reason = {};
   EXPECT_TRUE(platform::end_write_back(f, reason)) << reason;
   std::fclose(f);
