@@ -30,6 +30,7 @@ unit='*'
 if [[ -n "$brltty" ]] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$brltty"; then
   echo "test-unprivileged: nobody may not read $brltty: the tests of BRLTTY's tables are left out"
   unit='*:-BrlttyTablesTest.*:TramutaImportaTest.ImportedTablesPassVerifica'
+  unit+=':IndovinaCorpusTest.GoalsHoldOnASampleWithThirtyPublicTablesMore'
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tramutex-nobody-XXXXXX")"
