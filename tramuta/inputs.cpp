@@ -48,19 +48,37 @@ std::string why_not(presence p) {
   return _("impossibile leggere il file");
 }
 
+std::string why_not(const platform::failure& f) {
+  switch (f.kind) {
+    case platform::why::missing:
+      return why_not(presence::missing);
+    case platform::why::folder:
+      return why_not(presence::folder);
+    case platform::why::not_regular:
+      return why_not(presence::special);
+    default:
+      return why_not(presence::file);
+  }
+}
+
 bool load_or_say(messages& m, const std::string& given, codes& kod) {
   const std::string name = find_code_table(given);
-  presence p = look_at(name);
-  if (p != presence::file) {
-    m.error(given, why_not(p));
-    return false;
-  }
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
-  if (r.status == load_status::irregular)
+  if (r.status == load_status::irregular) {
     m.error(name, format(_("formato irregolare alla riga %1"), r.line));
-  else
-    m.error(name, _("impossibile leggere il file"));
+    return false;
+  }
+  switch (r.reason.kind) {
+    case platform::why::missing:
+    case platform::why::folder:
+    case platform::why::not_regular:
+      m.error(given, why_not(r.reason));
+      break;
+    default:
+      m.error(name, why_not(r.reason));
+      break;
+  }
   return false;
 }
 
@@ -128,6 +146,35 @@ names name_conversion(std::string_view given, std::string_view folder, std::stri
   return r;
 }
 
+std::string reason_words(const platform::failure& f) {
+  static const struct {
+    std::errc code;
+    const char* text;
+  } known[] = {
+      {std::errc::permission_denied, N_("permesso negato")},
+      {std::errc::operation_not_permitted, N_("operazione non permessa")},
+      {std::errc::no_such_file_or_directory, N_("file o cartella inesistente")},
+      {std::errc::is_a_directory, N_("è una cartella")},
+      {std::errc::not_a_directory, N_("un componente del nome non è una cartella")},
+      {std::errc::no_space_on_device, N_("spazio esaurito sul disco")},
+      {std::errc::read_only_file_system, N_("disco di sola lettura")},
+      {std::errc::filename_too_long, N_("nome troppo lungo")},
+      {std::errc::io_error, N_("errore di lettura o scrittura")},
+      {std::errc::broken_pipe, N_("il lettore ha chiuso la pipe")},
+  };
+  if (f.kind == platform::why::not_regular) return why_not(presence::special);
+  if (f.host == 0)
+    for (const auto& k : known)
+      if (f.number == static_cast<int>(k.code)) return _(k.text);
+  return platform::words(f);
+}
+
+std::string code_page_words(const platform::failure& f, std::string_view name) {
+  return format(f.kind == platform::why::not_8bit ? _("non è una codifica a 8 bit: %1")
+                                                  : _("codifica sconosciuta: %1"),
+                name);
+}
+
 long long file_size(std::string_view name) {
   std::error_code ec;
   std::uintmax_t n = std::filesystem::file_size(host_name(name), ec);
@@ -137,12 +184,15 @@ long long file_size(std::string_view name) {
 bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
                       std::string& reason) {
   counts.fill(0);
-  if (presence p = look_at(name); p != presence::file) {
-    reason = why_not(p);
+  platform::failure why;
+  std::FILE* f = platform::open_read(host_name(name), why);
+  if (f == nullptr) {
+    reason = why.kind == platform::why::missing || why.kind == platform::why::folder ||
+                     why.kind == platform::why::not_regular
+                 ? why_not(why)
+                 : platform::words(why);
     return false;
   }
-  std::FILE* f = platform::open_read(host_name(name), reason);
-  if (f == nullptr) return false;
   std::vector<unsigned char> buf(1 << 16);
   bool ended = false;
   while (!ended) {
@@ -163,8 +213,12 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
 
 bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) {
   cut = data_cut{};
-  std::FILE* f = platform::open_read(host_name(name), reason);
-  if (f == nullptr) return false;
+  platform::failure why;
+  std::FILE* f = platform::open_read(host_name(name), why);
+  if (f == nullptr) {
+    reason = reason_words(why);
+    return false;
+  }
   std::vector<unsigned char> buf(1 << 16);
   long long offset = 0, marker = 0;
   bool left_out = false;
@@ -203,8 +257,15 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
     reason = _("nessuna cartella temporanea");
     return false;
   }
-  std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
-  if (f == nullptr) return false;
+  // Readable by this user only: standard input may hold what others must not
+  // read while the run goes on.
+  platform::failure why;
+  std::FILE* f =
+      platform::open_temp((dir / "tramuta-ingresso").string(), name, why, /*private_file=*/true);
+  if (f == nullptr) {
+    reason = reason_words(why);
+    return false;
+  }
   platform::binary_stream(stdin);
   std::vector<char> buf(1 << 16);
   bool ok = true;
@@ -232,9 +293,7 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
   if (name == stdio_name) {
     std::string reason;
     temporary_ = ok_ = spool_input(m.in(), path_, reason);
-    if (!ok_)
-      m.error(name,
-              format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
+    if (!ok_) m.error(name, format(_("impossibile leggere lo standard input (%1)"), reason));
     return;
   }
   presence p = look_at(name);
@@ -247,7 +306,7 @@ input_file::~input_file() {
 }
 
 bool copy_to(const std::string& name, std::ostream& out) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(name, reason);
   if (f == nullptr) return false;
   std::vector<char> buf(1 << 16);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 #include "tramuta/messages.h"
 
@@ -27,6 +28,20 @@ presence look_at(std::string_view name);
 
 // The Italian reason why a name that is not a file cannot be read.
 std::string why_not(presence p);
+
+// The Italian reason why a file could not be opened for reading: the name
+// names nothing, a folder, or no regular file; otherwise, as for a file that
+// is there, "impossibile leggere il file".
+std::string why_not(const platform::failure& f);
+
+// The words for a failure of the record layer: in Italian where it is a
+// common one the system numbered, or a name that is no regular file;
+// otherwise as the system gives them.
+std::string reason_words(const platform::failure& f);
+
+// The words for a code page that cannot be used: "codifica sconosciuta:
+// NAME", or "non è una codifica a 8 bit: NAME".
+std::string code_page_words(const platform::failure& f, std::string_view name);
 
 // The host's name of a file name given on the command line.
 std::string host_name(std::string_view name);

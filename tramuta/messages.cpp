@@ -72,25 +72,4 @@ std::string bytes_text(long long n) { return format(P_("%1 byte", "%1 byte", n),
 
 std::string times_text(long long n) { return format(P_("%1 volta", "%1 volte", n), n); }
 
-std::string italian_reason(const std::string& reason) {
-  static const struct {
-    std::errc code;
-    const char* text;
-  } known[] = {
-      {std::errc::permission_denied, N_("permesso negato")},
-      {std::errc::operation_not_permitted, N_("operazione non permessa")},
-      {std::errc::no_such_file_or_directory, N_("file o cartella inesistente")},
-      {std::errc::is_a_directory, N_("è una cartella")},
-      {std::errc::not_a_directory, N_("un componente del nome non è una cartella")},
-      {std::errc::no_space_on_device, N_("spazio esaurito sul disco")},
-      {std::errc::read_only_file_system, N_("disco di sola lettura")},
-      {std::errc::filename_too_long, N_("nome troppo lungo")},
-      {std::errc::io_error, N_("errore di lettura o scrittura")},
-      {std::errc::broken_pipe, N_("il lettore ha chiuso la pipe")},
-  };
-  for (const auto& k : known)
-    if (reason == platform::reason_of(static_cast<int>(k.code))) return _(k.text);
-  return reason;
-}
-
 }  // namespace tramuta

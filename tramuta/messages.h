@@ -88,10 +88,6 @@ std::string bytes_text(long long n);
 // "1 volta", "3 volte".
 std::string times_text(long long n);
 
-// The system's reason for a failure, in Italian where it is a common one;
-// otherwise as the system gives it.
-std::string italian_reason(const std::string& reason);
-
 }  // namespace tramuta
 
 #endif  // TRAMUTEX_TRAMUTA_MESSAGES_H_
