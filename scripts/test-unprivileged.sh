@@ -29,13 +29,15 @@ brltty=$(sed -n 's/^TRAMUTEX_BRLTTY_TABLES:[A-Z]*=//p' "$build/CMakeCache.txt")
 unit='*'
 if [[ -n "$brltty" ]] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$brltty"; then
   echo "test-unprivileged: nobody may not read $brltty: the tests of BRLTTY's tables are left out"
-  unit='*:-BrlttyTablesTest.*:TramutaImportaTest.ImportedTablesPassVerifica'
+  unit='*:-BrlttyTablesTest.*:TramutaImportaTest.ImportedTablesPassVerifica:IndovinaCorpusTest.*PublicTables*'
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tramutex-nobody-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cp "$build/tramutex_test" "$build/tests/tramutex_e2e" "$build/tests/tramuta_e2e" "$build/tramutex" \
   "$build/tramuta" "$work/"
+# The message catalogues, which tramuta finds beside itself before it is installed.
+if [[ -d "$build/locale" ]]; then cp -r "$build/locale" "$work/"; fi
 chown -R 65534:65534 "$work"
 chmod 0755 "$work"
 cd "$work"

@@ -13,6 +13,7 @@
 #include "tables/source.h"
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -47,11 +48,6 @@ runner setup_mostra(CLI::App& app) {
 
 namespace {
 
-constexpr int source_unit = 1;
-constexpr std::int32_t line_feed = 10;
-constexpr std::int32_t form_feed = 12;
-constexpr std::int32_t carriage_return = 13;
-constexpr std::int32_t tab = 9;
 constexpr int tab_stop = 8;
 // Beside the characters, a line shows at most this many bytes per row, so
 // that the padding stays bounded whatever the lines.
@@ -307,9 +303,18 @@ int mostra(const mostra_opts& o, messages& m) {
       status = 2;
       continue;
     }
+    // A PEF shows as the Unicode braille it holds.
+    std::unique_ptr<pef_input> pef;
+    if (is_pef_name(o.tabella)) {
+      pef = std::make_unique<pef_input>(m, file, in.path());
+      if (!pef->ok()) {
+        status = 2;
+        continue;
+      }
+    }
     if (o.files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
     first = false;
-    if (!show(in.path(), o, t, m)) return 1;
+    if (!show(pef ? pef->path() : in.path(), o, t, m)) return 1;
   }
   return status;
 }
