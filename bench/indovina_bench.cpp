@@ -133,7 +133,7 @@ std::uint64_t read_once(const fs::path& p) {
 
 tramuta::ranking guess(const fs::path& p, const std::vector<tramuta::candidate>& tables) {
   tramuta::file_counts c;
-  tramuta::impagina pages({40, 25});
+  tramuta::layout_tracker pages({40, 25});
   std::string reason;
   if (!tramuta::read_counts(p.string(), c, &pages, reason)) std::abort();
   benchmark::DoNotOptimize(pages.result());

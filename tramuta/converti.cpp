@@ -17,7 +17,7 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 #include "tramuta/common.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

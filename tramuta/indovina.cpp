@@ -161,13 +161,13 @@ int indovina(const indovina_opts& o, messages& m) {
   for (const std::string& file : files) {
     input_file in(m, file);
     file_counts counts;
-    impagina pages(o.carta);
+    layout_tracker pages(o.carta);
     std::string reason;
     if (!in.ok()) {
       status = 2;
       continue;
     }
-    impagina text_pages(o.carta);
+    layout_tracker text_pages(o.carta);
     if (!read_counts(in.path(), counts, &pages, reason, with_unicode, &text_pages)) {
       m.error(file, "impossibile leggere il file");
       status = 2;
@@ -178,8 +178,8 @@ int indovina(const indovina_opts& o, messages& m) {
     ranking r = rank_tables(counts, tables);
     write_ranking(r, tables, out);
     const std::string& top = tables[r.rows[0].table].name;
-    impaginazione lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
-    write_impaginazione(lay, o.carta, top + ": ", out);
+    layout lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
+    write_layout(lay, o.carta, top + ": ", out);
 
     int here = 0;
     if (counts.n == 0) {

@@ -12,7 +12,7 @@
 #include "tables/cells.h"
 #include "tables/source.h"
 #include "tramuta/common.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

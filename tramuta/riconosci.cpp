@@ -185,8 +185,8 @@ void text_counts::add(int s) {
   prev_ = s;
 }
 
-bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
-                 bool unicode, impagina* text_pages) {
+bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
+                 std::string& reason, bool unicode, layout_tracker* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
     reason = unit_reason(source_unit);
     return false;
