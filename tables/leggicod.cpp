@@ -69,17 +69,3 @@ load_result load_table(std::string_view name, codes& kod) {
   }
   return r;
 }
-
-void report_load(const load_result& r, const field<32>& name) {
-  switch (r.status) {
-    case load_status::ok:
-      break;
-    case load_status::irregular:
-      write_line(unit_stdout, {" Errore: formato irregolare del file ", name.view()});
-      line_out(unit_stdout).text(" alla riga ").integer(r.line).end();
-      break;
-    case load_status::cannot_open:
-      write_line(unit_stdout, {" Errore: impossibile aprire il file ", name.view()});
-      break;
-  }
-}

@@ -37,8 +37,4 @@ struct load_result {
 // an irregular line every entry is 0. Writes nothing; the caller reports.
 load_result load_table(std::string_view name, codes& kod);
 
-// Writes the report of a failed load to the console: the irregular-line
-// report, or the line that says the table could not be opened.
-void report_load(const load_result& r, const field<32>& name);
-
 #endif  // TRAMUTEX_TABLES_LEGGICOD_H_

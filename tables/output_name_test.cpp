@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "dialogue/names.h"
+#include "tables/output_name.h"
 
 #include <gtest/gtest.h>
 
