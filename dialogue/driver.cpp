@@ -81,8 +81,9 @@ int run() {
   list_tables(unsaved_listing);
   if (ask_file(s) == step::input_ended) return input_ended();
   read_catalogue(s.cat, unsaved_listing);
-  if (choose_tables(s) == step::input_ended) return input_ended();
-  step r = load_tables(s);
+  step r = choose_tables(s);
+  if (r == step::input_ended) return input_ended();
+  if (r == step::next) r = load_tables(s);
   if (r == step::next) r = convert(s);
   return closing(r == step::close_failed ? 1 : 0);
 }

@@ -23,22 +23,23 @@ void prompt(const run_state& s) {
   write_prompt(unit_stdout, text, true);
 }
 
-// Forms the source name from the reply; a reply with a folder changes the
-// working folder and the remembered name, and rewrites the folder file.
+// Forms the source name from the reply; a reply with a folder (a backslash
+// or a slash) changes the working folder and the remembered name, and
+// rewrites the folder file.
 void form_source(run_state& s) {
-  long backslash = 0, end = 0;
+  long separator = 0, end = 0;
   for (long p = 1; p <= scanned_width; ++p) {
     char c = s.reply.at(p);
-    if (c == '\\') backslash = p;
+    if (is_separator(c)) separator = p;
     if (above_blank(c)) end = p;
   }
   std::string_view reply = s.reply.view();
-  if (backslash > 0) {
-    s.folder.set(reply.substr(0, static_cast<std::size_t>(backslash)));
-    s.folder_len = static_cast<std::int32_t>(backslash);
-    s.name.set(reply.substr(static_cast<std::size_t>(backslash),
-                            static_cast<std::size_t>(end - backslash)));
-    s.name_len = static_cast<std::int32_t>(end - backslash);
+  if (separator > 0) {
+    s.folder.set(reply.substr(0, static_cast<std::size_t>(separator)));
+    s.folder_len = static_cast<std::int32_t>(separator);
+    s.name.set(reply.substr(static_cast<std::size_t>(separator),
+                            static_cast<std::size_t>(end - separator)));
+    s.name_len = static_cast<std::int32_t>(end - separator);
     write_folder(s);
     s.source = s.reply;
   } else if (s.folder_len == 0) {

@@ -26,7 +26,7 @@ void name_output(field<128>& source, field<128>& output, std::int32_t& output_le
       break;
     }
     if (above_blank(c) && visible == 0) visible = p;
-    if (c == '\\') break;  // a dot of the folder part is no extension
+    if (is_separator(c)) break;  // a dot of the folder part is no extension
   }
   long ext = dot;
   if (dot == 0) {

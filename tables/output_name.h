@@ -12,8 +12,12 @@
 // only these are looked at for the extension.
 constexpr long scanned_width = 122;
 
+// True for a folder separator of a name: the backslash and the slash alike,
+// on every host.
+constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+
 // Adds ".bra" to a source name whose last component (after its last
-// backslash, within positions 1 to 122) has no "." and derives the output
+// separator, within positions 1 to 122) has no "." and derives the output
 // name: the source name up to its extension, then "-cnv.txt"; output_len the
 // number of its significant characters. A "." of the folder part is never
 // taken as the extension dot.
