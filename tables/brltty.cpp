@@ -463,7 +463,7 @@ class reader {
       }
       if (!string(file, n, tok, name32, false)) return;
       std::string name;
-      for (char32_t c : name32) fonte::put_utf8(name, c);
+      for (char32_t c : name32) put_utf8(name, c);
       std::string found = find_include(file, name);
       std::error_code ec;
       if (!std::filesystem::is_regular_file(found, ec)) {
@@ -494,7 +494,7 @@ class reader {
       std::u32string v32;
       if (!string(file, n, v, v32, false)) return;
       std::string value;
-      for (char32_t c : v32) fonte::put_utf8(value, c);
+      for (char32_t c : v32) put_utf8(value, c);
       if (same_word(op, "assigndefault") && variable(name) != nullptr) return;
       scopes_.back()[std::string(name)] = value;
       return;

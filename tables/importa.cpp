@@ -111,7 +111,7 @@ result run(const options& o, const fonte::sink& s) {
       }
     } else {
       holder[b] = static_cast<std::int64_t>(i);
-      r.kod[b] = fonte::dot_code(e.dots);
+      r.kod[b] = dots_of_cell(e.dots);
       ++r.with_cell;
     }
   }

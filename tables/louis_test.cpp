@@ -34,7 +34,7 @@ outcome read_table(const std::string& path, const louis::options& o = {}) {
   for (const auto& [c, e] : t.chars) {
     if (!r.chars.empty()) r.chars += " ";
     r.chars += fonte::code_point_text(c) + "=";
-    r.chars += (e.dots & ~fonte::real_dots) ? "v" : std::to_string(fonte::dot_code(e.dots));
+    r.chars += (e.dots & ~fonte::real_dots) ? "v" : std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
     r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
@@ -221,7 +221,7 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
         int cell = library_cell(t, static_cast<char32_t>(chars[b]));
         ASSERT_GE(cell, 0) << "liblouis cannot read the table";
         std::int32_t want =
-            (cell == 0 || cell > 0xff) ? 0 : fonte::dot_code(static_cast<fonte::cell>(cell));
+            (cell == 0 || cell > 0xff) ? 0 : dots_of_cell(static_cast<fonte::cell>(cell));
         EXPECT_EQ(r.kod[b], want) << "byte " << b;
         compared += want != 0;
       }

@@ -30,7 +30,7 @@ std::string char_text(char32_t c) {
                (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff || c >= 0xfff0;
   if (!blank) {
     s += ' ';
-    fonte::put_utf8(s, c);
+    put_utf8(s, c);
   }
   return s;
 }
@@ -127,8 +127,8 @@ int importa(const importa_opts& o, messages& m) {
   }
   for (const importa::clash& c : r.clashes)
     err << cmd << "byte " << c.byte << ": " << char_text(c.first) << " (punti "
-        << fonte::dot_code(c.first_dots) << ") e " << char_text(c.second) << " (punti "
-        << fonte::dot_code(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
+        << dots_of_cell(c.first_dots) << ") e " << char_text(c.second) << " (punti "
+        << dots_of_cell(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
         << ": la codifica non va per questa tabella\n";
 
   if (say)
