@@ -73,9 +73,9 @@ struct fixture {
     std::string pattern = (fs::temp_directory_path() / "tramutex-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir = pattern;
-    // The tables of examples/ and tabelle/, then variants of them (two letters'
+    // The tables of examples/ and data/tables/, then variants of them (two letters'
     // cells swapped) up to 50.
-    for (const char* folder : {"examples", "tabelle"}) {
+    for (const char* folder : {"examples", "data/tables"}) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(fs::path(TRAMUTEX_SOURCE_DIR) / folder, ec)) {
         if (e.path().extension() != ".cod") continue;

@@ -324,13 +324,13 @@ TEST(RiconosciTest, AgreementCountsBytesWithTheSameDotCode) {
 // The corpus: texts of four languages, put into braille by liblouis in
 // several codes (tests/data/indovina, made by scripts/indovina_dati.py from
 // texts that the model does not learn from), each written in every table of
-// examples/ and tabelle/ that has its cells. The top table must decode at
+// examples/ and data/tables/ that has its cells. The top table must decode at
 // least 99 % of the bytes as the true table for 95 % of the files; a wrong
 // top table must never come with a clear verdict, and three files in four
 // must get a right and clear one.
 TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
   std::vector<candidate> tables = example_tables();
-  for (candidate& c : tables_of(fs::path(TRAMUTEX_SOURCE_DIR) / "tabelle")) tables.push_back(c);
+  for (candidate& c : tables_of(fs::path(TRAMUTEX_SOURCE_DIR) / "data" / "tables")) tables.push_back(c);
   // Another set of tables can be tried in their place.
   if (const char* other = std::getenv("TRAMUTEX_INDOVINA_TABELLE")) tables = tables_of(other);
   ASSERT_GE(tables.size(), 4u);
