@@ -330,7 +330,8 @@ TEST(RiconosciTest, AgreementCountsBytesWithTheSameDotCode) {
 // must get a right and clear one.
 TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
   std::vector<candidate> tables = example_tables();
-  for (candidate& c : tables_of(fs::path(TRAMUTEX_SOURCE_DIR) / "data" / "tables")) tables.push_back(c);
+  for (candidate& c : tables_of(fs::path(TRAMUTEX_SOURCE_DIR) / "data" / "tables"))
+    tables.push_back(c);
   // Another set of tables can be tried in their place.
   if (const char* other = std::getenv("TRAMUTEX_INDOVINA_TABELLE")) tables = tables_of(other);
   ASSERT_GE(tables.size(), 4u);
