@@ -34,6 +34,17 @@ std::int32_t dots_of_cell(int cell) {
   return d;
 }
 
+std::int32_t dots_without_78(std::int32_t d) {
+  std::int32_t r = 0, scale = 1;
+  for (; d > 0; d /= 10) {
+    int digit = d % 10;
+    if (digit == 7 || digit == 8) continue;
+    r += digit * scale;
+    scale *= 10;
+  }
+  return r;
+}
+
 void put_utf8(std::string& s, char32_t c) {
   if (c < 0x80) {
     s += static_cast<char>(c);

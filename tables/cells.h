@@ -35,6 +35,10 @@ std::int32_t dots_of_cell(int cell);
 // The cell without its dots 7 and 8.
 constexpr int without_78(int cell) { return cell & 0x3f; }
 
+// A dot code without its digits 7 and 8, the others in the order they come
+// (1278 gives 12; 78 gives 0).
+std::int32_t dots_without_78(std::int32_t d);
+
 // True when the cell has dot 7 or dot 8.
 constexpr bool has_78(int cell) { return (cell & 0xc0) != 0; }
 

@@ -75,6 +75,10 @@ TEST(DotsSevenAndEightTest, Cases) {
   EXPECT_FALSE(has_78(0x3f));
   EXPECT_EQ(without_78(0xff), 0x3f);
   EXPECT_EQ(without_78(0x41), 0x01);
+  EXPECT_EQ(dots_without_78(1278), 12);
+  EXPECT_EQ(dots_without_78(7183), 13);
+  EXPECT_EQ(dots_without_78(78), 0);
+  EXPECT_EQ(dots_without_78(145), 145);
 }
 
 TEST(UnicodeNameTest, OnlyTheExactNameIsUnicode) {
