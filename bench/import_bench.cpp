@@ -48,7 +48,7 @@ void import_all(const std::vector<std::string>& tables) {
   for (const std::string& t : tables) {
     importa::options o;
     o.tables = {t};
-    n += importa::run(o, [](const fonte::finding&) {}).with_cell;
+    n += importa::run(o, [](const public_table::finding&) {}).with_cell;
   }
   bytes_with_cell = n;
 }

@@ -29,8 +29,8 @@ inline importa::result import_once(const std::string& path, long max_line, long&
   importa::options o;
   o.tables = {path};
   errors = 0;
-  return importa::run(o, [&](const fonte::finding& f) {
-    if (f.level == fonte::livello::errore) ++errors;
+  return importa::run(o, [&](const public_table::finding& f) {
+    if (f.level == public_table::severity::error) ++errors;
     if (f.line < 0) mismatch("a finding with a negative line");
     if (f.file == path && f.line > max_line) mismatch("a finding past the last line");
     if (f.text.empty()) mismatch("a finding without a message");
@@ -60,13 +60,13 @@ inline void check_import(const std::uint8_t* data, std::size_t size, const char*
     if ((b < 33 || b > 255) && r.kod[b] != 0) mismatch("a byte outside 33..255 got a cell");
     if (r.kod[b] != 0 && cell_of_ascending_dots(r.kod[b]) < 0) mismatch("a dot code not in order");
   }
-  std::array<std::int32_t, 256> chars{};
+  esporta::code_page chars;
   std::string reason;
-  if (!platform::decode_code_page("ISO-8859-1", chars, reason)) mismatch(reason);
+  if (!esporta::load_code_page("ISO-8859-1", chars, reason)) mismatch(reason);
   static const std::string out_dis = scratch_file("export.dis");
   static const std::string out_ttb = scratch_file("export.ttb");
   for (const std::string* out : {&out_dis, &out_ttb}) {
-    auto f = out == &out_dis ? esporta::formato::dis : esporta::formato::ttb;
+    auto f = out == &out_dis ? esporta::format::dis : esporta::format::ttb;
     esporta::result e = esporta::text(r.kod, "t", "t", f, chars);
     if (!e.left.empty()) mismatch("an imported byte could not be exported");
     lay_file(*out, reinterpret_cast<const std::uint8_t*>(e.text.data()), e.text.size());

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the fuzz targets in build-fuzz/ and runs each: first over its kept
 # regression inputs (fuzz/regressions/<target>/), then fuzzing from its seeds
-# (fuzz/corpus/<target>/) for a bounded time. Any input that crashes a target
+# (fuzz/corpus/<target>/) for a bounded time, with the words of its format
+# (fuzz/<target>.dict) where it has them. Any input that crashes a target
 # or breaks one of its checks is copied to fuzz/regressions/<target>/, and the
 # script fails.
 #   fuzz/run.sh [seconds per target, default 30] [target...]
@@ -49,9 +50,12 @@ for t in "${targets[@]}"; do
   fi
 
   echo "fuzz: $t for ${seconds}s"
+  # The words of the format, where the target has them (fuzz/<target>.dict).
+  dict=()
+  [[ -f $root/fuzz/$t.dict ]] && dict=(-dict="$root/fuzz/$t.dict")
   # -close_fd_mask=1: what a target writes to the console is of no interest.
   if "$bin" -max_total_time="$seconds" -timeout=10 -close_fd_mask=1 -artifact_prefix="$findings/" \
-    "$work" "$seeds" "$kept" >"$log" 2>&1; then
+    "${dict[@]}" "$work" "$seeds" "$kept" >"$log" 2>&1; then
     grep -E '^(Done|#[0-9]+ +DONE)' "$log" | tail -n 1 || true
   else
     tail -n 40 "$log"

@@ -199,6 +199,19 @@ bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
 bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
                       std::string& reason);
 
+// ---- Installed data ---------------------------------------------------------
+
+// The folder of data installed with the programs: relative (a path from the
+// running program's own folder, "../share/tramutex/tabelle" or, in the
+// Windows zip, "tabelle") when that folder is there, so that an installation
+// moved elsewhere still finds its data; else fixed, the folder fixed when the
+// programs were built ("" for none).
+std::string installed_folder(std::string_view fixed, std::string_view relative);
+
+// What separates the folders of a list in an environment variable: ':' on
+// POSIX, ';' on Windows.
+char folder_list_separator();
+
 }  // namespace platform
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_H_

@@ -611,4 +611,17 @@ bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& char
   return true;
 }
 
+std::string installed_folder(std::string_view fixed, std::string_view relative) {
+  // Linux names the running program in /proc; elsewhere the fixed folder.
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !relative.empty()) {
+    std::filesystem::path there = self.parent_path() / relative;
+    if (std::filesystem::is_directory(there, ec)) return there.lexically_normal().generic_string();
+  }
+  return std::string(fixed);
+}
+
+char folder_list_separator() { return ':'; }
+
 }  // namespace platform

@@ -316,4 +316,26 @@ bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& char
   return true;
 }
 
+std::string installed_folder(std::string_view fixed, std::string_view relative) {
+  std::string self(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return std::string(fixed);
+    if (n < self.size()) {
+      self.resize(n);
+      break;
+    }
+    if (self.size() >= 32768) return std::string(fixed);
+    self.resize(self.size() * 2);
+  }
+  std::size_t cut = self.find_last_of("\\/");
+  std::string there =
+      (cut == std::string::npos ? std::string() : self.substr(0, cut + 1)) + std::string(relative);
+  std::error_code ec;
+  if (relative.empty() || !std::filesystem::is_directory(there, ec)) return std::string(fixed);
+  return there;
+}
+
+char folder_list_separator() { return ';'; }
+
 }  // namespace platform

@@ -11,7 +11,8 @@
 #      the page names no option the program lacks;
 #   4. the installed programs run: tramuta --version gives the package's
 #      version, and tramutex and tramuta converti, run in a folder holding the
-#      installed tables, make the same file;
+#      installed tables, make the same file; and a table named without its
+#      folder is found among the installed ones;
 #   5. the package: its fields (dpkg-deb -I) and its files (dpkg-deb -c), and
 #      the programs unpacked from it run.
 #   scripts/test-install.sh
@@ -118,6 +119,14 @@ if [[ ! -s "$run/uno/dante-cnv.txt" ]] || ! cmp -s "$run/uno/dante-cnv.txt" "$ru
   fail "tramutex and tramuta converti, installed, do not make the same dante-cnv.txt"
 fi
 cmp -s "$run/uno/dante-cnv.txt" examples/dante.brf && fail "the installed tramutex left dante.brf unconverted"
+# A table named without a folder is found among the installed ones.
+mkdir -p "$run/tre"
+cp examples/dante.brf "$run/tre/"
+status=0
+(cd "$run/tre" && "$tramuta" converti -d braille-ascii.cod -a italiano.cod dante.brf >out 2>err) || status=$?
+((status == 0)) || fail "the installed tramuta does not find its tables by name: $(cat "$run/tre/err")"
+(cd "$run/tre" && "$tramuta" tabelle) | grep -q "^braille-ascii.cod: \"Braille ASCII nordamericano\" (" ||
+  fail "the installed tramuta tabelle does not list braille-ascii.cod"
 
 # --- 5. the package -------------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }

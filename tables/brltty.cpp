@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "tables/brltty.h"
 
+#include <algorithm>
 #include <bitset>
 #include <filesystem>
 #include <map>
@@ -12,20 +13,20 @@ namespace brltty {
 
 namespace {
 
-using fonte::cell;
-using fonte::livello;
+using public_table::blank;
+using public_table::cell;
+using public_table::hook_result;
+using public_table::next_token;
+using public_table::severity;
 
-constexpr int max_depth = 32;
 constexpr int max_nesting = 64;  // conditions open at once in one file
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view next_token(std::string_view line, std::size_t& pos) {
-  while (pos < line.size() && blank(line[pos])) ++pos;
-  std::size_t start = pos;
-  while (pos < line.size() && !blank(line[pos])) ++pos;
-  return line.substr(start, pos - start);
-}
+// BRLTTY's escapes with a fixed meaning; \< and \{ are the reader's own.
+constexpr public_table::escape escapes[] = {
+    {'b', U'\b'}, {'f', U'\f'}, {'n', U'\n'},  {'r', U'\r'}, {'s', U' '},
+    {'t', U'\t'}, {'v', U'\v'}, {'\\', U'\\'}, {'#', U'#'},  {'o', 0, 3, 8},
+    {'x', 0, 2},  {'X', 0, 2},  {'u', 0, 4},   {'U', 0, 8},
+};
 
 std::string_view rest_of(std::string_view line, std::size_t pos) {
   while (pos < line.size() && blank(line[pos])) ++pos;
@@ -41,11 +42,16 @@ bool same_word(std::string_view a, std::string_view b) {
   return true;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// True when nothing but blanks or a comment follows pos.
+bool ends_here(std::string_view line, std::size_t pos) {
+  std::string_view r = rest_of(line, pos);
+  return r.empty() || r[0] == '#';
+}
+
+std::string utf8_of(const std::u32string& s) {
+  std::string r;
+  for (char32_t c : s) put_utf8(r, c);
+  return r;
 }
 
 // One open conditional block.
@@ -59,464 +65,434 @@ struct block {
 // The variables of one include level.
 using scope = std::map<std::string, std::string, std::less<>>;
 
-class reader {
+// One line being read: where it is, and its operands from pos on.
+struct line_at {
+  const std::string& file;
+  long n;
+  std::string_view text;
+  std::size_t pos;
+  std::string_view op;  // the directive's own word
+};
+
+// The reading of one table with its includes.
+class reader : public public_table::reader_base {
  public:
-  reader(const options& o, fonte::char_table& t, const fonte::sink& s) : o_(o), t_(t), s_(s) {}
+  reader(const options& o, public_table::char_table& t, const public_table::sink& s);
 
-  bool file(const std::string& path, int depth) {
-    fonte::line_reader in;
-    std::string reason;
-    if (!in.open(path, false, reason)) {
-      say(path, 0, livello::errore, "impossibile leggere la tabella: " + reason);
-      return false;
-    }
-    std::error_code ec;
-    std::string key = std::filesystem::weakly_canonical(path, ec).string();
-    if (ec) key = path;
-    open_.push_back(key);
-    scopes_.emplace_back();
-    std::vector<block> blocks;
-    std::string line;
-    bool too_long, bad_utf;
-    while (in.next(line, too_long, bad_utf)) {
-      long n = in.number();
-      if (too_long) {
-        if (active(blocks))
-          say(path, n, livello::errore,
-              "riga più lunga di " + std::to_string(fonte::max_line) + " byte");
-        continue;
-      }
-      if (bad_utf) {
-        say(path, n, livello::errore, "la riga non è UTF-8");
-        continue;
-      }
-      directive(path, n, line, depth, blocks, 0);
-    }
-    for (const block& b : blocks) say(path, b.line, livello::errore, "condizione senza endIf");
-    scopes_.pop_back();
-    open_.pop_back();
-    return true;
-  }
-
-  void finish() {
-    // An alias takes its target's own cell; characters with a cell of their
-    // own keep it.
-    for (const auto& [from, to] : aliases_) {
-      if (explicit_.count(from) != 0) continue;
-      auto it = explicit_.find(to);
-      if (it == explicit_.end()) continue;
-      t_.chars[from] = fonte::entry{it->second, true};
-    }
-    for (const auto& [c, d] : explicit_) t_.chars[c] = fonte::entry{d, false};
-  }
-
-  void title_from(const std::string& path) {
-    fonte::line_reader in;
-    std::string reason;
-    if (!in.open(path, false, reason)) return;
-    std::string line;
-    bool too_long, bad_utf;
-    constexpr std::string_view mark = "Text Table - ";
-    while (in.next(line, too_long, bad_utf) && in.number() <= 200) {
-      std::size_t p = line.find_first_not_of(" \t");
-      if (p == std::string::npos) continue;
-      if (line[p] != '#') break;
-      std::size_t k = line.find(mark);
-      if (k != std::string::npos && !bad_utf) {
-        std::string v = line.substr(k + mark.size());
-        while (!v.empty() && blank(v.back())) v.pop_back();
-        t_.title = v;
-        return;
-      }
-    }
-  }
+  // Reads path and what it includes; false when path cannot be opened.
+  bool file(const std::string& path);
+  // Gives each alias its target's cell, and the table its characters.
+  void finish();
+  // The title from the "Text Table - " line of the opening comment.
+  void title_from(const std::string& path);
 
  private:
-  static bool active(const std::vector<block>& blocks) {
-    return blocks.empty() || blocks.back().active;
-  }
+  // A directive's handler; the conditional ones are apart, as they are
+  // followed in lines that are not processed too.
+  using handler = void (reader::*)(line_at& l);
+  struct directive_row {
+    std::string_view name;
+    handler run;
+  };
+  static const directive_row directives[];
 
-  void say(const std::string& file, long line, livello l, std::string text) {
-    if (l == livello::errore) ++t_.errors;
-    s_(fonte::finding{file, line, l, std::move(text)});
-  }
-
-  const std::string* variable(std::string_view name) const {
-    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
-      auto f = it->find(name);
-      if (f != it->end()) return &f->second;
-    }
-    return nullptr;
-  }
-
-  // Decodes a string operand; false after saying why.
+  static bool active(const std::vector<block>& blocks);
+  const std::string* variable(std::string_view name) const;
   bool string(const std::string& file, long n, std::string_view v, std::u32string& out,
-              bool bytes_only) {
-    out.clear();
-    for (std::size_t i = 0; i < v.size();) {
-      if (v[i] != '\\') {
-        out += static_cast<char32_t>(fonte::next_utf8(v, i));
-        continue;
-      }
-      if (i + 1 >= v.size()) {
-        say(file, n, livello::errore, "barra rovescia in fondo all'operando");
-        return false;
-      }
-      char e = v[i + 1];
-      i += 2;
-      int digits = 0, base = 16;
-      switch (e) {
-        case 'b':
-          out += U'\b';
-          continue;
-        case 'f':
-          out += U'\f';
-          continue;
-        case 'n':
-          out += U'\n';
-          continue;
-        case 'r':
-          out += U'\r';
-          continue;
-        case 's':
-          out += U' ';
-          continue;
-        case 't':
-          out += U'\t';
-          continue;
-        case 'v':
-          out += U'\v';
-          continue;
-        case '\\':
-          out += U'\\';
-          continue;
-        case '#':
-          out += U'#';
-          continue;
-        case 'o':
-          digits = 3;
-          base = 8;
-          break;
-        case 'x':
-        case 'X':
-          digits = 2;
-          break;
-        case 'u':
-          digits = 4;
-          break;
-        case 'U':
-          digits = 8;
-          break;
-        case '<':
-          say(file, n, livello::errore, "i nomi Unicode (\\<nome>) non sono letti: usare \\u");
-          return false;
-        case '{': {
-          std::size_t close = v.find('}', i);
-          if (close == std::string_view::npos) {
-            say(file, n, livello::errore, "\\{ senza }");
-            return false;
-          }
-          std::string_view name = v.substr(i, close - i);
-          const std::string* value = variable(name);
-          if (value == nullptr) {
-            say(file, n, livello::errore, "variabile non definita: " + std::string(name));
-            return false;
-          }
-          for (std::size_t k = 0; k < value->size();)
-            out += static_cast<char32_t>(fonte::next_utf8(*value, k));
-          i = close + 1;
-          continue;
-        }
-        default:
-          say(file, n, livello::errore, std::string("sequenza di escape sconosciuta: \\") + e);
-          return false;
-      }
-      if (bytes_only && (e == 'u' || e == 'U')) {
-        say(file, n, livello::errore, std::string("\\") + e + " non vale nella direttiva byte");
-        return false;
-      }
-      std::uint32_t value = 0;
-      for (int k = 0; k < digits; ++k) {
-        int h = i + k < v.size() ? hex_value(v[i + k]) : -1;
-        if (h < 0 || h >= base) {
-          say(file, n, livello::errore,
-              std::string("\\") + e + " vuole " + std::to_string(digits) +
-                  (base == 8 ? " cifre ottali" : " cifre esadecimali"));
-          return false;
-        }
-        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(h);
-      }
-      i += static_cast<std::size_t>(digits);
-      if (value > 0x10ffff || (value >= 0xd800 && value < 0xe000)) {
-        say(file, n, livello::errore, "carattere fuori da Unicode");
-        return false;
-      }
-      out += static_cast<char32_t>(value);
-    }
-    return true;
-  }
-
-  // Reads a dots operand from pos: digits (0 alone for none), or digits and
-  // blanks between parentheses. false after saying why.
-  bool dots(const std::string& file, long n, std::string_view line, std::size_t& pos, cell& c) {
-    while (pos < line.size() && blank(line[pos])) ++pos;
-    c = 0;
-    if (pos >= line.size()) {
-      say(file, n, livello::errore, "mancano i punti");
-      return false;
-    }
-    auto add = [&](char d) {
-      if (d < '1' || d > '8') {
-        say(file, n, livello::errore, std::string("punto non valido: ") + d);
-        return false;
-      }
-      cell bit = static_cast<cell>(1u << (d - '1'));
-      if (c & bit) {
-        say(file, n, livello::errore, std::string("punto ripetuto: ") + d);
-        return false;
-      }
-      c = static_cast<cell>(c | bit);
-      return true;
-    };
-    if (line[pos] == '(') {
-      std::size_t close = line.find(')', pos);
-      if (close == std::string_view::npos) {
-        say(file, n, livello::errore, "punti senza la parentesi chiusa");
-        return false;
-      }
-      for (std::size_t k = pos + 1; k < close; ++k) {
-        if (blank(line[k])) continue;
-        if (!add(line[k])) return false;
-      }
-      pos = close + 1;
-      return true;
-    }
-    std::string_view tok = next_token(line, pos);
-    if (tok == "0") return true;
-    for (char d : tok)
-      if (!add(d)) return false;
-    return true;
-  }
-
-  // True when nothing but blanks or a comment follows pos.
-  bool ends_here(std::string_view line, std::size_t pos) {
-    std::string_view r = rest_of(line, pos);
-    return r.empty() || r[0] == '#';
-  }
-
+              bool bytes_only);
+  bool dots(const std::string& file, long n, std::string_view line, std::size_t& pos, cell& c);
   bool one_char(const std::string& file, long n, std::string_view tok, char32_t& c,
-                bool bytes_only) {
-    std::u32string s;
-    if (tok.empty()) {
-      say(file, n, livello::errore, "manca il carattere");
-      return false;
-    }
-    if (!string(file, n, tok, s, bytes_only)) return false;
-    if (s.size() != 1) {
-      say(file, n, livello::errore, "ci vuole un solo carattere: " + std::string(tok));
-      return false;
-    }
-    c = s[0];
-    return true;
-  }
+                bool bytes_only);
+  std::string find_include(const std::string& from, std::string_view name);
 
-  std::string find_include(const std::string& from, std::string_view name) {
-    namespace fs = std::filesystem;
-    if (fs::path(name).is_absolute()) return std::string(name);
-    return fonte::folder_of(from) + std::string(name);
-  }
+  // The line at n: a conditional directive, or one of the table when the
+  // line is processed.
+  void line(const std::string& file, long n, std::string_view text, int inline_depth);
+  // else and endIf; false when op is neither.
+  bool block_end(line_at& l, int inline_depth);
+  // The ifVar, ifGlyph and ifInput directives and their negations; false
+  // when op is none of them.
+  bool condition(line_at& l, int inline_depth);
 
-  void directive(const std::string& file, long n, std::string_view line, int depth,
-                 std::vector<block>& blocks, int inline_depth) {
-    std::size_t pos = 0;
-    std::string_view op = next_token(line, pos);
-    if (op.empty() || op[0] == '#') return;
-
-    // The conditional directives are followed even in lines that are not
-    // processed, to find where each block ends.
-    bool negate = false;
-    enum { none, var, glyph, input } test = none;
-    if (same_word(op, "ifvar")) test = var;
-    if (same_word(op, "ifnotvar")) test = var, negate = true;
-    if (same_word(op, "ifglyph")) test = glyph;
-    if (same_word(op, "ifnotglyph")) test = glyph, negate = true;
-    if (same_word(op, "ifinput")) test = input;
-    if (same_word(op, "ifnotinput")) test = input, negate = true;
-    if (same_word(op, "else")) {
-      if (blocks.empty() || inline_depth > 0) {
-        say(file, n, livello::errore, "else senza condizione");
-        return;
-      }
-      block& b = blocks.back();
-      if (b.seen_else) {
-        say(file, n, livello::errore,
-            "secondo else per la condizione della riga " + std::to_string(b.line));
-        return;
-      }
-      b.seen_else = true;
-      b.active = b.outer && !b.active;
-      return;
-    }
-    if (same_word(op, "endif")) {
-      if (blocks.empty() || inline_depth > 0) {
-        say(file, n, livello::errore, "endIf senza condizione");
-        return;
-      }
-      blocks.pop_back();
-      return;
-    }
-    if (test != none) {
-      std::size_t at = pos;
-      std::string_view operand = next_token(line, pos);
-      bool inline_directive = !ends_here(line, pos);
-      if (!active(blocks)) {
-        if (!inline_directive) blocks.push_back(block{false, false, false, n});
-        return;
-      }
-      if (operand.empty()) {
-        say(file, n, livello::errore, std::string(op) + " senza operando");
-        return;
-      }
-      bool holds = false;
-      if (test == var) {
-        holds = variable(operand) != nullptr;
-      } else if (test == glyph) {
-        char32_t c;
-        if (!one_char(file, n, operand, c, false)) return;
-        holds = explicit_.count(c) != 0;
-      } else {
-        std::size_t p = at;
-        cell d;
-        if (!dots(file, n, line, p, d)) return;
-        holds = input_[d];
-        pos = p;
-        inline_directive = !ends_here(line, pos);
-      }
-      if (negate) holds = !holds;
-      if (inline_directive) {
-        if (holds) {
-          if (inline_depth >= max_nesting) {
-            say(file, n, livello::errore, "troppe condizioni sulla stessa riga");
-            return;
-          }
-          directive(file, n, rest_of(line, pos), depth, blocks, inline_depth + 1);
-        }
-        return;
-      }
-      if (blocks.size() >= static_cast<std::size_t>(max_nesting)) {
-        say(file, n, livello::errore, "troppe condizioni una dentro l'altra");
-        return;
-      }
-      blocks.push_back(block{holds, true, false, n});
-      return;
-    }
-    if (!active(blocks)) return;
-
-    if (same_word(op, "char") || same_word(op, "glyph") || same_word(op, "byte")) {
-      bool is_byte = same_word(op, "byte");
-      char32_t c;
-      cell d;
-      if (!one_char(file, n, next_token(line, pos), c, is_byte)) return;
-      if (!dots(file, n, line, pos, d)) return;
-      if (is_byte) {
-        if (c > 0xff) {
-          say(file, n, livello::errore, "byte oltre 255");
-          return;
-        }
-        if (o_.have_bytes) {
-          std::int32_t u = o_.bytes[c];
-          if (u < 0) {
-            say(file, n, livello::avviso,
-                "il byte " + std::to_string(c) +
-                    " non è un carattere della codifica: la riga non assegna niente");
-            return;
-          }
-          c = static_cast<char32_t>(u);
-        }
-      }
-      explicit_[c] = d;
-      if (!same_word(op, "glyph")) input_[d] = true;
-      return;
-    }
-    if (same_word(op, "alias")) {
-      char32_t from, to;
-      if (!one_char(file, n, next_token(line, pos), from, false)) return;
-      if (!one_char(file, n, next_token(line, pos), to, false)) return;
-      aliases_.emplace(from, to);  // the first alias of a character holds
-      return;
-    }
-    if (same_word(op, "input")) {
-      char32_t c;
-      cell d;
-      if (!one_char(file, n, next_token(line, pos), c, false)) return;
-      if (!dots(file, n, line, pos, d)) return;
-      input_[d] = true;
-      ++t_.skipped["input"];
-      return;
-    }
-    if (same_word(op, "include")) {
-      std::u32string name32;
-      std::string_view tok = next_token(line, pos);
-      if (tok.empty()) {
-        say(file, n, livello::errore, "include senza nome di file");
-        return;
-      }
-      if (!string(file, n, tok, name32, false)) return;
-      std::string name;
-      for (char32_t c : name32) put_utf8(name, c);
-      std::string found = find_include(file, name);
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(found, ec)) {
-        say(file, n, livello::errore, "tabella inclusa non trovata: " + name);
-        return;
-      }
-      std::string key = std::filesystem::weakly_canonical(found, ec).string();
-      if (ec) key = found;
-      for (const std::string& k : open_)
-        if (k == key) {
-          say(file, n, livello::errore, "inclusione circolare: " + name);
-          return;
-        }
-      if (depth + 1 >= max_depth) {
-        say(file, n, livello::errore, "troppe inclusioni una dentro l'altra: " + name);
-        return;
-      }
-      this->file(found, depth + 1);
-      return;
-    }
-    if (same_word(op, "assign") || same_word(op, "assigndefault")) {
-      std::string_view name = next_token(line, pos);
-      if (name.empty()) {
-        say(file, n, livello::errore, std::string(op) + " senza nome di variabile");
-        return;
-      }
-      std::string_view v = next_token(line, pos);
-      std::u32string v32;
-      if (!string(file, n, v, v32, false)) return;
-      std::string value;
-      for (char32_t c : v32) put_utf8(value, c);
-      if (same_word(op, "assigndefault") && variable(name) != nullptr) return;
-      scopes_.back()[std::string(name)] = value;
-      return;
-    }
-    say(file, n, livello::errore, "direttiva sconosciuta: " + std::string(op));
-  }
+  void define(line_at& l);  // char, glyph, byte
+  void alias(line_at& l);
+  void input(line_at& l);
+  void include(line_at& l);
+  void assign(line_at& l);  // assign, assignDefault
 
   const options& o_;
-  fonte::char_table& t_;
-  const fonte::sink& s_;
-  std::vector<std::string> open_;
   std::vector<scope> scopes_;
+  std::vector<std::vector<block>> blocks_;  // the open blocks of each open file
   std::map<char32_t, cell> explicit_;
   std::map<char32_t, char32_t> aliases_;
   std::bitset<256> input_;
 };
 
+const reader::directive_row reader::directives[] = {
+    {"char", &reader::define},   {"glyph", &reader::define},         {"byte", &reader::define},
+    {"alias", &reader::alias},   {"input", &reader::input},          {"include", &reader::include},
+    {"assign", &reader::assign}, {"assigndefault", &reader::assign},
+};
+
+reader::reader(const options& o, public_table::char_table& t, const public_table::sink& s)
+    : reader_base(t, s), o_(o) {}
+
+bool reader::file(const std::string& path) {
+  public_table::line_reader in;
+  if (!enter(in, path, public_table::marks::utf8)) return false;
+  scopes_.emplace_back();
+  blocks_.emplace_back();
+  std::string text;
+  bool too_long, bad_utf;
+  while (in.next(text, too_long, bad_utf)) {
+    long n = in.number();
+    if (too_long) {
+      if (active(blocks_.back()))
+        say(path, n, severity::error,
+            "riga più lunga di " + std::to_string(public_table::max_line) + " byte");
+      continue;
+    }
+    if (bad_utf) {
+      say(path, n, severity::error, "la riga non è UTF-8");
+      continue;
+    }
+    line(path, n, text, 0);
+  }
+  for (const block& b : blocks_.back())
+    say(path, b.line, severity::error, "condizione senza endIf");
+  blocks_.pop_back();
+  scopes_.pop_back();
+  leave();
+  return true;
+}
+
+void reader::finish() {
+  // An alias takes its target's own cell; characters with a cell of their
+  // own keep it.
+  for (const auto& [from, to] : aliases_) {
+    if (explicit_.count(from) != 0) continue;
+    auto it = explicit_.find(to);
+    if (it == explicit_.end()) continue;
+    t_.chars[from] = public_table::entry{it->second, true};
+  }
+  for (const auto& [c, d] : explicit_) t_.chars[c] = public_table::entry{d, false};
+}
+
+void reader::title_from(const std::string& path) {
+  public_table::line_reader in;
+  std::string reason;
+  if (!in.open(path, public_table::marks::utf8, reason)) return;
+  std::string text;
+  bool too_long, bad_utf;
+  constexpr std::string_view mark = "Text Table - ";
+  while (in.next(text, too_long, bad_utf) && in.number() <= 200) {
+    std::size_t p = text.find_first_not_of(" \t");
+    if (p == std::string::npos) continue;
+    if (text[p] != '#') break;
+    std::size_t k = text.find(mark);
+    if (k != std::string::npos && !bad_utf) {
+      std::string v = text.substr(k + mark.size());
+      while (!v.empty() && blank(v.back())) v.pop_back();
+      t_.title = v;
+      return;
+    }
+  }
+}
+
+bool reader::active(const std::vector<block>& blocks) {
+  return blocks.empty() || blocks.back().active;
+}
+
+const std::string* reader::variable(std::string_view name) const {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+    auto f = it->find(name);
+    if (f != it->end()) return &f->second;
+  }
+  return nullptr;
+}
+
+// Decodes a string operand; false after saying why.
+bool reader::string(const std::string& file, long n, std::string_view v, std::u32string& out,
+                    bool bytes_only) {
+  // What the hook needs, behind one reference, so that the function holding
+  // it needs no memory of its own for each operand.
+  struct call {
+    reader& r;
+    const std::string& file;
+    long n;
+    bool bytes_only;
+  } c{*this, file, n, bytes_only};
+  auto own = [&c](char e, std::string_view s, std::size_t& i, std::u32string& o) {
+    if (e == '<') {
+      c.r.say(c.file, c.n, severity::error, "i nomi Unicode (\\<nome>) non sono letti: usare \\u");
+      return hook_result::failed;
+    }
+    if (e == '{') {
+      std::size_t close = s.find('}', i);
+      if (close == std::string_view::npos) {
+        c.r.say(c.file, c.n, severity::error, "\\{ senza }");
+        return hook_result::failed;
+      }
+      std::string_view name = s.substr(i, close - i);
+      const std::string* value = c.r.variable(name);
+      if (value == nullptr) {
+        c.r.say(c.file, c.n, severity::error, "variabile non definita: " + std::string(name));
+        return hook_result::failed;
+      }
+      for (std::size_t k = 0; k < value->size();)
+        o += static_cast<char32_t>(public_table::next_utf8(*value, k));
+      i = close + 1;
+      return hook_result::done;
+    }
+    if (c.bytes_only && (e == 'u' || e == 'U')) {
+      c.r.say(c.file, c.n, severity::error,
+              std::string("\\") + e + " non vale nella direttiva byte");
+      return hook_result::failed;
+    }
+    return hook_result::not_mine;
+  };
+  return decode(file, n, v, out, escapes, own);
+}
+
+// Reads a dots operand from pos: digits (0 alone for none), or digits and
+// blanks between parentheses. false after saying why.
+bool reader::dots(const std::string& file, long n, std::string_view line, std::size_t& pos,
+                  cell& c) {
+  while (pos < line.size() && blank(line[pos])) ++pos;
+  c = 0;
+  if (pos >= line.size()) {
+    say(file, n, severity::error, "mancano i punti");
+    return false;
+  }
+  auto add = [&](char d) {
+    if (d < '1' || d > '8') {
+      say(file, n, severity::error, std::string("punto non valido: ") + d);
+      return false;
+    }
+    cell bit = static_cast<cell>(1u << (d - '1'));
+    if (c & bit) {
+      say(file, n, severity::error, std::string("punto ripetuto: ") + d);
+      return false;
+    }
+    c = static_cast<cell>(c | bit);
+    return true;
+  };
+  if (line[pos] == '(') {
+    std::size_t close = line.find(')', pos);
+    if (close == std::string_view::npos) {
+      say(file, n, severity::error, "punti senza la parentesi chiusa");
+      return false;
+    }
+    for (std::size_t k = pos + 1; k < close; ++k) {
+      if (blank(line[k])) continue;
+      if (!add(line[k])) return false;
+    }
+    pos = close + 1;
+    return true;
+  }
+  std::string_view tok = next_token(line, pos);
+  if (tok == "0") return true;
+  for (char d : tok)
+    if (!add(d)) return false;
+  return true;
+}
+
+bool reader::one_char(const std::string& file, long n, std::string_view tok, char32_t& c,
+                      bool bytes_only) {
+  std::u32string s;
+  if (tok.empty()) {
+    say(file, n, severity::error, "manca il carattere");
+    return false;
+  }
+  if (!string(file, n, tok, s, bytes_only)) return false;
+  if (s.size() != 1) {
+    say(file, n, severity::error, "ci vuole un solo carattere: " + std::string(tok));
+    return false;
+  }
+  c = s[0];
+  return true;
+}
+
+std::string reader::find_include(const std::string& from, std::string_view name) {
+  namespace fs = std::filesystem;
+  std::string found = fs::path(name).is_absolute()
+                          ? std::string(name)
+                          : public_table::folder_of(from) + std::string(name);
+  std::error_code ec;
+  return fs::is_regular_file(found, ec) ? found : std::string();
+}
+
+void reader::line(const std::string& file, long n, std::string_view text, int inline_depth) {
+  line_at l{file, n, text, 0, {}};
+  l.op = next_token(text, l.pos);
+  if (l.op.empty() || l.op[0] == '#') return;
+  if (block_end(l, inline_depth) || condition(l, inline_depth)) return;
+  if (!active(blocks_.back())) return;
+  for (const directive_row& d : directives)
+    if (same_word(l.op, d.name)) {
+      (this->*d.run)(l);
+      return;
+    }
+  say(file, n, severity::error, "direttiva sconosciuta: " + std::string(l.op));
+}
+
+bool reader::block_end(line_at& l, int inline_depth) {
+  bool is_else = same_word(l.op, "else");
+  if (!is_else && !same_word(l.op, "endif")) return false;
+  std::vector<block>& blocks = blocks_.back();
+  if (blocks.empty() || inline_depth > 0) {
+    say(l.file, l.n, severity::error, is_else ? "else senza condizione" : "endIf senza condizione");
+    return true;
+  }
+  if (!is_else) {
+    blocks.pop_back();
+    return true;
+  }
+  block& b = blocks.back();
+  if (b.seen_else) {
+    say(l.file, l.n, severity::error,
+        "secondo else per la condizione della riga " + std::to_string(b.line));
+    return true;
+  }
+  b.seen_else = true;
+  b.active = b.outer && !b.active;
+  return true;
+}
+
+bool reader::condition(line_at& l, int inline_depth) {
+  enum test { var, glyph, input };
+  static constexpr struct {
+    std::string_view name;
+    test what;
+    bool negate;
+  } tests[] = {
+      {"ifvar", var, false},       {"ifnotvar", var, true},   {"ifglyph", glyph, false},
+      {"ifnotglyph", glyph, true}, {"ifinput", input, false}, {"ifnotinput", input, true},
+  };
+  const auto* t = std::find_if(std::begin(tests), std::end(tests),
+                               [&](const auto& r) { return same_word(l.op, r.name); });
+  if (t == std::end(tests)) return false;
+  std::vector<block>& blocks = blocks_.back();
+  std::size_t at = l.pos;
+  std::string_view operand = next_token(l.text, l.pos);
+  bool inline_directive = !ends_here(l.text, l.pos);
+  if (!active(blocks)) {
+    if (!inline_directive) blocks.push_back(block{false, false, false, l.n});
+    return true;
+  }
+  if (operand.empty()) {
+    say(l.file, l.n, severity::error, std::string(l.op) + " senza operando");
+    return true;
+  }
+  bool holds = false;
+  if (t->what == var) {
+    holds = variable(operand) != nullptr;
+  } else if (t->what == glyph) {
+    char32_t c;
+    if (!one_char(l.file, l.n, operand, c, false)) return true;
+    holds = explicit_.count(c) != 0;
+  } else {
+    std::size_t p = at;
+    cell d;
+    if (!dots(l.file, l.n, l.text, p, d)) return true;
+    holds = input_[d];
+    l.pos = p;
+    inline_directive = !ends_here(l.text, l.pos);
+  }
+  if (t->negate) holds = !holds;
+  if (inline_directive) {
+    if (holds) {
+      if (inline_depth >= max_nesting) {
+        say(l.file, l.n, severity::error, "troppe condizioni sulla stessa riga");
+        return true;
+      }
+      line(l.file, l.n, rest_of(l.text, l.pos), inline_depth + 1);
+    }
+    return true;
+  }
+  if (blocks.size() >= static_cast<std::size_t>(max_nesting)) {
+    say(l.file, l.n, severity::error, "troppe condizioni una dentro l'altra");
+    return true;
+  }
+  blocks.push_back(block{holds, true, false, l.n});
+  return true;
+}
+
+void reader::define(line_at& l) {
+  bool is_byte = same_word(l.op, "byte");
+  char32_t c;
+  cell d;
+  if (!one_char(l.file, l.n, next_token(l.text, l.pos), c, is_byte)) return;
+  if (!dots(l.file, l.n, l.text, l.pos, d)) return;
+  if (is_byte) {
+    if (c > 0xff) {
+      say(l.file, l.n, severity::error, "byte oltre 255");
+      return;
+    }
+    if (o_.have_bytes) {
+      std::int32_t u = o_.bytes[c];
+      if (u < 0) {
+        say(l.file, l.n, severity::warning,
+            "il byte " + std::to_string(c) +
+                " non è un carattere della codifica: la riga non assegna niente");
+        return;
+      }
+      c = static_cast<char32_t>(u);
+    }
+  }
+  explicit_[c] = d;
+  if (!same_word(l.op, "glyph")) input_[d] = true;
+}
+
+void reader::alias(line_at& l) {
+  char32_t from, to;
+  if (!one_char(l.file, l.n, next_token(l.text, l.pos), from, false)) return;
+  if (!one_char(l.file, l.n, next_token(l.text, l.pos), to, false)) return;
+  aliases_[from] = to;  // the last alias of a character holds, as in BRLTTY
+}
+
+void reader::input(line_at& l) {
+  char32_t c;
+  cell d;
+  if (!one_char(l.file, l.n, next_token(l.text, l.pos), c, false)) return;
+  if (!dots(l.file, l.n, l.text, l.pos, d)) return;
+  input_[d] = true;
+  ++t_.skipped["input"];
+}
+
+void reader::include(line_at& l) {
+  std::u32string name32;
+  std::string_view tok = next_token(l.text, l.pos);
+  if (tok.empty()) {
+    say(l.file, l.n, severity::error, "include senza nome di file");
+    return;
+  }
+  if (!string(l.file, l.n, tok, name32, false)) return;
+  std::string name = utf8_of(name32);
+  std::string found = find_include(l.file, name);
+  if (!may_include(l.file, l.n, found, name)) return;
+  file(found);
+}
+
+void reader::assign(line_at& l) {
+  std::string_view name = next_token(l.text, l.pos);
+  if (name.empty()) {
+    say(l.file, l.n, severity::error, std::string(l.op) + " senza nome di variabile");
+    return;
+  }
+  std::string_view v = next_token(l.text, l.pos);
+  std::u32string v32;
+  if (!string(l.file, l.n, v, v32, false)) return;
+  if (same_word(l.op, "assigndefault") && variable(name) != nullptr) return;
+  scopes_.back()[std::string(name)] = utf8_of(v32);
+}
+
 }  // namespace
 
-bool read(const std::string& path, const options& o, fonte::char_table& t, const fonte::sink& s) {
+bool read(const std::string& path, const options& o, public_table::char_table& t,
+          const public_table::sink& s) {
   reader r(o, t, s);
-  if (!r.file(path, 0)) return false;
+  if (!r.file(path)) return false;
   r.finish();
   r.title_from(path);
   return true;

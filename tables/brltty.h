@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tables/fonte.h"
+#include "tables/public_table.h"
 
 namespace brltty {
 
@@ -22,10 +22,13 @@ struct options {
 
 // Reads the table at path into t. A character defined more than once keeps
 // its last cell; an alias gives its character the cell that its target has
-// from a char, glyph or byte directive (an alias never overrides those).
+// from a char, glyph or byte directive (an alias never overrides those); of
+// two aliases of one character the later holds, as in BRLTTY. An operand (a
+// variable's value too) holds at most public_table::max_operand characters.
 // Problems go to s with their file and line and are counted in t.errors.
 // Returns false when path itself cannot be opened.
-bool read(const std::string& path, const options& o, fonte::char_table& t, const fonte::sink& s);
+bool read(const std::string& path, const options& o, public_table::char_table& t,
+          const public_table::sink& s);
 
 }  // namespace brltty
 

@@ -22,15 +22,15 @@ struct outcome {
 };
 
 outcome read_table(const std::string& path, const brltty::options& o = {}) {
-  fonte::char_table t;
+  public_table::char_table t;
   outcome r;
-  brltty::read(path, o, t, [&](const fonte::finding& f) {
-    r.findings += (r.findings.empty() ? "" : " ") + fonte::base_name(f.file) + ":" +
-                  std::to_string(f.line) + ":" + fonte::livello_text(f.level);
+  brltty::read(path, o, t, [&](const public_table::finding& f) {
+    r.findings += (r.findings.empty() ? "" : " ") + public_table::base_name(f.file) + ":" +
+                  std::to_string(f.line) + ":" + public_table::severity_text(f.level);
   });
   for (const auto& [c, e] : t.chars) {
     if (!r.chars.empty()) r.chars += " ";
-    r.chars += fonte::code_point_text(c) + "=" + (e.via_alias ? "a" : "") +
+    r.chars += public_table::code_point_text(c) + "=" + (e.via_alias ? "a" : "") +
                std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
@@ -87,6 +87,8 @@ const brltty_case cases[] = {
      ""},
     {"AliasDefinedBeforeItsTarget", "alias b a\nchar a 1\n", "U+0061=1 U+0062=a1", ""},
     {"AliasToNothing", "alias b a\n", "", ""},
+    {"LaterAliasHolds", "char - 36\nchar \\u2010 3\nalias \\xad -\nalias \\xad \\u2010\n",
+     "U+002D=36 U+00AD=a3 U+2010=3", ""},
     {"Input", "input a 17\n", "", ""},
     {"UnknownDirective", "char a 1\nchr b 2\n", "U+0061=1", "t.ttb:2:errore"},
     {"AssignAndIfVar",
@@ -169,9 +171,9 @@ TEST(BrlttyReadTest, FindingsOfAnIncludedFileCarryItsNameAndLine) {
 
 TEST(BrlttyReadTest, TitleFromTheTable) {
   testutil::scratch_dir dir;
-  fonte::char_table t;
+  public_table::char_table t;
   brltty::read(dir.put("it.ttb", "####\n# BRLTTY Text Table - Italian\n\nchar a 1\n"), {}, t,
-               [](const fonte::finding&) {});
+               [](const public_table::finding&) {});
   EXPECT_EQ(t.title, "Italian");
 }
 
@@ -196,7 +198,7 @@ TEST(BrlttyTablesTest, ExamplesAreTheImportOfTheirSources) {
     SCOPED_TRACE(p.source);
     importa::options o;
     o.tables = {brltty_table(p.source)};
-    importa::result r = importa::run(o, [](const fonte::finding&) {});
+    importa::result r = importa::run(o, [](const public_table::finding&) {});
     ASSERT_TRUE(r.read);
     EXPECT_EQ(r.errors, 0);
     codes want{};
@@ -217,9 +219,10 @@ TEST(BrlttyTablesTest, EveryTableImportsWithoutError) {
     importa::options o;
     o.tables = {t};
     std::string errors;
-    importa::result r = importa::run(o, [&](const fonte::finding& f) {
-      if (f.level == fonte::livello::errore)
-        errors += fonte::base_name(f.file) + ":" + std::to_string(f.line) + ": " + f.text + "\n";
+    importa::result r = importa::run(o, [&](const public_table::finding& f) {
+      if (f.level == public_table::severity::error)
+        errors +=
+            public_table::base_name(f.file) + ":" + std::to_string(f.line) + ": " + f.text + "\n";
     });
     EXPECT_TRUE(r.read) << t;
     EXPECT_EQ(r.errors, 0) << t << "\n" << errors;
@@ -241,17 +244,17 @@ TEST(BrlttyReadTest, LinesAcrossReadBlocks) {
     char line[40];
     std::snprintf(line, sizeof line, "char \\u%04X (1 3  6)\n", 0x4e00 + i);
     text += line;
-    if (i == 4000) text += "char \\s 0 # " + std::string(fonte::max_line, 'x') + "\n";
+    if (i == 4000) text += "char \\s 0 # " + std::string(public_table::max_line, 'x') + "\n";
   }
-  fonte::char_table t;
+  public_table::char_table t;
   std::string found;
   brltty::read(dir.put("big.ttb", text), {}, t,
-               [&](const fonte::finding& f) { found += std::to_string(f.line) + " "; });
+               [&](const public_table::finding& f) { found += std::to_string(f.line) + " "; });
   EXPECT_EQ(found, "4002 ");
   ASSERT_EQ(t.chars.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(t.chars.begin()->first, U'\u4e00');
   EXPECT_EQ(t.chars.rbegin()->first, static_cast<char32_t>(0x4e00 + n - 1));
-  for (const auto& [c, e] : t.chars) EXPECT_EQ(e.dots, 0x25) << fonte::code_point_text(c);
+  for (const auto& [c, e] : t.chars) EXPECT_EQ(e.dots, 0x25) << public_table::code_point_text(c);
 }
 
 }  // namespace

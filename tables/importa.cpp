@@ -17,7 +17,7 @@ bool ends_with(const std::string& s, std::string_view tail) {
 }
 
 std::string without_extension(const std::string& name) {
-  std::string b = fonte::base_name(name);
+  std::string b = public_table::base_name(name);
   std::size_t dot = b.rfind('.');
   return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
 }
@@ -46,16 +46,16 @@ const char* why_text(left_why w) {
   return "";
 }
 
-result run(const options& o, const fonte::sink& s) {
+result run(const options& o, const public_table::sink& s) {
   result r;
   std::array<std::int32_t, 256> decoded{};
   r.code_page = platform::decode_code_page(o.codifica, decoded, r.reason);
   if (!r.code_page) return r;
 
-  fonte::char_table all;
+  public_table::char_table all;
   r.read = true;
   for (std::size_t i = 0; i < o.tables.size(); ++i) {
-    fonte::char_table t;
+    public_table::char_table t;
     bool ok;
     if (format_of(o.tables[i]) == format::brltty) {
       brltty::options bo;
@@ -88,13 +88,13 @@ result run(const options& o, const fonte::sink& s) {
   holder.fill(-1);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     char32_t c = chars[i];
-    const fonte::entry& e = all.chars[c];
+    const public_table::entry& e = all.chars[c];
     int b = bytes[i];
     if (b < 0) {
       r.left.push_back({c, left_why::not_in_code_page});
     } else if (b <= 32) {
       r.left.push_back({c, left_why::control});
-    } else if ((e.dots & ~fonte::real_dots) != 0) {
+    } else if ((e.dots & ~public_table::real_dots) != 0) {
       r.left.push_back({c, left_why::virtual_dots});
     } else if (e.dots == 0) {
       r.left.push_back({c, left_why::no_dots});
@@ -102,7 +102,7 @@ result run(const options& o, const fonte::sink& s) {
       r.left.push_back({c, left_why::c1_alias});
     } else if (holder[b] >= 0) {
       char32_t other = chars[static_cast<std::size_t>(holder[b])];
-      fonte::cell od = all.chars[other].dots;
+      public_table::cell od = all.chars[other].dots;
       if (od != e.dots) {
         r.clashes.push_back({b, other, c, od, e.dots});
         ++r.errors;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/fonte.h"
 #include "tables/leggicod.h"
+#include "tables/public_table.h"
 
 namespace importa {
 
@@ -41,7 +41,7 @@ struct left_out {
 struct clash {
   int byte;
   char32_t first, second;
-  fonte::cell first_dots, second_dots;
+  public_table::cell first_dots, second_dots;
 };
 
 struct options {
@@ -66,7 +66,7 @@ struct result {
 // Reads the tables in order (a character keeps the cell of the first table
 // that gives it one) and maps their characters to bytes through the code
 // page. Findings about the tables' lines go to s.
-result run(const options& o, const fonte::sink& s);
+result run(const options& o, const public_table::sink& s);
 
 // A short Italian phrase for a reason.
 const char* why_text(left_why w);

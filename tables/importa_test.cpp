@@ -34,7 +34,7 @@ const code_page_case code_page_cases[] = {
 
 TEST(CodePageTest, Cases) {
   for (const auto& c : code_page_cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + fonte::code_point_text(c.c));
+    SCOPED_TRACE(std::string(c.name) + " " + public_table::code_point_text(c.c));
     std::vector<int> bytes;
     std::string reason;
     ASSERT_TRUE(platform::encode_code_page(c.name, {c.c}, bytes, reason)) << reason;
@@ -63,8 +63,8 @@ importa::result import_text(testutil::scratch_dir& dir, const std::string& name,
   importa::options o;
   o.tables = {dir.put(name, text)};
   o.codifica = cp;
-  return importa::run(o, [&](const fonte::finding& f) {
-    if (found) *found += std::to_string(f.line) + ":" + fonte::livello_text(f.level) + " ";
+  return importa::run(o, [&](const public_table::finding& f) {
+    if (found) *found += std::to_string(f.line) + ":" + public_table::severity_text(f.level) + " ";
   });
 }
 
@@ -117,7 +117,7 @@ TEST(ImportTest, TheFirstTableOfSeveralHolds) {
   testutil::scratch_dir dir;
   importa::options o;
   o.tables = {dir.put("a.ttb", "char a 1\n"), dir.put("b.dis", "display a 2\ndisplay b 12\n")};
-  importa::result r = importa::run(o, [](const fonte::finding&) {});
+  importa::result r = importa::run(o, [](const public_table::finding&) {});
   EXPECT_EQ(r.kod[0x61], 1);
   EXPECT_EQ(r.kod[0x62], 12);
   EXPECT_EQ(r.title, "a");
@@ -132,9 +132,9 @@ TEST(ImportTest, ErrorsAreCountedAndAMissingTableIsNotRead) {
   EXPECT_EQ(found, "2:errore ");
   importa::options o;
   o.tables = {dir.file("none.ttb")};
-  EXPECT_FALSE(importa::run(o, [](const fonte::finding&) {}).read);
+  EXPECT_FALSE(importa::run(o, [](const public_table::finding&) {}).read);
   o.codifica = "cp99999";
-  EXPECT_FALSE(importa::run(o, [](const fonte::finding&) {}).code_page);
+  EXPECT_FALSE(importa::run(o, [](const public_table::finding&) {}).code_page);
 }
 
 TEST(CodTextTest, HeaderAndLinesAsTheShippedTables) {
@@ -152,7 +152,7 @@ TEST(CodTextTest, WrittenTableLoadsBack) {
   testutil::scratch_dir dir;
   codes kod{};
   for (int b = 33; b <= 255; ++b)
-    kod[b] = b % 7 == 0 ? 0 : dots_of_cell(static_cast<fonte::cell>(b));
+    kod[b] = b % 7 == 0 ? 0 : dots_of_cell(static_cast<public_table::cell>(b));
   std::string reason;
   ASSERT_TRUE(write_whole(3, "out.cod", cod_text(1, "Prova", kod), reason)) << reason;
   codes back{};
@@ -174,15 +174,15 @@ TEST(CodTextTest, FailedWriteKeepsTheFormerFile) {
 // exported display table is one that liblouis loads.
 TEST(ExportTest, RoundTripOfTheShippedTables) {
   testutil::scratch_dir dir;
-  std::array<std::int32_t, 256> chars{};
+  esporta::code_page chars;
   std::string reason;
-  ASSERT_TRUE(platform::decode_code_page("ISO-8859-1", chars, reason));
+  ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
   for (const char* name : {"brf.cod", "italiano.cod", "francese.cod", "tedesco.cod"}) {
     codes kod{};
     ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/" + name, kod).status,
               load_status::ok);
-    for (auto f : {esporta::formato::dis, esporta::formato::ttb}) {
-      bool dis = f == esporta::formato::dis;
+    for (auto f : {esporta::format::dis, esporta::format::ttb}) {
+      bool dis = f == esporta::format::dis;
       SCOPED_TRACE(std::string(name) + (dis ? " dis" : " ttb"));
       esporta::result e = esporta::text(kod, "Prova", name, f, chars);
       EXPECT_TRUE(e.left.empty());
@@ -192,7 +192,7 @@ TEST(ExportTest, RoundTripOfTheShippedTables) {
       }
       importa::options o;
       o.tables = {out};
-      importa::result r = importa::run(o, [](const fonte::finding&) {});
+      importa::result r = importa::run(o, [](const public_table::finding&) {});
       ASSERT_TRUE(r.read);
       EXPECT_EQ(r.errors, 0);
       for (int b = 33; b <= 255; ++b) EXPECT_EQ(r.kod[b], kod[b]) << "byte " << b;
@@ -202,21 +202,21 @@ TEST(ExportTest, RoundTripOfTheShippedTables) {
 }
 
 TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
-  std::array<std::int32_t, 256> chars{};
+  esporta::code_page chars;
   std::string reason;
-  ASSERT_TRUE(platform::decode_code_page("ISO-8859-1", chars, reason));
-  chars[66] = -1;
+  ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
+  chars.chars[66] = -1;
   codes kod{};
   kod[65] = 1;
   kod[66] = 12;
   kod[67] = 41;
   kod[68] = 1;
-  esporta::result e = esporta::text(kod, "t", "t.cod", esporta::formato::ttb, chars);
+  esporta::result e = esporta::text(kod, "t", "t.cod", esporta::format::ttb, chars);
   ASSERT_EQ(e.left.size(), 2u);
   EXPECT_EQ(e.left[0].byte, 66);
-  EXPECT_FALSE(e.left[0].bad_dots);
+  EXPECT_EQ(e.left[0].why, esporta::left_why::no_char);
   EXPECT_EQ(e.left[1].byte, 67);
-  EXPECT_TRUE(e.left[1].bad_dots);
+  EXPECT_EQ(e.left[1].why, esporta::left_why::bad_dots);
   EXPECT_EQ(e.written, 2);
   EXPECT_NE(e.text.find("char \\u0041 1\n"), std::string::npos);
   EXPECT_NE(e.text.find("glyph \\u0044 1\n"), std::string::npos);

@@ -11,8 +11,9 @@ namespace louis {
 
 namespace {
 
-using fonte::cell;
-using fonte::livello;
+using public_table::cell;
+using public_table::next_token;
+using public_table::severity;
 
 // Opcodes that give one character one cell.
 const std::set<std::string_view> char_defs = {
@@ -127,376 +128,293 @@ const std::set<std::string_view> other_opcodes = {
     "word",
 };
 
-constexpr int max_depth = 32;
+// liblouis's escapes; \X is the deprecated form of \x.
+constexpr public_table::escape escapes[] = {
+    {'\\', U'\\'}, {'f', U'\f'},
+    {'n', U'\n'},  {'r', U'\r'},
+    {'s', U' '},   {'t', U'\t'},
+    {'v', U'\v'},  {'e', U'\x1b'},
+    {'x', 0, 4},   {'X', 0, 4, 16, "\\X (maiuscola) è deprecato: si scrive \\x"},
+    {'y', 0, 5},   {'z', 0, 8},
+};
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// Splits off the next operand of line at pos (blanks and tabs separate).
-std::string_view next_token(std::string_view line, std::size_t& pos) {
-  while (pos < line.size() && blank(line[pos])) ++pos;
-  std::size_t start = pos;
-  while (pos < line.size() && !blank(line[pos])) ++pos;
-  return line.substr(start, pos - start);
+std::string trim(std::string_view v) {
+  std::size_t a = v.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  std::size_t b = v.find_last_not_of(" \t");
+  return std::string(v.substr(a, b - a + 1));
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// A hyphenation dictionary: liblouis names them .dic.
+bool hyphenation(std::string_view name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".dic") == 0;
 }
 
-class reader {
+// The reading of one table with its includes.
+class reader : public public_table::reader_base {
  public:
-  reader(const options& o, fonte::char_table& t, const fonte::sink& s) : o_(o), t_(t), s_(s) {}
+  reader(const options& o, public_table::char_table& t, const public_table::sink& s);
 
-  bool file(const std::string& path, int depth) {
-    fonte::line_reader in;
-    std::string reason;
-    if (!in.open(path, true, reason)) {
-      say(path, 0, livello::errore, "impossibile leggere la tabella: " + reason);
-      return false;
-    }
-    std::error_code ec;
-    std::string key = std::filesystem::weakly_canonical(path, ec).string();
-    if (ec) key = path;
-    open_.push_back(key);
-    std::string line, joined;
-    long first = 0;  // the line where the entry being joined began
-    bool too_long, bad_utf, long_entry = false, bad = false;
-    while (in.next(line, too_long, bad_utf)) {
-      if (joined.empty() && !long_entry && !bad) first = in.number();
-      bool appended = false;
-      if (bad_utf) {
-        say(path, in.number(), livello::errore, "la riga non è UTF-8");
-        bad = true;
-      } else if (too_long || joined.size() + line.size() > fonte::max_line) {
-        long_entry = true;
-      } else if (!long_entry && !bad) {
-        joined += line;
-        appended = true;
-      }
-      // A backslash at the end of a line (not itself escaped) joins the next.
-      std::size_t tail = 0;
-      while (tail < line.size() && line[line.size() - 1 - tail] == '\\') ++tail;
-      if (tail % 2 == 1) {
-        if (appended) joined.pop_back();
-        continue;
-      }
-      if (long_entry) {
-        say(path, first, livello::errore,
-            "riga più lunga di " + std::to_string(fonte::max_line) + " byte");
-      } else if (!bad) {
-        entry(path, first, joined, depth);
-      }
-      joined.clear();
-      long_entry = bad = false;
-    }
-    if (!joined.empty() && !long_entry && !bad) entry(path, first, joined, depth);
-    open_.pop_back();
-    return true;
-  }
-
-  void title_from(const std::string& path) {
-    fonte::line_reader in;
-    std::string reason;
-    if (!in.open(path, true, reason)) return;
-    std::string line, first;
-    bool too_long, bad_utf;
-    while (in.next(line, too_long, bad_utf) && in.number() <= 200) {
-      if (bad_utf) continue;
-      std::size_t p = line.find_first_not_of(" \t");
-      if (p == std::string::npos || line[p] != '#') {
-        if (p != std::string::npos) break;
-        continue;
-      }
-      std::string_view rest = std::string_view(line).substr(p + 1);
-      if (rest.rfind("-display-name:", 0) == 0) {
-        t_.title = trim(rest.substr(14));
-        return;
-      }
-      std::size_t k = rest.find("liblouis:");
-      if (first.empty() && k != std::string_view::npos) first = trim(rest.substr(k + 9));
-    }
-    if (!first.empty()) t_.title = first;
-  }
+  // Reads path and what it includes; false when path cannot be opened.
+  bool file(const std::string& path);
+  // The title from the opening comment: its "#-display-name:" line, or else
+  // the first "liblouis:" in it.
+  void title_from(const std::string& path);
 
  private:
-  static std::string trim(std::string_view v) {
-    std::size_t a = v.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return {};
-    std::size_t b = v.find_last_not_of(" \t");
-    return std::string(v.substr(a, b - a + 1));
-  }
-
-  void say(const std::string& file, long line, livello l, std::string text) {
-    if (l == livello::errore) ++t_.errors;
-    s_(fonte::finding{file, line, l, std::move(text)});
-  }
-
-  // Decodes a characters operand; false (after saying why) on a bad escape.
-  bool chars(const std::string& file, long n, std::string_view v, std::u32string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < v.size();) {
-      if (v[i] != '\\') {
-        std::int32_t c = fonte::next_utf8(v, i);
-        out += static_cast<char32_t>(c);
-        continue;
-      }
-      if (i + 1 >= v.size()) {
-        say(file, n, livello::errore, "barra rovescia in fondo all'operando");
-        return false;
-      }
-      char e = v[i + 1];
-      i += 2;
-      int digits = 0;
-      switch (e) {
-        case '\\':
-          out += U'\\';
-          continue;
-        case 'f':
-          out += U'\f';
-          continue;
-        case 'n':
-          out += U'\n';
-          continue;
-        case 'r':
-          out += U'\r';
-          continue;
-        case 's':
-          out += U' ';
-          continue;
-        case 't':
-          out += U'\t';
-          continue;
-        case 'v':
-          out += U'\v';
-          continue;
-        case 'e':
-          out += U'\x1b';
-          continue;
-        case 'x':
-        case 'X':
-          digits = 4;
-          break;
-        case 'y':
-          digits = 5;
-          break;
-        case 'z':
-          digits = 8;
-          break;
-        default:
-          say(file, n, livello::errore, std::string("sequenza di escape sconosciuta: \\") + e);
-          return false;
-      }
-      std::uint32_t value = 0;
-      for (int k = 0; k < digits; ++k) {
-        int h = i + k < v.size() ? hex_value(v[i + k]) : -1;
-        if (h < 0) {
-          say(file, n, livello::errore,
-              std::string("\\") + e + " vuole " + std::to_string(digits) + " cifre esadecimali");
-          return false;
-        }
-        value = value * 16 + static_cast<std::uint32_t>(h);
-      }
-      i += static_cast<std::size_t>(digits);
-      if (value > 0x10ffff || (value >= 0xd800 && value < 0xe000)) {
-        say(file, n, livello::errore, "carattere fuori da Unicode");
-        return false;
-      }
-      if (e == 'X') say(file, n, livello::avviso, "\\X (maiuscola) è deprecato: si scrive \\x");
-      out += static_cast<char32_t>(value);
-    }
-    return true;
-  }
-
-  // Decodes a dots operand into its cells (separated by '-'); false after
-  // saying why.
-  bool dots(const std::string& file, long n, std::string_view v, std::vector<cell>& out) {
-    out.clear();
-    if (v.empty()) {
-      say(file, n, livello::errore, "mancano i punti");
-      return false;
-    }
-    std::size_t start = 0;
-    while (true) {
-      std::size_t dash = v.find('-', start);
-      std::string_view one =
-          v.substr(start, dash == std::string_view::npos ? v.npos : dash - start);
-      cell c = 0;
-      if (one == "0") {
-        c = 0;
-      } else if (one.empty()) {
-        say(file, n, livello::errore, "cella vuota nei punti: " + std::string(v));
-        return false;
-      } else {
-        for (char d : one) {
-          int bit;
-          if (d >= '1' && d <= '9') {
-            bit = d - '1';
-          } else if (d >= 'a' && d <= 'f') {
-            bit = 9 + (d - 'a');
-          } else {
-            say(file, n, livello::errore, std::string("punto non valido: ") + d);
-            return false;
-          }
-          if (c & (1u << bit)) {
-            say(file, n, livello::errore, std::string("punto ripetuto: ") + d);
-            return false;
-          }
-          c = static_cast<cell>(c | (1u << bit));
-        }
-      }
-      out.push_back(c);
-      if (dash == std::string_view::npos) break;
-      start = dash + 1;
-    }
-    return true;
-  }
-
-  void define(char32_t c, cell d) {
-    // The first definition of a character is the one liblouis keeps.
-    t_.chars.emplace(c, fonte::entry{d, false});
-  }
-
-  void skip(std::string_view opcode) { ++t_.skipped[std::string(opcode)]; }
-
-  std::string find_include(const std::string& from, const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    auto is_file = [&](const std::string& p) { return fs::is_regular_file(p, ec); };
-    if (fs::path(name).is_absolute()) return is_file(name) ? name : std::string();
-    std::string here = fonte::folder_of(from) + name;
-    if (is_file(here)) return here;
-    for (const std::string& d : o_.folders) {
-      if (d.empty()) continue;
-      std::string p = d;
-      if (p.back() != '/' && p.back() != '\\') p += '/';
-      p += name;
-      if (is_file(p)) return p;
-    }
-    return {};
-  }
-
-  void entry(const std::string& file, long n, std::string_view line, int depth) {
-    std::size_t pos = 0;
-    std::string_view op = next_token(line, pos);
-    if (op.empty() || op[0] == '#' || op[0] == '<') return;
-    std::string_view prefix;
-    while (op == "nofor" || op == "noback") {
-      prefix = op;
-      op = next_token(line, pos);
-    }
-    if (op.empty()) {
-      say(file, n, livello::errore, "manca l'opcode dopo " + std::string(prefix));
-      return;
-    }
-    if (op == "include") {
-      std::string_view name = next_token(line, pos);
-      if (name.empty()) {
-        say(file, n, livello::errore, "include senza nome di file");
-        return;
-      }
-      std::string sname(name);
-      if (sname.size() > 4 && sname.compare(sname.size() - 4, 4, ".dic") == 0) {
-        skip("include (sillabazione)");
-        return;
-      }
-      std::string found = find_include(file, sname);
-      if (found.empty()) {
-        say(file, n, livello::errore, "tabella inclusa non trovata: " + sname);
-        return;
-      }
-      std::error_code ec;
-      std::string key = std::filesystem::weakly_canonical(found, ec).string();
-      if (ec) key = found;
-      for (const std::string& k : open_)
-        if (k == key) {
-          say(file, n, livello::errore, "inclusione circolare: " + sname);
-          return;
-        }
-      if (depth + 1 >= max_depth) {
-        say(file, n, livello::errore, "troppe inclusioni una dentro l'altra: " + sname);
-        return;
-      }
-      this->file(found, depth + 1);
-      return;
-    }
-    bool display = op == "display";
-    bool def = char_defs.count(op) != 0;
-    if (op == "uplow") {
-      uplow(file, n, line, pos);
-      return;
-    }
-    if (!display && !def) {
-      if (other_opcodes.count(op) == 0) {
-        say(file, n, livello::errore, "opcode sconosciuto: " + std::string(op));
-        return;
-      }
-      skip(op);
-      return;
-    }
-    std::string_view cv = next_token(line, pos);
-    std::string_view dv = next_token(line, pos);
-    std::u32string cs;
-    std::vector<cell> ds;
-    if (cv.empty()) {
-      say(file, n, livello::errore, "mancano il carattere e i punti");
-      return;
-    }
-    if (!chars(file, n, cv, cs) || !dots(file, n, dv, ds)) return;
-    if (cs.size() != 1) {
-      say(file, n, livello::errore, std::string(op) + " vuole un solo carattere");
-      return;
-    }
-    if (ds.size() != 1) {
-      if (display) {
-        say(file, n, livello::errore, "display vuole una sola cella");
-        return;
-      }
-      skip(std::string(op) + " (più celle)");
-      return;
-    }
-    define(cs[0], ds[0]);
-  }
-
-  // The deprecated "uplow Aa 17,1": the upper-case character with the first
-  // cell, the lower-case one with the second (or the same).
-  void uplow(const std::string& file, long n, std::string_view line, std::size_t pos) {
-    std::string_view cv = next_token(line, pos);
-    std::string_view dv = next_token(line, pos);
-    say(file, n, livello::avviso, "uplow è deprecato");
-    std::u32string cs;
-    if (!chars(file, n, cv, cs)) return;
-    if (cs.size() != 2) {
-      say(file, n, livello::errore, "uplow vuole due caratteri");
-      return;
-    }
-    std::size_t comma = dv.find(',');
-    std::vector<cell> up, low;
-    if (!dots(file, n, dv.substr(0, comma), up)) return;
-    if (comma != std::string_view::npos) {
-      if (!dots(file, n, dv.substr(comma + 1), low)) return;
-    } else {
-      low = up;
-    }
-    if (up.size() == 1) {
-      define(cs[0], up[0]);
-    } else {
-      skip("uplow (più celle)");
-    }
-    if (low.size() == 1) {
-      define(cs[1], low[0]);
-    } else {
-      skip("uplow (più celle)");
-    }
-  }
+  bool chars(const std::string& file, long n, std::string_view v, std::u32string& out);
+  bool dots(const std::string& file, long n, std::string_view v, std::vector<cell>& out);
+  void define(char32_t c, cell d);
+  void skip(std::string_view opcode);
+  std::string find_include(const std::string& from, const std::string& name);
+  // One entry (its lines joined) that begins on line n.
+  void entry(const std::string& file, long n, std::string_view line);
+  void include(const std::string& file, long n, std::string_view line, std::size_t pos);
+  void uplow(const std::string& file, long n, std::string_view line, std::size_t pos);
 
   const options& o_;
-  fonte::char_table& t_;
-  const fonte::sink& s_;
-  std::vector<std::string> open_;
 };
+
+reader::reader(const options& o, public_table::char_table& t, const public_table::sink& s)
+    : reader_base(t, s), o_(o) {}
+
+bool reader::file(const std::string& path) {
+  public_table::line_reader in;
+  if (!enter(in, path, public_table::marks::utf16)) return false;
+  std::string line, joined;
+  long first = 0;  // the line where the entry being joined began
+  bool too_long, bad_utf, long_entry = false, bad = false;
+  while (in.next(line, too_long, bad_utf)) {
+    if (joined.empty() && !long_entry && !bad) first = in.number();
+    bool appended = false;
+    if (bad_utf) {
+      say(path, in.number(), severity::error, "la riga non è UTF-8");
+      bad = true;
+    } else if (too_long || joined.size() + line.size() > public_table::max_line) {
+      long_entry = true;
+    } else if (!long_entry && !bad) {
+      joined += line;
+      appended = true;
+    }
+    // A backslash at the end of a line (not itself escaped) joins the next.
+    std::size_t tail = 0;
+    while (tail < line.size() && line[line.size() - 1 - tail] == '\\') ++tail;
+    if (tail % 2 == 1) {
+      if (appended) joined.pop_back();
+      continue;
+    }
+    if (long_entry) {
+      say(path, first, severity::error,
+          "riga più lunga di " + std::to_string(public_table::max_line) + " byte");
+    } else if (!bad) {
+      entry(path, first, joined);
+    }
+    joined.clear();
+    long_entry = bad = false;
+  }
+  if (!joined.empty() && !long_entry && !bad) entry(path, first, joined);
+  leave();
+  return true;
+}
+
+void reader::title_from(const std::string& path) {
+  public_table::line_reader in;
+  std::string reason;
+  if (!in.open(path, public_table::marks::utf16, reason)) return;
+  std::string line, first;
+  bool too_long, bad_utf;
+  while (in.next(line, too_long, bad_utf) && in.number() <= 200) {
+    if (bad_utf) continue;
+    std::size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] != '#') {
+      if (p != std::string::npos) break;
+      continue;
+    }
+    std::string_view rest = std::string_view(line).substr(p + 1);
+    if (rest.rfind("-display-name:", 0) == 0) {
+      t_.title = trim(rest.substr(14));
+      return;
+    }
+    std::size_t k = rest.find("liblouis:");
+    if (first.empty() && k != std::string_view::npos) first = trim(rest.substr(k + 9));
+  }
+  if (!first.empty()) t_.title = first;
+}
+
+// Decodes a characters operand; false (after saying why) on a bad escape.
+bool reader::chars(const std::string& file, long n, std::string_view v, std::u32string& out) {
+  return decode(file, n, v, out, escapes);
+}
+
+// Decodes a dots operand into its cells (separated by '-'); false after
+// saying why.
+bool reader::dots(const std::string& file, long n, std::string_view v, std::vector<cell>& out) {
+  out.clear();
+  if (v.empty()) {
+    say(file, n, severity::error, "mancano i punti");
+    return false;
+  }
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dash = v.find('-', start);
+    std::string_view one = v.substr(start, dash == std::string_view::npos ? v.npos : dash - start);
+    cell c = 0;
+    if (one == "0") {
+      c = 0;
+    } else if (one.empty()) {
+      say(file, n, severity::error, "cella vuota nei punti: " + std::string(v));
+      return false;
+    } else {
+      for (char d : one) {
+        int bit;
+        if (d >= '1' && d <= '9') {
+          bit = d - '1';
+        } else if (d >= 'a' && d <= 'f') {
+          bit = 9 + (d - 'a');
+        } else {
+          say(file, n, severity::error, std::string("punto non valido: ") + d);
+          return false;
+        }
+        if (c & (1u << bit)) {
+          say(file, n, severity::error, std::string("punto ripetuto: ") + d);
+          return false;
+        }
+        c = static_cast<cell>(c | (1u << bit));
+      }
+    }
+    out.push_back(c);
+    if (dash == std::string_view::npos) break;
+    start = dash + 1;
+  }
+  return true;
+}
+
+void reader::define(char32_t c, cell d) {
+  // The first definition of a character is the one liblouis keeps.
+  t_.chars.emplace(c, public_table::entry{d, false});
+}
+
+void reader::skip(std::string_view opcode) { ++t_.skipped[std::string(opcode)]; }
+
+std::string reader::find_include(const std::string& from, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto is_file = [&](const std::string& p) { return fs::is_regular_file(p, ec); };
+  if (fs::path(name).is_absolute()) return is_file(name) ? name : std::string();
+  std::string here = public_table::folder_of(from) + name;
+  if (is_file(here)) return here;
+  for (const std::string& d : o_.folders) {
+    if (d.empty()) continue;
+    std::string p = d;
+    if (p.back() != '/' && p.back() != '\\') p += '/';
+    p += name;
+    if (is_file(p)) return p;
+  }
+  return {};
+}
+
+void reader::entry(const std::string& file, long n, std::string_view line) {
+  std::size_t pos = 0;
+  std::string_view op = next_token(line, pos);
+  if (op.empty() || op[0] == '#' || op[0] == '<') return;
+  std::string_view prefix;
+  while (op == "nofor" || op == "noback") {
+    prefix = op;
+    op = next_token(line, pos);
+  }
+  if (op.empty()) {
+    say(file, n, severity::error, "manca l'opcode dopo " + std::string(prefix));
+    return;
+  }
+  if (op == "include") {
+    include(file, n, line, pos);
+    return;
+  }
+  bool display = op == "display";
+  bool def = char_defs.count(op) != 0;
+  if (op == "uplow") {
+    uplow(file, n, line, pos);
+    return;
+  }
+  if (!display && !def) {
+    if (other_opcodes.count(op) == 0) {
+      say(file, n, severity::error, "opcode sconosciuto: " + std::string(op));
+      return;
+    }
+    skip(op);
+    return;
+  }
+  std::string_view cv = next_token(line, pos);
+  std::string_view dv = next_token(line, pos);
+  std::u32string cs;
+  std::vector<cell> ds;
+  if (cv.empty()) {
+    say(file, n, severity::error, "mancano il carattere e i punti");
+    return;
+  }
+  if (!chars(file, n, cv, cs) || !dots(file, n, dv, ds)) return;
+  if (cs.size() != 1) {
+    say(file, n, severity::error, std::string(op) + " vuole un solo carattere");
+    return;
+  }
+  if (ds.size() != 1) {
+    if (display) {
+      say(file, n, severity::error, "display vuole una sola cella");
+      return;
+    }
+    skip(std::string(op) + " (più celle)");
+    return;
+  }
+  define(cs[0], ds[0]);
+}
+
+void reader::include(const std::string& file, long n, std::string_view line, std::size_t pos) {
+  std::string_view name = next_token(line, pos);
+  if (name.empty()) {
+    say(file, n, severity::error, "include senza nome di file");
+    return;
+  }
+  std::string sname(name);
+  if (hyphenation(sname)) {
+    skip("include (sillabazione)");
+    return;
+  }
+  std::string found = find_include(file, sname);
+  if (!may_include(file, n, found, sname)) return;
+  this->file(found);
+}
+
+// The deprecated "uplow Aa 17,1": the upper-case character with the first
+// cell, the lower-case one with the second (or the same).
+void reader::uplow(const std::string& file, long n, std::string_view line, std::size_t pos) {
+  std::string_view cv = next_token(line, pos);
+  std::string_view dv = next_token(line, pos);
+  say(file, n, severity::warning, "uplow è deprecato");
+  std::u32string cs;
+  if (!chars(file, n, cv, cs)) return;
+  if (cs.size() != 2) {
+    say(file, n, severity::error, "uplow vuole due caratteri");
+    return;
+  }
+  std::size_t comma = dv.find(',');
+  std::vector<cell> up, low;
+  if (!dots(file, n, dv.substr(0, comma), up)) return;
+  if (comma != std::string_view::npos) {
+    if (!dots(file, n, dv.substr(comma + 1), low)) return;
+  } else {
+    low = up;
+  }
+  if (up.size() == 1) {
+    define(cs[0], up[0]);
+  } else {
+    skip("uplow (più celle)");
+  }
+  if (low.size() == 1) {
+    define(cs[1], low[0]);
+  } else {
+    skip("uplow (più celle)");
+  }
+}
 
 }  // namespace
 
@@ -516,9 +434,18 @@ std::vector<std::string> search_folders(const std::vector<std::string>& extra) {
   return r;
 }
 
-bool read(const std::string& path, const options& o, fonte::char_table& t, const fonte::sink& s) {
+bool read(const std::string& path, const options& o, public_table::char_table& t,
+          const public_table::sink& s) {
   reader r(o, t, s);
-  if (!r.file(path, 0)) return false;
+  if (hyphenation(path)) {
+    // Its patterns give no character a cell; read as a table, every line
+    // would be an unknown opcode.
+    s(public_table::finding{path, 0, severity::error,
+                            "è una tabella di sillabazione: non dà una cella a nessun carattere"});
+    ++t.errors;
+    return true;
+  }
+  if (!r.file(path)) return false;
   r.title_from(path);
   return true;
 }

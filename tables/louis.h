@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/fonte.h"
+#include "tables/public_table.h"
 
 namespace louis {
 
@@ -22,8 +22,10 @@ struct options {
 // display or character-definition entry gives it, as liblouis does. Problems
 // go to s with their file and line and are counted in t.errors; a table that
 // cannot be opened at all is one finding with line 0. Returns false when path
-// itself cannot be opened.
-bool read(const std::string& path, const options& o, fonte::char_table& t, const fonte::sink& s);
+// itself cannot be opened. A hyphenation dictionary (.dic) is not read: it is
+// one error, with line 0, that says what it is.
+bool read(const std::string& path, const options& o, public_table::char_table& t,
+          const public_table::sink& s);
 
 // The folders of LOUIS_TABLEPATH, then extra.
 std::vector<std::string> search_folders(const std::vector<std::string>& extra);

@@ -25,16 +25,16 @@ struct outcome {
 };
 
 outcome read_table(const std::string& path, const louis::options& o = {}) {
-  fonte::char_table t;
+  public_table::char_table t;
   outcome r;
-  louis::read(path, o, t, [&](const fonte::finding& f) {
-    r.findings += (r.findings.empty() ? "" : " ") + fonte::base_name(f.file) + ":" +
-                  std::to_string(f.line) + ":" + fonte::livello_text(f.level);
+  louis::read(path, o, t, [&](const public_table::finding& f) {
+    r.findings += (r.findings.empty() ? "" : " ") + public_table::base_name(f.file) + ":" +
+                  std::to_string(f.line) + ":" + public_table::severity_text(f.level);
   });
   for (const auto& [c, e] : t.chars) {
     if (!r.chars.empty()) r.chars += " ";
-    r.chars += fonte::code_point_text(c) + "=";
-    r.chars += (e.dots & ~fonte::real_dots) ? "v" : std::to_string(dots_of_cell(e.dots));
+    r.chars += public_table::code_point_text(c) + "=";
+    r.chars += (e.dots & ~public_table::real_dots) ? "v" : std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
     r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
@@ -147,7 +147,7 @@ TEST(LouisReadTest, IncludeBesideTheTableThenInTheFolders) {
 
 TEST(LouisReadTest, LineTooLongIsAnErrorAndTheNextLineIsRead) {
   testutil::scratch_dir dir;
-  std::string text = "display a 1 " + std::string(fonte::max_line, 'x') + "\ndisplay b 2\n";
+  std::string text = "display a 1 " + std::string(public_table::max_line, 'x') + "\ndisplay b 2\n";
   outcome r = read_table(dir.put("t.dis", text));
   EXPECT_EQ(r.chars, "U+0062=2");
   EXPECT_EQ(r.findings, "t.dis:1:errore");
@@ -164,13 +164,13 @@ TEST(LouisReadTest, CircularIncludesStop) {
 
 TEST(LouisReadTest, TitleFromTheTable) {
   testutil::scratch_dir dir;
-  fonte::char_table t;
+  public_table::char_table t;
   louis::read(dir.put("t.dis", "# liblouis: German Eurobraille Display Table\n#\ndisplay a 1\n"),
-              {}, t, [](const fonte::finding&) {});
+              {}, t, [](const public_table::finding&) {});
   EXPECT_EQ(t.title, "German Eurobraille Display Table");
-  fonte::char_table u;
+  public_table::char_table u;
   louis::read(dir.put("u.dis", "#-display-name: Braille ASCII\n# liblouis: x\ndisplay a 1\n"), {},
-              u, [](const fonte::finding&) {});
+              u, [](const public_table::finding&) {});
   EXPECT_EQ(u.title, "Braille ASCII");
 }
 
@@ -210,8 +210,8 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
       o.tables = {t};
       o.codifica = cp;
       std::string findings;
-      importa::result r = importa::run(o, [&](const fonte::finding& f) {
-        if (f.level == fonte::livello::errore) findings += f.text + "; ";
+      importa::result r = importa::run(o, [&](const public_table::finding& f) {
+        if (f.level == public_table::severity::error) findings += f.text + "; ";
       });
       ASSERT_TRUE(r.read);
       EXPECT_EQ(r.errors, 0) << findings;
@@ -221,7 +221,7 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
         int cell = library_cell(t, static_cast<char32_t>(chars[b]));
         ASSERT_GE(cell, 0) << "liblouis cannot read the table";
         std::int32_t want =
-            (cell == 0 || cell > 0xff) ? 0 : dots_of_cell(static_cast<fonte::cell>(cell));
+            (cell == 0 || cell > 0xff) ? 0 : dots_of_cell(static_cast<public_table::cell>(cell));
         EXPECT_EQ(r.kod[b], want) << "byte " << b;
         compared += want != 0;
       }
@@ -234,7 +234,7 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
 TEST(LouisLibraryTest, BrailleAsciiAgreesWithTheShippedTable) {
   importa::options o;
   o.tables = {std::string(TRAMUTEX_LOUIS_TABLES) + "/en-us-brf.dis"};
-  importa::result r = importa::run(o, [](const fonte::finding&) {});
+  importa::result r = importa::run(o, [](const public_table::finding&) {});
   ASSERT_TRUE(r.read);
   codes brf{};
   ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/brf.cod", brf).status,

@@ -30,6 +30,8 @@ const std::vector<subcommand>& subcommands() {
        setup_importa},
       {"esporta", "scrive una tabella dei codici come tabella liblouis (.dis) o BRLTTY (.ttb)",
        esporta_help, setup_esporta},
+      {"tabelle", "elenca le tabelle dei codici che un nome senza cartella trova", tabelle_help,
+       setup_tabelle},
   };
   return list;
 }

@@ -9,6 +9,7 @@
 #include "records/field.h"
 #include "records/platform.h"
 #include "tables/output_name.h"
+#include "tramuta/table_names.h"
 
 namespace tramuta {
 
@@ -93,10 +94,11 @@ std::string why_not(presence p) {
   return "impossibile leggere il file";
 }
 
-bool load_or_say(messages& m, const std::string& name, codes& kod) {
+bool load_or_say(messages& m, const std::string& given, codes& kod) {
+  const std::string name = find_code_table(given);
   presence p = look_at(name);
   if (p != presence::file) {
-    m.error(name, why_not(p));
+    m.error(given, why_not(p));
     return false;
   }
   load_result r = load_table(name, kod);

@@ -93,8 +93,9 @@ std::string why_not(presence p);
 // The host's name of a file name given on the command line.
 std::string host_name(std::string_view name);
 
-// Loads the table into kod. On failure writes "tramuta CMD: NAME: REASON"
-// and returns false.
+// Loads the table into kod, a bare name found as find_code_table finds it
+// (table_names.h). On failure writes "tramuta CMD: NAME: REASON" and returns
+// false.
 bool load_or_say(messages& m, const std::string& name, codes& kod);
 
 // A byte count with its unit word: "1 byte", "12 byte".

@@ -12,9 +12,10 @@
 #include "records/platform.h"
 #include "records/textfile.h"
 #include "records/units.h"
-#include "tables/fonte.h"
+#include "tables/public_table.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -43,6 +44,27 @@ std::string title_utf8(const std::string& bytes, const std::array<std::int32_t, 
     put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
   }
   return r;
+}
+
+// Why a byte could not be written.
+std::string left_text(const esporta::left_out& l, const esporta::code_page& cp,
+                      const std::string& codifica) {
+  switch (l.why) {
+    case esporta::left_why::bad_dots:
+      return "i punti non sono cifre da 1 a 8 in ordine crescente";
+    case esporta::left_why::no_char:
+      break;
+    case esporta::left_why::space:
+      return "nella codifica " + codifica +
+             " è lo spazio, che la tabella scritta lascia senza punti";
+    case esporta::left_why::shared_char: {
+      std::string c = public_table::code_point_text(static_cast<char32_t>(cp.chars[l.byte]));
+      if (l.home < 0) return "la codifica " + codifica + " non scrive il suo carattere " + c;
+      return "nella codifica " + codifica + " il suo carattere " + c + " si scrive col byte " +
+             std::to_string(l.home);
+    }
+  }
+  return "la codifica " + codifica + " non ha un carattere per questo byte";
 }
 
 std::string default_output(const std::string& table, const std::string& ext) {
@@ -83,52 +105,57 @@ runner setup_esporta(CLI::App& app) {
 
 int esporta(const esporta_opts& o, messages& m) {
   const std::string cmd = "tramuta esporta: ";
-  esporta::formato f;
+  esporta::format f;
   if (o.formato == "dis") {
-    f = esporta::formato::dis;
+    f = esporta::format::dis;
   } else if (o.formato == "ttb") {
-    f = esporta::formato::ttb;
+    f = esporta::format::ttb;
   } else {
     m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
     return 2;
   }
-  presence p = look_at(o.tabella);
+  const std::string tabella = find_code_table(o.tabella);
+  presence p = look_at(tabella);
   if (p != presence::file) {
     m.error(o.tabella, why_not(p));
     return 2;
   }
-  std::array<std::int32_t, 256> chars{};
+  if (o.codifica.empty()) {
+    m.error("", empty_code_page);
+    return 2;
+  }
+  std::string output = o.uscita.empty()
+                           ? default_output(o.tabella, f == esporta::format::dis ? ".dis" : ".ttb")
+                           : o.uscita;
+  if (output != stdio_name && same_file(output, tabella)) {
+    m.error(tabella, "il file di uscita è il file stesso");
+    return 2;
+  }
+  esporta::code_page cp;
   std::string reason;
-  if (!platform::decode_code_page(o.codifica, chars, reason)) {
+  if (!esporta::load_code_page(o.codifica, cp, reason)) {
     m.error(o.codifica, reason);
     return 2;
   }
+  const std::array<std::int32_t, 256>& chars = cp.chars;
   codes kod{};
-  load_result lr = load_table(o.tabella, kod);
+  load_result lr = load_table(tabella, kod);
   if (lr.status == load_status::cannot_open) {
-    m.error(o.tabella, "impossibile leggere il file");
+    m.error(tabella, "impossibile leggere il file");
     return 2;
   }
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   if (lr.status == load_status::irregular) {
-    err << o.tabella << ":" << lr.line
-        << ": errore: formato irregolare: la tabella non si esporta\n";
+    err << tabella << ":" << lr.line << ": errore: formato irregolare: la tabella non si esporta\n";
     return 1;
   }
-  std::string title = title_utf8(table_title(o.tabella), chars);
-  if (title.empty()) title = fonte::base_name(o.tabella);
-  esporta::result e = esporta::text(kod, title, fonte::base_name(o.tabella), f, chars);
+  std::string title = title_utf8(table_title(tabella), chars);
+  if (title.empty()) title = public_table::base_name(tabella);
+  esporta::result e = esporta::text(kod, title, public_table::base_name(tabella), f, cp);
   for (const esporta::left_out& l : e.left)
-    m.warning(
-        o.tabella,
-        "byte " + std::to_string(l.byte) + " (punti " + std::to_string(l.dots) +
-            ") lasciato fuori: " +
-            (l.bad_dots ? std::string("i punti non sono cifre da 1 a 8 in ordine crescente")
-                        : "la codifica " + o.codifica + " non ha un carattere per questo byte"));
-  std::string output = o.uscita.empty()
-                           ? default_output(o.tabella, f == esporta::formato::dis ? ".dis" : ".ttb")
-                           : o.uscita;
+    m.warning(tabella, "byte " + std::to_string(l.byte) + " (punti " + std::to_string(l.dots) +
+                           ") lasciato fuori: " + left_text(l, cp, o.codifica));
   if (output == "-") {
     out << e.text;
     out.flush();
@@ -138,7 +165,7 @@ int esporta(const esporta_opts& o, messages& m) {
     m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
     return 1;
   }
-  if (!m.quiet()) err << cmd << o.tabella << " -> " << output << ": " << e.written << " byte\n";
+  if (!m.quiet()) err << cmd << tabella << " -> " << output << ": " << e.written << " byte\n";
   return 0;
 }
 

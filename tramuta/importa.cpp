@@ -12,6 +12,7 @@
 #include "records/platform.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -24,7 +25,7 @@ constexpr std::size_t max_title = 32;
 
 // "U+00E9 é": the code point, and the character itself when it prints.
 std::string char_text(char32_t c) {
-  std::string s = fonte::code_point_text(c);
+  std::string s = public_table::code_point_text(c);
   bool blank = c <= 32 || (c >= 0x7f && c <= 0xa0) || c == 0xad || c == 0x1680 ||
                (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
                (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff || c >= 0xfff0;
@@ -39,7 +40,7 @@ std::string char_text(char32_t c) {
 std::string title_bytes(const std::string& title, const std::string& codifica) {
   std::vector<char32_t> chars;
   for (std::size_t i = 0; i < title.size();) {
-    std::int32_t c = fonte::next_utf8(title, i);
+    std::int32_t c = public_table::next_utf8(title, i);
     chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
   }
   std::vector<int> bytes;
@@ -53,7 +54,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
 }
 
 std::string default_output(const std::string& table) {
-  std::string b = fonte::base_name(table);
+  std::string b = public_table::base_name(table);
   std::size_t dot = b.rfind('.');
   if (dot != std::string::npos && dot > 0) b.resize(dot);
   return b + ".cod";
@@ -94,29 +95,42 @@ int importa(const importa_opts& o, messages& m) {
     m.error("", "nessuna tabella da importare");
     return 2;
   }
+  if (o.codifica.empty()) {
+    m.error("", empty_code_page);
+    return 2;
+  }
+  std::vector<std::string> tables;
   for (const std::string& t : o.tables) {
-    presence p = look_at(t);
+    std::string found = find_public_table(t);
+    presence p = look_at(found);
     if (p != presence::file) {
       m.error(t, why_not(p));
       return 2;
     }
+    tables.push_back(found);
   }
+  const std::string& first = tables.front();
+  std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
+  for (const std::string& t : tables)
+    if (output != stdio_name && same_file(output, t)) {
+      m.error(t, "il file di uscita è il file stesso");
+      return 2;
+    }
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   const bool say = !m.quiet();
   importa::options io;
-  io.tables = o.tables;
+  io.tables = tables;
   io.codifica = o.codifica;
   long findings = 0;
-  importa::result r = importa::run(io, [&](const fonte::finding& f) {
+  importa::result r = importa::run(io, [&](const public_table::finding& f) {
     ++findings;
-    if (f.level == fonte::livello::nota && !m.verbose()) return;
-    if (f.level == fonte::livello::avviso && m.quiet()) return;
+    if (f.level == public_table::severity::note && !m.verbose()) return;
+    if (f.level == public_table::severity::warning && m.quiet()) return;
     err << f.file;
     if (f.line > 0) err << ":" << f.line;
-    err << ": " << fonte::livello_text(f.level) << ": " << f.text << "\n";
+    err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
   });
-  const std::string& first = o.tables.front();
   if (!r.code_page) {
     m.error(o.codifica, r.reason);
     return 2;
@@ -165,7 +179,6 @@ int importa(const importa_opts& o, messages& m) {
 
   std::string title = title_bytes(o.titolo.empty() ? r.title : o.titolo, o.codifica);
   std::string text = cod_text(1, title, r.kod);
-  std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
   if (output == "-") {
     out << text;
     out.flush();

@@ -132,6 +132,14 @@ int esporta(const esporta_opts& o, messages& m);
 runner setup_esporta(CLI::App& app);
 extern const char* const esporta_help;
 
+// Lists the code tables that a bare name finds (table_names.h), one line
+// each with its title and folder, in the order they are looked for; a name
+// that an earlier folder has too is marked "coperta". Returns 0, or 1 when
+// no table is found.
+int tabelle(messages& m);
+runner setup_tabelle(CLI::App& app);
+extern const char* const tabelle_help;
+
 // Parses the command line and runs the subcommand. progress allows a
 // progress line on err (a terminal). Returns the exit status: 2 for a usage
 // error, 0 after --help or --version, 1 when out or err could not be

@@ -201,7 +201,7 @@ const std::vector<e2e::row> tramuta_rows = {
         .name = "help_of_an_unknown_subcommand",
         .err =
             "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-            "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+            "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o tabelle\n",
         .status = 2,
         .args = {"help", "cambia"},
     },

@@ -1082,8 +1082,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {},
        {},
        "",
-       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa o "
-       "esporta)\n"
+       "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, importa, "
+       "esporta o tabelle)\n"
        "per l'aiuto: tramuta --help\n",
        2,
        {}},
@@ -1206,7 +1206,8 @@ TEST_F(TramutaTest, CommandLineCases) {
        {"aiuto", "cambia"},
        "",
        "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa o esporta\n",
+       "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o "
+       "tabelle\n",
        2,
        {}},
   };
