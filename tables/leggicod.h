@@ -55,9 +55,9 @@ struct load_result {
 constexpr int load_unit = 1;
 
 // Loads the code-table file named by name (its trailing blanks removed) into
-// kod on unit 1 (load_unit): entries 33 to 255 from its code lines, all others 0; after
-// an irregular line every entry is 0. Writes nothing; the caller reports.
-// seen, when given, is told of every line read.
+// kod on load_unit: entries 33 to 255 from its code lines, all others 0;
+// after an irregular line every entry is 0. Writes nothing; the caller
+// reports. seen, when given, is told of every line read.
 load_result load_table(std::string_view name, codes& kod, const line_observer& seen = {});
 
 #endif  // TRAMUTEX_TABLES_LEGGICOD_H_
