@@ -127,13 +127,15 @@ TEST(ListingTest, OnlyRegularFilesEndingInCodInAnyCase) {
 
 TEST(ListingTest, SortedWithoutRegardToCase) {
   scratch_dir dir;
-  for (const char* n : {"zz.CoD", "Beta.Cod", "b.cod", "a b.cod", "A1.cod", "_x.cod", "a.cod"})
+  for (const char* n :
+       {"zz.CoD", "Beta.Cod", "b.cod", "a b.cod", "A1.cod", "_x.cod", "a.cod.cod", "a.cod"})
     lay(n, "1");
   listed l = split(listing_text(dir.path().string()));
   std::string names;
   for (const std::string& e : l.entries) names += e.substr(36) + "|";
-  // Capitals compare as small letters, so "_" (95) comes before every letter.
-  EXPECT_EQ(names, "_x.cod|a b.cod|a.cod|A1.cod|b.cod|Beta.Cod|zz.CoD|");
+  // Capitals compare as small letters, so "_" (95) comes before every letter;
+  // a name that begins another comes before it.
+  EXPECT_EQ(names, "_x.cod|a b.cod|a.cod|a.cod.cod|A1.cod|b.cod|Beta.Cod|zz.CoD|");
 }
 
 TEST(ListingTest, NamesThatDifferOnlyInCaseAreOrderedByBytes) {

@@ -349,6 +349,20 @@ TEST(InterruptCleanupTest, Cases) {
          platform::unwatch_temp("keep.txt");
        },
        "former.txt keep.txt out.txt.tmp0"},
+      {"a folder released frees its slot; a later folder of its name stays", SIGINT,
+       [] {
+         // More rounds than the list has slots: each release must free one.
+         for (int k = 0; k < 70; ++k) {
+           fs::create_directory("scratch");
+           platform::watch_temp("scratch", true);
+           fs::remove("scratch");
+           platform::unwatch_temp("scratch");
+         }
+         fs::create_directory("scratch");  // someone else's, and empty
+         lay("part.tmp0", "p");
+         platform::watch_temp("part.tmp0");
+       },
+       "former.txt scratch"},
       {"a watched folder and its files go", SIGTERM,
        [] {
          fs::create_directory("scratch");

@@ -17,8 +17,8 @@ required=(cmake g++ clang libgtest-dev libbenchmark-dev libcli11-dev time
 # rename, no reading after a failed write).
 required+=(strace)
 # The installation check: man and groff read the manual pages, dpkg-dev and
-# file make and inspect the Debian package.
-required+=(man-db groff-base dpkg-dev file gzip)
+# file make and inspect the Debian package, lintian judges it.
+required+=(man-db groff-base dpkg-dev file gzip lintian)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 as_root() {

@@ -10,11 +10,12 @@
 #      and long option of tramuta (from its own --help) is in tramuta.1 and
 #      the page names no option the program lacks;
 #   4. the installed programs run: tramuta --version gives the package's
-#      version, and tramutex and tramuta converti, run in a folder holding the
-#      installed tables, make the same file; and a table named without its
-#      folder is found among the installed ones;
-#   5. the package: its fields (dpkg-deb -I) and its files (dpkg-deb -c), and
-#      the programs unpacked from it run.
+#      version and the licence, and tramutex and tramuta converti, run in a
+#      folder holding the installed tables, make the same file; and a table
+#      named without its folder is found among the installed ones;
+#   5. the package: its fields (dpkg-deb -I) and its files (dpkg-deb -c), the
+#      count of tables in its description, its copyright file and changelog,
+#      lintian finds no error in it, and the programs unpacked from it run.
 #   scripts/test-install.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -103,8 +104,12 @@ while read -r o; do
 done <<<"$page_opts"
 
 # --- 4. the installed programs run ----------------------------------------------
+# "tramuta VERSION", then the licence.
+version_told() {
+  [[ $(head -n 1 <<<"$1") == "tramuta $version" ]] && grep -q '^Licenza LGPL-2\.1-or-later: ' <<<"$1"
+}
 said="$("$tramuta" --version)" || fail "tramuta --version failed"
-[[ $said == "tramuta $version" ]] || fail "tramuta --version says '$said', the package is $version"
+version_told "$said" || fail "tramuta --version says '$said', the package is $version"
 run="$tmp/run"
 mkdir -p "$run/uno" "$run/due"
 cp "$prefix"/share/tramutex/esempi/* "$run/uno/"
@@ -147,6 +152,7 @@ listed="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
 want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz)
 for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
 for f in data/tables/*.cod data/tables/PROVENIENZA.md; do want+=("./usr/share/tramutex/tabelle/${f##*/}"); done
+want+=(./usr/share/doc/tramutex/copyright ./usr/share/doc/tramutex/changelog.gz)
 for f in "${want[@]}"; do
   grep -qx -- "$f" <<<"$listed" || fail "the package lacks $f"
 done
@@ -155,9 +161,29 @@ if grep -v -e '^\./usr/' -e '^\./$' <<<"$listed" | grep -q .; then
 fi
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $2 != "root/root" { bad = 1 } END { exit bad }' ||
   fail "the package holds files not owned by root"
+# The description counts the tables the package holds.
+samples_cod=$(grep -c '^\./usr/share/tramutex/esempi/.*\.cod$' <<<"$listed")
+tables_cod=$(grep -c '^\./usr/share/tramutex/tabelle/.*\.cod$' <<<"$listed")
+grep -q "$samples_cod tabelle di esempio e $tables_cod tabelle dei codici" <<<"$description" ||
+  fail "Description does not count $samples_cod sample tables and $tables_cod tables: $description"
 dpkg-deb -x "$deb" "$tmp/deb"
+# The copyright file in Debian's machine-readable form, with the licence and
+# the tables' notes; the changelog names this version.
+copyright="$tmp/deb/usr/share/doc/tramutex/copyright"
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable form"
+for want_text in 'License: LGPL-2.1+' '/usr/share/common-licenses/LGPL-2.1' 'PROVENIENZA.md' 'BRLTTY' 'liblouis'; do
+  grep -q -F -- "$want_text" "$copyright" || fail "the copyright file does not say $want_text"
+done
+[[ $(gzip -dc "$tmp/deb/usr/share/doc/tramutex/changelog.gz" | head -n 1) == "tramutex ($version) "* ]] ||
+  fail "the changelog does not begin with version $version"
+# lintian: errors fail, warnings are shown.
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1; then
+  fail "lintian finds errors: $(grep '^E:' "$tmp/lintian" || cat "$tmp/lintian")"
+fi
+grep '^[WE]:' "$tmp/lintian" || true
 said="$("$tmp/deb/usr/bin/tramuta" --version)" || fail "tramuta from the package failed"
-[[ $said == "tramuta $version" ]] || fail "tramuta from the package says '$said'"
+version_told "$said" || fail "tramuta from the package says '$said'"
 # The page from the package names the folder the package puts the tables in.
 gzip -dc "$tmp/deb/usr/share/man/man1/tramutex.1.gz" | grep -q '/usr/share/tramutex/esempi' ||
   fail "tramutex.1 of the package does not name /usr/share/tramutex/esempi"

@@ -53,9 +53,9 @@ if [[ -z "$e2e" ]] && grep -q tramutex_e2e tests/CMakeLists.txt 2>/dev/null; the
   e2e="$root/build/tests/tramutex_e2e"
 fi
 tramuta_e2e=""
-if [[ -f "$root/build-windows/tramuta.exe" ]] && grep -q tramuta_e2e tramuta/CMakeLists.txt 2>/dev/null; then
+if [[ -f "$root/build-windows/tramuta.exe" ]] && grep -q tramuta_e2e tests/CMakeLists.txt 2>/dev/null; then
   cmake --build build -j"$(nproc)" --target tramuta_e2e >/dev/null
-  tramuta_e2e="$root/build/tramuta_build/tramuta_e2e"
+  tramuta_e2e="$root/build/tests/tramuta_e2e"
 fi
 echo "test-windows: builds $(took "$t")"
 
@@ -217,6 +217,14 @@ if [[ -n "$tramuta_e2e" ]]; then
   fi
 fi
 
+# True when file holds what tramuta --version writes on Windows: "tramuta
+# VERSION", then the licence, every line ended by CR LF.
+version_told() {
+  perl -e 'local $/; my $t = <STDIN>; my $v = quotemeta($ARGV[0]);
+    exit(($t =~ /\Atramuta $v\r\nLicenza LGPL-2\.1-or-later: / && $t !~ /[^\r]\n/ && $t =~ /\r\n\z/) ? 0 : 1)' \
+    "$2" <"$1"
+}
+
 # --- 4e. tramuta.exe under cmd: wildcards, UTF-8, the console's code page -------
 # Natively converted and shown files are the reference; under Windows every
 # line end of standard output and standard error arrives as CR LF.
@@ -336,8 +344,8 @@ if [[ -f "$win_tramuta" ]]; then
       echo "test-windows: with both streams in files, the code page was touched (or never looked at)" >&2
       failed=1
     fi
-    if ! cmp -s "$cdir2/files.out" <(printf 'tramuta %s\r\n' \
-      "$(sed -n 's/^project(tramutex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"); then
+    if ! version_told "$cdir2/files.out" \
+      "$(sed -n 's/^project(tramutex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"; then
       echo "test-windows: tramuta.exe --version >file: $(od -An -c "$cdir2/files.out")" >&2
       failed=1
     fi
@@ -360,7 +368,8 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dante-it.bra SOURCES.md)
   tabelle=()
   for f in data/tables/*.cod data/tables/PROVENIENZA.md; do tabelle+=("tabelle/${f##*/}"); done
-  want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt "${samples[@]}" "${tabelle[@]}" | sort)"
+  want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt LICENSE.txt tramutex-manuale.txt \
+    tramuta-manuale.txt "${samples[@]}" "${tabelle[@]}" | sort)"
   got="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
   if [[ $(basename "$zip") != "$top.zip" || $got != "$want" ]]; then
     echo "test-windows: the zip $zip holds:" >&2
@@ -388,9 +397,25 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
     echo "test-windows: LEGGIMI.txt is not ASCII text with CR LF after every line" >&2
     failed=1
   fi
+  # The licence and the manuals as text, CR LF after every line.
+  for f in LICENSE.txt tramutex-manuale.txt tramuta-manuale.txt; do
+    if ! perl -e 'local $/; my $t = <>; exit(($t ne "" && $t !~ /[^\r]\n|\r[^\n]|\x1b|\x08/ && $t =~ /\r\n\z/) ? 0 : 1)' \
+      "$z/$f"; then
+      echo "test-windows: $f in the zip is not plain text with CR LF after every line" >&2
+      failed=1
+    fi
+  done
+  cmp -s <(tr -d '\r' <"$z/LICENSE.txt") LICENSE || {
+    echo "test-windows: LICENSE.txt in the zip is not the project's LICENSE" >&2
+    failed=1
+  }
+  grep -q "^NOME" "$z/tramuta-manuale.txt" && grep -q "LGPL" "$z/tramuta-manuale.txt" || {
+    echo "test-windows: tramuta-manuale.txt is not the manual page of tramuta" >&2
+    failed=1
+  }
   status=0
   (cd "$z" && "$wine_bin" tramuta.exe --version >version.out 2>&1) || status=$?
-  if ((status != 0)) || ! cmp -s "$z/version.out" <(printf 'tramuta %s\r\n' "$version"); then
+  if ((status != 0)) || ! version_told "$z/version.out" "$version"; then
     echo "test-windows: tramuta.exe --version from the zip: status $status, $(od -An -c "$z/version.out")" >&2
     failed=1
   fi

@@ -61,6 +61,9 @@ const brltty_case cases[] = {
     {"EscapeSpace", "char \\s 1\n", "U+0020=1", ""},
     {"EscapeTab", "char \\t 1\n", "U+0009=1", ""},
     {"EscapeHex4", "char \\u20ac 1578\n", "U+20AC=1578", ""},
+    {"EscapeHex4PrivateUse", "char \\uE000 1\n", "U+E000=1", ""},
+    {"EscapeHex4Surrogates", "char \\uD800 1\nchar \\uDFFF 2\n", "",
+     "t.ttb:1:errore t.ttb:2:errore"},
     {"EscapeHex8", "char \\U0001D400 1\n", "U+1D400=1", ""},
     {"EscapeVerticalTab", "char \\v 1\n", "U+000B=1", ""},
     {"EscapeHex2", "char \\xe9 1\nchar \\XE8 2\n", "U+00E8=2 U+00E9=1", ""},
@@ -115,6 +118,8 @@ const brltty_case cases[] = {
      "assign x\nifVar x\n  ifVar y\n    char a 1\n  else\n    char b 2\n  endIf\nelse\n"
      "  ifVar x\n    char c 3\n  endIf\nendIf\n",
      "U+0062=2", ""},
+    {"ElseInsideASkippedBlock", "ifVar none\nifVar x\nchar a 1\nelse\nchar b 2\nendIf\nendIf\n", "",
+     ""},
     {"ElseWithoutIf", "char a 1\nelse\n", "U+0061=1", "t.ttb:2:errore"},
     {"EndIfWithoutIf", "endIf\n", "", "t.ttb:1:errore"},
     {"SecondElse", "ifVar x\nelse\nelse\nendIf\n", "", "t.ttb:3:errore"},

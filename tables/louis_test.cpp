@@ -64,6 +64,8 @@ const louis_case cases[] = {
     {"EscapeHex4Capital", "display \\X00E9 1\n", "U+00E9=1", "t.dis:1:avviso", ""},
     {"EscapeHex5", "display \\y1D400 1\n", "U+1D400=1", "", ""},
     {"EscapeHex8", "display \\z000020AC 1\n", "U+20AC=1", "", ""},
+    {"EscapeHex8Highest", "display \\z0010FFFF 1\n", "U+10FFFF=1", "", ""},
+    {"EscapeHex8BeyondUnicode", "display \\z00110000 1\n", "", "t.dis:1:errore", ""},
     {"EscapeHexShort", "display \\x41 1\n", "", "t.dis:1:errore", ""},
     {"EscapeHexNotHex", "display \\x004g 1\n", "", "t.dis:1:errore", ""},
     {"EscapeUnknown", "\n\ndisplay \\q 1\n", "", "t.dis:3:errore", ""},
@@ -151,6 +153,18 @@ TEST(LouisReadTest, LineTooLongIsAnErrorAndTheNextLineIsRead) {
   outcome r = read_table(dir.put("t.dis", text));
   EXPECT_EQ(r.chars, "U+0062=2");
   EXPECT_EQ(r.findings, "t.dis:1:errore");
+}
+
+TEST(LouisReadTest, ALineOfTheLongestLengthIsReadWhole) {
+  testutil::scratch_dir dir;
+  const std::string start = "display a 1 ";
+  for (std::size_t length : {public_table::max_line, public_table::max_line + 1}) {
+    SCOPED_TRACE(length);
+    std::string text = start + std::string(length - start.size(), 'x') + "\ndisplay b 2\n";
+    outcome r = read_table(dir.put("t.dis", text));
+    EXPECT_EQ(r.chars, length == public_table::max_line ? "U+0061=1 U+0062=2" : "U+0062=2");
+    EXPECT_EQ(r.findings, length == public_table::max_line ? "" : "t.dis:1:errore");
+  }
 }
 
 TEST(LouisReadTest, CircularIncludesStop) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -51,30 +54,6 @@ bool write_all(const fs::path& p, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
-
-// A fresh folder under the system's temporary folder, removed at the end
-// unless kept.
-class temp_folder {
- public:
-  temp_folder() {
-    std::string tmpl = (fs::temp_directory_path() / "tramutex-e2e-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
-  }
-  ~temp_folder() {
-    if (path_.empty() || keep_) return;
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  temp_folder(const temp_folder&) = delete;
-  temp_folder& operator=(const temp_folder&) = delete;
-  const fs::path& path() const { return path_; }
-  void keep() { keep_ = true; }
-
- private:
-  fs::path path_;
-  bool keep_ = false;
-};
 
 bool lay_down(const fs::path& root, const file& f, std::string& why) {
   std::error_code ec;
@@ -160,6 +139,63 @@ std::string check_files(const fs::path& root, const row& r) {
 }
 
 }  // namespace
+
+folder::folder() {
+  std::string tmpl = (fs::temp_directory_path() / "tramutex-e2e-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
+}
+
+folder::~folder() {
+  if (path_.empty() || keep_) return;
+  std::error_code ec;
+  // Read-only folders inside are opened up first, so that all of it goes.
+  for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_directory(e2) && !it->is_symlink(e2))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, e2);
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+std::string folder::at(const std::string& name) const { return (path_ / name).string(); }
+
+void folder::put(const std::string& name, const std::string& bytes) const {
+  std::error_code ec;
+  fs::create_directories((path_ / name).parent_path(), ec);
+  write_all(path_ / name, bytes);
+}
+
+std::string folder::get(const std::string& name) const { return read_all(path_ / name); }
+
+void folder::sparse(const std::string& name, long long size) const {
+  std::ofstream(path_ / name);
+  std::error_code ec;
+  fs::resize_file(path_ / name, static_cast<std::uintmax_t>(size), ec);
+}
+
+std::string folder::names(const std::string& sub) const {
+  std::vector<std::string> v;
+  std::error_code ec;
+  for (fs::directory_iterator it(path_ / sub, ec), end; !ec && it != end; it.increment(ec))
+    v.push_back(it->path().filename().string());
+  std::sort(v.begin(), v.end());
+  std::string out;
+  for (const std::string& n : v) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+long long folder::largest(const std::string& sub, const std::string& part) const {
+  long long most = -1;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(path_ / sub, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2) && it->path().filename().string().find(part) != std::string::npos)
+      most = std::max(most, static_cast<long long>(it->file_size(e2)));
+  }
+  return most;
+}
 
 after exact(std::string name, std::string bytes) {
   return {std::move(name), after::exact, std::move(bytes)};
@@ -247,6 +283,58 @@ std::string match_console(std::string_view expected, std::string_view actual, bo
 
 // Wine writes messages of its own ("wine: ...") to the program's standard
 // error; they are not the program's.
+bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> traced(std::vector<std::string> strace_args) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given != nullptr && *given != '\0' ? std::string(given) + ":" : "";
+  std::vector<std::string> cmd = {"env", "ASAN_OPTIONS=" + options + "detect_leaks=0", "strace"};
+  cmd.insert(cmd.end(), strace_args.begin(), strace_args.end());
+  return cmd;
+}
+
+std::string durability_faults(const std::string& log, int& renames) {
+  static const std::regex rename_re(
+      R"re(rename(?:at2?)?\(.*?"([^"]*)".*"([^"]*)"[^"]*\)\s+=\s+0)re");
+  static const std::regex open_dir_re(
+      R"re(open(?:at)?\(.*"([^"]*)",.*O_DIRECTORY.*\)\s+=\s+(\d+))re");
+  static const std::regex open_file_re(R"re(open(?:at)?\(.*"([^"]*)",.*\)\s+=\s+(\d+))re");
+  static const std::regex fsync_re(R"re(fsync\((\d+)\)\s+=\s+0)re");
+  std::string faults;
+  std::istringstream lines(log);
+  std::vector<std::string> renamed;            // the folders still owed a sync
+  std::map<std::string, std::string> dir_fd;   // descriptor -> the folder it has open
+  std::map<std::string, std::string> file_fd;  // descriptor -> the file it has open
+  std::set<std::string> synced;                // files whose descriptor was synced
+  renames = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, rename_re)) {
+      if (synced.count(m[1]) == 0)
+        faults += "a file renamed into place that was not synced to the disk first: " + line + "\n";
+      if (!renamed.empty())
+        faults += "a rename before the folder of the last one was synced: " + line + "\n";
+      std::string target = m[2];
+      std::size_t slash = target.rfind('/');
+      renamed.push_back(slash == std::string::npos ? "." : target.substr(0, slash));
+      ++renames;
+    } else if (std::regex_search(line, m, open_dir_re)) {
+      dir_fd[m[2]] = m[1];
+      file_fd.erase(m[2]);
+    } else if (std::regex_search(line, m, open_file_re)) {
+      file_fd[m[2]] = m[1];
+      dir_fd.erase(m[2]);
+      synced.erase(m[1]);
+    } else if (std::regex_search(line, m, fsync_re)) {
+      if (auto f = file_fd.find(m[1]); f != file_fd.end()) synced.insert(f->second);
+      auto it = dir_fd.find(m[1]);
+      if (it != dir_fd.end() && !renamed.empty() && it->second == renamed.back()) renamed.clear();
+    }
+  }
+  if (!renamed.empty()) faults += "the last rename was not made durable\n";
+  return faults;
+}
+
 bool under_wine() {
   std::vector<std::string> runner = words(env("TRAMUTEX_E2E_RUNNER", ""));
   return !runner.empty() && fs::path(runner[0]).filename().string().rfind("wine", 0) == 0;
@@ -270,7 +358,7 @@ std::string without_runner_lines(const std::string& err) {
 
 std::vector<std::string> program_command(const std::vector<std::string>& args) {
   std::vector<std::string> argv = words(env("TRAMUTEX_E2E_RUNNER", ""));
-  argv.push_back(env("TRAMUTEX_E2E_PROGRAM", TRAMUTEX_E2E_DEFAULT_PROGRAM));
+  argv.push_back(env("TRAMUTEX_E2E_PROGRAM", default_program));
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -324,6 +412,26 @@ void take_status(outcome& o, int wstatus, const std::string& program) {
   }
 }
 
+pid_t start(const std::string& folder, std::vector<std::string> command, int in_fd, int out_fd,
+            const std::string& err_path, const std::vector<std::string>& env) {
+  std::vector<char*> cargv = c_argv(command);
+  std::vector<std::string> settings = env;  // putenv keeps the pointers
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    for (std::string& e : settings) putenv(e.data());
+    int in = in_fd >= 0 ? in_fd : open("/dev/null", O_RDONLY);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.c_str()) != 0)
+      _exit(126);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 int wait_limited(int pid, int timeout_s) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   int ws = 0;
@@ -342,7 +450,7 @@ outcome run_command(const std::string& folder, const std::optional<std::string>&
                     std::vector<std::string> argv, int timeout_s) {
   outcome o;
   // The captured streams live beside the run's folder, not in it.
-  temp_folder io;
+  e2e::folder io;
   if (io.path().empty()) {
     o.failure = "cannot make a temporary folder";
     return o;
@@ -391,7 +499,7 @@ outcome run_command(const std::string& folder, const std::optional<std::string>&
 outcome run_paced(const std::string& folder, const std::string& input,
                   std::vector<std::string> argv, int timeout_s) {
   outcome o;
-  temp_folder io;
+  e2e::folder io;
   if (io.path().empty() || argv.empty()) {
     o.failure = "cannot make a temporary folder";
     return o;
@@ -518,7 +626,7 @@ void check_row(const row& r, bool paced) {
   if (r.posix_only && windows_host()) GTEST_SKIP() << "a POSIX host's own behaviour";
   if (r.unprivileged && geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
 
-  temp_folder dir;
+  folder dir;
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   for (const file& f : r.files) {
     std::string why;

@@ -18,7 +18,10 @@
 #ifndef TRAMUTEX_TESTS_E2E_H_
 #define TRAMUTEX_TESTS_E2E_H_
 
+#include <sys/types.h>
+
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -83,6 +86,41 @@ struct outcome {
   std::string failure;  // why the program could not be run at all
 };
 
+// A fresh folder under the system's temporary folder, made by the object
+// and removed with what it holds (read-only parts too) when it goes, unless
+// kept. Its path is empty when it could not be made.
+class folder {
+ public:
+  folder();
+  ~folder();
+  folder(const folder&) = delete;
+  folder& operator=(const folder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void keep() { keep_ = true; }
+  // The full name of name in the folder.
+  std::string at(const std::string& name) const;
+  // Writes a file in the folder, with the folders above it.
+  void put(const std::string& name, const std::string& bytes) const;
+  // The bytes of a file in the folder; empty when it cannot be read.
+  std::string get(const std::string& name) const;
+  // A file of that size, all bytes 0, that takes no disk.
+  void sparse(const std::string& name, long long size) const;
+  // The names in sub (relative to the folder; not below it), sorted, joined
+  // with blanks.
+  std::string names(const std::string& sub = ".") const;
+  // The size of the largest file under sub, at any depth, whose name holds
+  // part; -1 when none.
+  long long largest(const std::string& sub, const std::string& part = "") const;
+
+ private:
+  std::filesystem::path path_;
+  bool keep_ = false;
+};
+
+// The program an end-to-end binary runs when neither TRAMUTEX_E2E_PROGRAM nor
+// --e2e-program names one: each binary defines it (default_program.cpp).
+extern const char* const default_program;
+
 // The command line that starts the program under test: the runner's words,
 // the program, then args.
 std::vector<std::string> program_command(const std::vector<std::string>& args);
@@ -92,6 +130,15 @@ std::vector<std::string> program_command(const std::vector<std::string>& args);
 // and kills the run.
 outcome run_command(const std::string& folder, const std::optional<std::string>& input,
                     std::vector<std::string> command, int timeout_s);
+
+// Starts command (searched in PATH when it holds no '/') in folder, in a
+// process group of its own, and returns at once: stdin from in_fd (-1:
+// /dev/null), stdout to out_fd, standard error into the file err_path. The
+// signals this runner ignores are back at their defaults, as a shell starts
+// a program; env holds NAME=VALUE settings added to its environment.
+// Returns the pid, or -1 when no process could be made.
+pid_t start(const std::string& folder, std::vector<std::string> command, int in_fd, int out_fd,
+            const std::string& err_path, const std::vector<std::string>& env = {});
 
 // Waits for the process pid (the leader of its own process group) up to
 // timeout_s seconds, and kills its group when it has not ended by then.
@@ -103,6 +150,22 @@ int wait_limited(int pid, int timeout_s);
 // with a line end (a prompt); stdin is closed after the last line.
 outcome run_paced(const std::string& folder, const std::string& input,
                   std::vector<std::string> command, int timeout_s);
+
+// True when strace can trace a program here.
+bool strace_works();
+
+// The start of a command that runs what follows under strace with
+// strace_args. LeakSanitizer cannot work in a traced process, so a sanitizer
+// build's leak check is turned off there; every other sanitizer option stays
+// as given.
+std::vector<std::string> traced(std::vector<std::string> strace_args);
+
+// What a strace log of open, openat, rename, renameat, renameat2 and fsync
+// shows wrong with the files put in place: each file renamed into place must
+// have been synced through a descriptor opened on it, and after each rename
+// an open of its folder and an fsync of that descriptor must come before the
+// next rename or the end. Empty when all is well; renames counts the renames.
+std::string durability_faults(const std::string& log, int& renames);
 
 // True when the runner is Wine.
 bool under_wine();

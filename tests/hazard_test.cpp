@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,44 +35,7 @@ constexpr int time_limit_s = 15;
 const std::string long_cod = "abcdefghijklmnopqrstuvwxyz0123456789.cod";
 const std::string cut_cod = long_cod.substr(0, 32);
 
-// A fresh folder, made and removed by the test.
-class folder {
- public:
-  folder() {
-    std::string tmpl = (fs::temp_directory_path() / "tramutex-hazard-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
-  }
-  ~folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  folder(const folder&) = delete;
-  folder& operator=(const folder&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
-  void put(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The names in the folder (not below it), sorted, joined with blanks.
-  std::string names() const {
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(path_)) v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    std::string out;
-    for (const std::string& n : v) out += (out.empty() ? "" : " ") + n;
-    return out;
-  }
-
- private:
-  fs::path path_;
-};
+using e2e::folder;
 
 e2e::outcome run_in(const folder& f, const std::string& input,
                     const std::vector<std::string>& before = {}) {
@@ -203,26 +167,13 @@ long long bytes_read(const std::string& log) {
   return sum;
 }
 
-bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
-
-// The start of a command that runs the program under strace. LeakSanitizer
-// cannot work in a traced process, so a sanitizer build's leak check is
-// turned off there; every other sanitizer option stays as given.
-std::vector<std::string> traced(std::vector<std::string> strace_args) {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  std::string options = given != nullptr && *given != '\0' ? std::string(given) + ":" : "";
-  std::vector<std::string> cmd = {"env", "ASAN_OPTIONS=" + options + "detect_leaks=0", "strace"};
-  cmd.insert(cmd.end(), strace_args.begin(), strace_args.end());
-  return cmd;
-}
-
 // A write that the system refuses (beyond the file-size limit, with the
 // signal of that limit ignored): the run reports the output as not written,
 // reads the source no further than the failure, and leaves no temporary
 // file and the former output untouched.
 TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
   SKIP_ON_WINDOWS();
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  if (!e2e::strace_works()) GTEST_SKIP() << "strace cannot trace here";
   folder f;
   f.put("a.cod", a_cod);
   f.put("b.cod", b_cod);
@@ -234,9 +185,10 @@ TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
     fs::resize_file(f.at("grande.bra"), source_bytes);  // zero bytes, cheap to lay down
   }
   std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
-  e2e::outcome o = run_in(f, "grande.bra\n\n\n",
-                          traced({"-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o", log,
-                                  "bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""}));
+  e2e::outcome o =
+      run_in(f, "grande.bra\n\n\n",
+             e2e::traced({"-f", "-qq", "-e", "trace=read", "-e", "signal=none", "-o", log, "bash",
+                          "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\""}));
   std::ifstream in(log);
   std::stringstream s;
   s << in.rdbuf();
@@ -254,11 +206,13 @@ TEST(WriteFailureTest, TheConversionStopsAtTheFirstFailedWrite) {
   EXPECT_EQ(f.names(), "a.cod b.cod grande-cnv.txt grande.bra tabelle.txt tramutex.t12");
 }
 
-// Every rename that puts a file in place is followed by a sync of the folder
-// that holds it, before the program goes on to anything else on the disk.
+// Every file put in place by a rename was synced to the disk before it (its
+// temporary's descriptor), and every rename is followed by a sync of the
+// folder that holds it, before the program goes on to anything else on the
+// disk.
 TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   SKIP_ON_WINDOWS();
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  if (!e2e::strace_works()) GTEST_SKIP() << "strace cannot trace here";
   folder f;
   f.put("a.cod", a_cod);
   f.put("b.cod", b_cod);
@@ -266,8 +220,8 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
   e2e::outcome o =
       run_in(f, "sub\\lettera.bra\n1\n2\n\n",
-             traced({"-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close", "-e",
-                     "signal=none", "-o", log}));
+             e2e::traced({"-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync,close",
+                          "-e", "signal=none", "-o", log}));
   std::ifstream in(log);
   std::stringstream s;
   s << in.rdbuf();
@@ -276,33 +230,8 @@ TEST(DurabilityTest, EveryRenameIsFollowedByASyncOfItsFolder) {
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_EQ(f.get("sub/lettera-cnv.txt"), in_b);
 
-  // Walk the log: after a rename into folder d, an open of d as a folder and
-  // an fsync of that descriptor must come before the next rename or exit.
-  static const std::regex rename_re(R"re(rename(?:at2?)?\(.*"([^"]*)"[^"]*\)\s+=\s+0)re");
-  static const std::regex open_dir_re(
-      R"re(open(?:at)?\(.*"([^"]*)",.*O_DIRECTORY.*\)\s+=\s+(\d+))re");
-  static const std::regex fsync_re(R"re(fsync\((\d+)\)\s+=\s+0)re");
-  std::istringstream lines(s.str());
-  std::vector<std::string> renamed;  // the folders still owed a sync
-  std::map<std::string, std::string> dir_fd;
   int renames = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, rename_re)) {
-      EXPECT_TRUE(renamed.empty())
-          << "a rename before the folder of the last one was synced: " << line;
-      std::string target = m[1];
-      std::size_t slash = target.rfind('/');
-      renamed.push_back(slash == std::string::npos ? "." : target.substr(0, slash));
-      ++renames;
-    } else if (std::regex_search(line, m, open_dir_re)) {
-      dir_fd[m[2]] = m[1];
-    } else if (std::regex_search(line, m, fsync_re)) {
-      auto it = dir_fd.find(m[1]);
-      if (it != dir_fd.end() && !renamed.empty() && it->second == renamed.back()) renamed.clear();
-    }
-  }
-  EXPECT_TRUE(renamed.empty()) << "the last rename was not made durable";
+  EXPECT_EQ(e2e::durability_faults(s.str(), renames), "");
   // The folder file, the listing, the pair file and the output.
   EXPECT_GE(renames, 3) << s.str();
 }
@@ -440,24 +369,7 @@ TEST(ConsoleWriteTest, LostOutputEndsTheRunWithStatusOne) {
 // Starts the program in folder f with stdin from in_fd and stdout to out_fd,
 // standard error into err_path, in a process group of its own.
 pid_t start(const folder& f, int in_fd, int out_fd, const std::string& err_path) {
-  std::vector<std::string> argv = e2e::program_command({});
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  std::string dir = f.path().string();
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    // As an interactive shell starts a program, whatever this runner ignores.
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0)
-      _exit(126);
-    execvp(cargv[0], cargv.data());
-    _exit(127);
-  }
-  return pid;
+  return e2e::start(f.path().string(), e2e::program_command({}), in_fd, out_fd, err_path);
 }
 
 // A pipe whose reader is gone: the write fails (the signal of a broken pipe

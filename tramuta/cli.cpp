@@ -129,13 +129,21 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
   return "uso errato: " + what;
 }
 
+// The licence, under the version line.
+constexpr const char* licence =
+    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+    "garanzia, nei limiti permessi dalla legge.";
+
 int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
                   std::ostream& err, bool progress, std::string& cmd) {
   CLI::App app{"tramuta: converte, verifica e mostra file Braille e tabelle dei codici", "tramuta"};
   italian(app);
   common(app);
-  app.set_version_flag("-V,--version,--versione", std::string("tramuta ") + version,
-                       "mostra la versione ed esce");
+  app.set_version_flag("-V,--version,--versione",
+                       std::string("tramuta ") + version + "\n" + licence,
+                       "mostra la versione e la licenza ed esce");
   app.require_subcommand(1);
   app.footer(main_help);
 

@@ -1,30 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// End-to-end rows for tramuta importa and esporta: the built program in a
-// fresh folder, its messages, exit status and the files it writes.
+// End-to-end rows of tramuta importa: the built program in a fresh folder,
+// its messages, exit status and the table it writes.
 #include <string>
 #include <vector>
 
 #include "tests/e2e.h"
+#include "tests/tramuta_rows.h"
 
 namespace {
 
 using e2e::absent;
 using e2e::exact;
 
-const std::string ttb =
-    "# BRLTTY Text Table - Prova\n"
-    "char a 1\nchar b (12)\nalias \\xe0 a\nchar \\u2018 6\nchar \\s 0\nchar \\x7f 78\n";
-
-const std::string cod = "1 'Prova'\r\n97 1\r\n98 12\r\n127 78\r\n224 1\r\n";
-
-const std::string dis =
-    "# liblouis: Prova\n#\n# Display table made by tramuta esporta from p.cod\n\n"
-    "display \\s 0\ndisplay \\x0061 1\ndisplay \\x0062 12\ndisplay \\x007F 78\n"
-    "display \\x00E0 1\n";
-
-const std::string ttb_out =
-    "# BRLTTY Text Table - Prova\n#\n# Made by tramuta esporta from p.cod\n\n"
-    "char \\s 0\nchar \\u0061 1\nchar \\u0062 12\nchar \\u007F 78\nglyph \\u00E0 1\n";
+using namespace tramuta_rows;
 
 const std::vector<e2e::row> importa_rows = {
     {
@@ -95,51 +83,6 @@ const std::vector<e2e::row> importa_rows = {
         .files_after = {absent("p.cod")},
         .status = 2,
         .args = {"importa", "--codifica", "cp99999", "p.ttb"},
-    },
-    {
-        .name = "esporta_dis",
-        .files = {{"p.cod", cod}},
-        .err = "tramuta esporta: p.cod -> p.dis: 4 byte\n",
-        .files_after = {exact("p.dis", dis)},
-        .args = {"esporta", "--formato", "dis", "p.cod"},
-    },
-    {
-        .name = "esporta_ttb_to_standard_output",
-        .files = {{"p.cod", cod}},
-        .out = ttb_out,
-        .files_after = {absent("p.ttb")},
-        .args = {"esporta", "--formato", "ttb", "-o", "-", "p.cod"},
-    },
-    {
-        .name = "esporta_leaves_out_bytes_it_cannot_write",
-        .files = {{"q.cod", "1 q\r\n65 1\r\n66 41\r\n129 2\r\n"}},
-        .err = "tramuta esporta: q.cod: avviso: byte 66 (punti 41) lasciato fuori: i punti non "
-               "sono cifre da 1 a 8 in ordine crescente\n"
-               "tramuta esporta: q.cod: avviso: byte 129 (punti 2) lasciato fuori: la codifica "
-               "cp1252 non ha un carattere per questo byte\n"
-               "tramuta esporta: q.cod -> q.ttb: 1 byte\n",
-        .files_after = {exact("q.ttb",
-                              "# BRLTTY Text Table - q\n#\n# Made by tramuta esporta from q.cod\n\n"
-                              "char \\s 0\nchar \\u0041 1\n")},
-        .posix_only = true,
-        .args = {"esporta", "--formato", "ttb", "--codifica", "cp1252", "q.cod"},
-    },
-    {
-        .name = "esporta_irregular_table",
-        .files = {{"r.cod", "1 r\n65\n"}},
-        .err = "r.cod:2: errore: formato irregolare: la tabella non si esporta\n",
-        .files_after = {absent("r.dis")},
-        .status = 1,
-        .args = {"esporta", "--formato", "dis", "r.cod"},
-    },
-    {
-        .name = "esporta_unknown_format",
-        .files = {{"p.cod", cod}},
-        .err = "tramuta esporta: formato sconosciuto: pdf (dis o ttb)\n",
-        .files_after = {exact("p.cod", cod)},
-        .no_other_files = true,
-        .status = 2,
-        .args = {"esporta", "--formato", "pdf", "p.cod"},
     },
 };
 

@@ -30,89 +30,17 @@ constexpr int time_limit_s = 30;
 const std::string a_cod = "1 a\n65 1\n66 12\n";
 const std::string b_cod = "2 b\n33 1\n34 12\n";
 
-// A fresh folder with a temporary folder of its own inside, made and
-// removed by the test.
-class folder {
- public:
-  folder() {
-    std::string tmpl = (fs::temp_directory_path() / "tramuta-hazard-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
-    fs::create_directory(path_ / "tmp");
-  }
-  ~folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  folder(const folder&) = delete;
-  folder& operator=(const folder&) = delete;
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // A file of that size, all bytes 0, that takes no disk.
-  void sparse(const std::string& name, long long size) const {
-    std::ofstream(path_ / name);
-    fs::resize_file(path_ / name, static_cast<std::uintmax_t>(size));
-  }
-  // The names in a folder (relative to this one), sorted, joined with blanks.
-  std::string names(const std::string& sub = ".") const {
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(path_ / sub))
-      v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    std::string out;
-    for (const std::string& n : v) out += (out.empty() ? "" : " ") + n;
-    return out;
-  }
-  // The size of the largest file under sub, at any depth, whose name holds
-  // part; -1 when none.
-  long long largest(const std::string& sub, const std::string& part = "") const {
-    long long most = -1;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_ / sub, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      std::error_code ec2;
-      if (it->is_regular_file(ec2) &&
-          it->path().filename().string().find(part) != std::string::npos)
-        most = std::max(most, static_cast<long long>(it->file_size(ec2)));
-    }
-    return most;
-  }
-
- private:
-  fs::path path_;
+// A fresh folder with a temporary folder "tmp" of its own inside.
+struct folder : e2e::folder {
+  folder() { fs::create_directory(path() / "tmp"); }
 };
 
 // Starts tramuta with args in folder f, its temporary folder f/tmp, stdout
 // to out_fd and standard error into f's file "err", in a process group of
 // its own.
 pid_t start(const folder& f, const std::vector<std::string>& args, int out_fd) {
-  std::vector<std::string> argv = e2e::program_command(args);
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  std::string dir = f.at(""), tmp = f.at("tmp"), err_path = f.at("err");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    // As an interactive shell starts a program, whatever this runner ignores.
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-    setenv("TMPDIR", tmp.c_str(), 1);
-    int in = open("/dev/null", O_RDONLY);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0)
-      _exit(126);
-    execvp(cargv[0], cargv.data());
-    _exit(127);
-  }
-  return pid;
+  return e2e::start(f.path().string(), e2e::program_command(args), -1, out_fd, f.at("err"),
+                    {"TMPDIR=" + f.at("tmp")});
 }
 
 // Waits until a temporary file (".tmp" in its name) under sub of f holds a
@@ -279,6 +207,130 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
     EXPECT_EQ(WEXITSTATUS(ws), r.status);
     EXPECT_EQ(f.get("err"), r.err);
   }
+}
+
+// Standard input is read into a temporary copy: once the run ends, the
+// temporary folder holds nothing of it.
+TEST(TramutaTemporaryTest, StandardInputLeavesNoCopyBehind) {
+  SKIP_ON_WINDOWS();
+  const std::vector<std::vector<std::string>> runs = {
+      {"verifica", "-"},
+      {"analizza", "-d", "a.cod", "-a", "b.cod", "-"},
+      {"indovina", "-"},
+      {"mostra", "-t", "a.cod", "-"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0]);
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.put("input", args[0] == "verifica" ? a_cod : "ABBA\n");
+    int in = open(f.at("input").c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    pid_t pid = e2e::start(f.path().string(), e2e::program_command(args), in, out, f.at("err"),
+                           {"TMPDIR=" + f.at("tmp")});
+    close(in);
+    close(out);
+    int ws = e2e::wait_limited(pid, time_limit_s);
+    ASSERT_NE(ws, -1) << "still running";
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+    EXPECT_NE(WEXITSTATUS(ws), 2) << f.get("err");
+    EXPECT_EQ(f.names("tmp"), "");
+  }
+}
+
+// Started with SIGHUP ignored, as nohup starts a program: a SIGHUP in the
+// middle of a conversion does not end it.
+TEST(TramutaInterruptTest, ASignalIgnoredFromTheStartStaysIgnored) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  constexpr long long size = 256ll << 20;
+  f.sparse("grande.bra", size);
+  std::vector<std::string> cmd = {"bash", "-c", "trap '' HUP; exec \"$@\"", "bash"};
+  for (const std::string& w :
+       e2e::program_command({"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  ASSERT_TRUE(wait_for_a_growing_file(f, ".")) << "no temporary grew";
+  kill(-pid, SIGHUP);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 0) << f.get("err");
+  EXPECT_EQ(f.largest(".", "grande-cnv.txt"), size);
+  EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp");
+}
+
+// Beyond the file-size limit, with its signal left at the default: the write
+// fails and is told, and no temporary is left; the signal does not end the
+// run.
+TEST(TramutaOutputTest, AFileSizeLimitIsAFailedWrite) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("grande-cnv.txt", "former");
+  f.sparse("grande.bra", 64ll << 20);
+  std::vector<std::string> cmd = {"bash", "-c", "trap - XFSZ; ulimit -f 2048; exec \"$@\"", "bash"};
+  for (const std::string& w :
+       e2e::program_command({"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 1);
+  EXPECT_NE(f.get("err").find("tramuta converti: grande.bra: impossibile scrivere il file "
+                              "grande-cnv.txt"),
+            std::string::npos)
+      << f.get("err");
+  EXPECT_EQ(f.get("grande-cnv.txt"), "former");
+  EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp");
+  EXPECT_EQ(f.names("tmp"), "");
+}
+
+// Every converted file is synced to the disk before the rename that puts it
+// in place, and its folder after (one worker, so that the trace reads in
+// order).
+TEST(TramutaDurabilityTest, EveryOutputIsSyncedBeforeAndAfterItsRename) {
+  SKIP_ON_WINDOWS();
+  if (!e2e::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  f.put("x.bra", "AB");
+  f.put("y.bra", std::string(100000, 'B'));
+  fs::create_directory(f.path() / "out");
+  std::string log = f.path().parent_path() / (f.path().filename().string() + ".strace");
+  std::vector<std::string> cmd =
+      e2e::traced({"-f", "-qq", "-e", "trace=openat,open,rename,renameat,renameat2,fsync", "-e",
+                   "signal=none", "-o", log});
+  for (const std::string& w : e2e::program_command({"converti", "--lavori", "1", "-d", "a.cod",
+                                                    "-a", "b.cod", "-c", "out", "x.bra", "y.bra"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  std::string trace = [&] {
+    std::ifstream in(log);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  }();
+  fs::remove(log);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << f.get("err");
+  EXPECT_EQ(f.get("out/x-cnv.txt"), "!\"");
+  int renames = 0;
+  EXPECT_EQ(e2e::durability_faults(trace, renames), "");
+  EXPECT_EQ(renames, 2) << trace;
 }
 
 }  // namespace
