@@ -28,11 +28,12 @@ const std::vector<e2e::row> indovina_rows = {
                "tedesco.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte, "
                "stesse celle di italiano.cod per il 100,0 % dei byte\n"
                "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n"
-               "brf.cod: pagine: 1 (divise dai salti pagina)\n"
-               "brf.cod: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
-               "brf.cod: celle per riga: al più 39; righe più lunghe di 40: 0\n"
-               "brf.cod: righe vuote: 2\n"
-               "brf.cod: prima riga più lunga di 40: nessuna\n",
+               "Sulla carta, il file letto in brf.cod:\n"
+               "  pagine: 1 (divise dai salti pagina)\n"
+               "  righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
+               "  celle per riga: al più 39; righe più lunghe di 40: 0\n"
+               "  righe vuote: 2\n"
+               "  prima riga più lunga di 40: nessuna\n",
 
         .args = {"indovina", "dante.brf"},
     },
@@ -53,12 +54,14 @@ const std::vector<e2e::row> indovina_rows = {
                "t/italiano.cod: punteggio 0, byte con una cella 86,5 %, persi convertendo 31 "
                "byte\n" +
                e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
+               e2e::any_line +
                "==> dante.brf <==\n"
                "t/brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
                "t/italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 "
                "byte\n"
                "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n" +
-               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
+               e2e::any_line,
         .err = "tramuta indovina: bin.bra: avviso: nessuna tabella dà celle che sembrino testo "
                "Braille\n",
         .status = 1,
@@ -68,11 +71,12 @@ const std::vector<e2e::row> indovina_rows = {
         .name = "indovina_empty_file",
         .files = {{"brf.cod", e2e::source_file("examples/brf.cod")}, {"vuoto.bra", ""}},
         .out = "brf.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "brf.cod: pagine: 0 (divise dai salti pagina)\n"
-               "brf.cod: righe: 0, al più 0 in una pagina; pagine con più di 25 righe: 0\n"
-               "brf.cod: celle per riga: al più 0; righe più lunghe di 40: 0\n"
-               "brf.cod: righe vuote: 0\n"
-               "brf.cod: prima riga più lunga di 40: nessuna\n",
+               "Sulla carta, il file letto in brf.cod:\n"
+               "  pagine: 0 (divise dai salti pagina)\n"
+               "  righe: 0, al più 0 in una pagina; pagine con più di 25 righe: 0\n"
+               "  celle per riga: al più 0; righe più lunghe di 40: 0\n"
+               "  righe vuote: 0\n"
+               "  prima riga più lunga di 40: nessuna\n",
         .err = "tramuta indovina: vuoto.bra: avviso: il file è vuoto: nessuna tabella si "
                "riconosce\n",
         .status = 1,
@@ -82,11 +86,12 @@ const std::vector<e2e::row> indovina_rows = {
         .name = "indovina_severo_line_over_the_width",
         .files = {{"a.cod", table_a}, {"x.bra", "ABD\nABDDAB\n"}},
         .out = e2e::any_line + e2e::any_line +
-               "a.cod: pagine: 1 (divise dai salti pagina)\n"
-               "a.cod: righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
-               "a.cod: celle per riga: al più 6; righe più lunghe di 4: 1\n"
-               "a.cod: righe vuote: 0\n"
-               "a.cod: prima riga più lunga di 4: pagina 1, riga 2, oltre il margine dal byte 9\n",
+               "Sulla carta, il file letto in a.cod:\n"
+               "  pagine: 1 (divise dai salti pagina)\n"
+               "  righe: 2, al più 2 in una pagina; pagine con più di 25 righe: 0\n"
+               "  celle per riga: al più 6; righe più lunghe di 4: 1\n"
+               "  righe vuote: 0\n"
+               "  prima riga più lunga di 4: pagina 1, riga 2, oltre il margine dal byte 9\n",
         .err = "tramuta indovina: x.bra: avviso: il file non sta sulla carta: 1 righe più lunghe "
                "di 4, 0 pagine con più di 25 righe\n",
         .status = 1,
@@ -105,9 +110,13 @@ const std::vector<e2e::row> indovina_rows = {
         .name = "indovina_empty_folder_leaves_unicode",
         .files = {{"x.bra", "AB"}, {"vuota/", ""}},
         .out = "unicode: punteggio 0, byte con una cella 0,0 %, persi convertendo 2 byte\n" +
-               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line,
-        .err = "tramuta indovina: x.bra: avviso: nessuna tabella dà celle che sembrino testo "
-               "Braille\n",
+               e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
+               e2e::any_line,
+        .err =
+            "tramuta indovina: avviso: nessuna tabella dei codici (file .cod) trovata in: vuota; "
+            "si confronta solo unicode\n"
+            "tramuta indovina: x.bra: avviso: nessuna tabella dà celle che sembrino testo "
+            "Braille\n",
         .status = 1,
         .args = {"indovina", "--tabelle", "vuota", "x.bra"},
     },
@@ -137,9 +146,10 @@ const std::vector<e2e::row> indovina_rows = {
                      return t;
                    }()}},
         .out = e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line + e2e::any_line +
-               e2e::any_line + e2e::any_line,
-        .err = "tramuta indovina: f.bra: avviso: a.cod e b.cod non si distinguono, e danno celle "
-               "diverse a 9,7 % dei byte\n",
+               e2e::any_line + e2e::any_line + e2e::any_line,
+        .err = "tramuta indovina: f.bra: avviso: a.cod e b.cod non si distinguono da ciò che il "
+               "file contiene: leggono diversamente alcuni byte, ma ogni lettura sembra testo "
+               "Braille\n",
         .status = 1,
         .args = {"indovina", "f.bra", "a.cod", "b.cod"},
     },
@@ -149,11 +159,12 @@ const std::vector<e2e::row> indovina_rows = {
                   {"u.txt", e2e::source_file("tests/data/dante-brf-unicode.txt")}},
         .out = "unicode: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
                "brf.cod: punteggio 0, byte con una cella 8,9 %, persi convertendo 798 byte\n"
-               "unicode: pagine: 1 (divise dai salti pagina)\n"
-               "unicode: righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
-               "unicode: celle per riga: al più 39; righe più lunghe di 40: 0\n"
-               "unicode: righe vuote: 2\n"
-               "unicode: prima riga più lunga di 40: nessuna\n",
+               "Sulla carta, il file letto in unicode:\n"
+               "  pagine: 1 (divise dai salti pagina)\n"
+               "  righe: 11, al più 11 in una pagina; pagine con più di 25 righe: 0\n"
+               "  celle per riga: al più 39; righe più lunghe di 40: 0\n"
+               "  righe vuote: 2\n"
+               "  prima riga più lunga di 40: nessuna\n",
         .args = {"indovina", "u.txt"},
     },
     {
@@ -161,11 +172,12 @@ const std::vector<e2e::row> indovina_rows = {
         .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")}},
         .input = "ABC\n",
         .out = "t/brf.cod: punteggio 77, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "t/brf.cod: pagine: 1 (divise dai salti pagina)\n"
-               "t/brf.cod: righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
-               "t/brf.cod: celle per riga: al più 3; righe più lunghe di 40: 0\n"
-               "t/brf.cod: righe vuote: 0\n"
-               "t/brf.cod: prima riga più lunga di 40: nessuna\n",
+               "Sulla carta, il file letto in t/brf.cod:\n"
+               "  pagine: 1 (divise dai salti pagina)\n"
+               "  righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"
+               "  celle per riga: al più 3; righe più lunghe di 40: 0\n"
+               "  righe vuote: 0\n"
+               "  prima riga più lunga di 40: nessuna\n",
         .args = {"indovina", "-", "t/brf.cod"},
     },
 };

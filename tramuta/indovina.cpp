@@ -81,10 +81,15 @@ const char* const indovina_help =
     "  tramuta indovina dante.brf\n"
     "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
     "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
+    "  tramuta indovina --solo-migliore lettera.bra\n"
     "\n"
-    "Stato di uscita: 0 una tabella è chiaramente la prima per ogni file; 1 le migliori non si\n"
-    "distinguono, nessuna tabella è adatta, il file è vuoto o (con --severo) non sta sulla\n"
-    "carta; 2 uso errato, un file che non si può leggere o nessuna tabella.\n";
+    "Le righe sulla carta descrivono il file letto nella prima tabella.\n"
+    "\n"
+    "Stato di uscita: 0 i byte del file distinguono la prima tabella da ogni\n"
+    "altra che li legge diversamente; 1 le migliori non si distinguono, il file\n"
+    "sembra contenere due tabelle, nessuna tabella è adatta, il file è vuoto o\n"
+    "(con --severo) non sta sulla carta; 2 uso errato, un file che non si può\n"
+    "leggere o nessuna tabella.\n";
 
 runner setup_indovina(CLI::App& app) {
   auto o = std::make_shared<indovina_opts>();
@@ -94,6 +99,7 @@ runner setup_indovina(CLI::App& app) {
       ->allow_extra_args(false);
   add_paper_options(app, o->carta);
   app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
+  app.add_flag("--solo-migliore", o->solo_migliore, "solo il nome della prima tabella");
   app.add_option("FILE", o->files,
                  "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
                  "(TABELLA.cod, unicode)")
@@ -154,6 +160,14 @@ int indovina(const indovina_opts& o, messages& m) {
     m.error("", "nessuna tabella dei codici da confrontare");
     return 2;
   }
+  // Folders where no table was found: only Unicode braille is left.
+  if (!folders.empty() && tables.size() == 1 && tables[0].unicode) {
+    std::string where;
+    for (const std::string& d : folders)
+      where += (where.empty() ? "" : ", ") + (d == "." ? std::string("cartella corrente") : d);
+    m.warning("", "nessuna tabella dei codici (file .cod) trovata in: " + where +
+                      "; si confronta solo unicode");
+  }
 
   const bool with_unicode =
       std::any_of(tables.begin(), tables.end(), [](const candidate& c) { return c.unicode; });
@@ -174,25 +188,47 @@ int indovina(const indovina_opts& o, messages& m) {
       continue;
     }
     std::ostream& out = m.out();
-    if (files.size() > 1) out << "==> " << file << " <==\n";
     ranking r = rank_tables(counts, tables);
-    write_ranking(r, tables, out);
     const std::string& top = tables[r.rows[0].table].name;
     layout lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
-    write_layout(lay, o.carta, top + ": ", out);
+    if (o.solo_migliore) {
+      out << top << "\n";
+    } else {
+      if (files.size() > 1) out << "==> " << file << " <==\n";
+      write_ranking(r, tables, out);
+      out << "Sulla carta, il file letto in " << top << ":\n";
+      write_layout(lay, o.carta, "  ", out);
+    }
 
+    auto name_of = [&](int row) -> const std::string& {
+      return tables[r.rows[static_cast<std::size_t>(row)].table].name;
+    };
     int here = 0;
     if (counts.n == 0) {
       m.warning(file, "il file è vuoto: nessuna tabella si riconosce");
       here = 1;
+    } else if (r.first_part >= 0) {
+      m.warning(file, "il file sembra contenere due tabelle: " + name_of(r.first_part) + ", poi " +
+                          name_of(r.second_part) + " dalla pagina " +
+                          std::to_string(r.change_page) + ", riga " +
+                          std::to_string(r.change_line) + " circa");
+      here = 1;
     } else if (!r.fits) {
       m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
       here = 1;
-    } else if (!r.clear) {
-      const candidate& other = tables[r.rows[static_cast<std::size_t>(r.rival)].table];
-      m.warning(file, top + " e " + other.name + " non si distinguono, e danno celle diverse a " +
-                          percent(1.0 - agreement(counts, tables[r.rows[0].table], other)) +
-                          " dei byte");
+    } else if (r.rows[0].lost > 0) {
+      m.warning(file, top + " non dà una cella a " + bytes_text(r.rows[0].lost) +
+                          " del file: non è sicuro che sia la sua tabella");
+      here = 1;
+    } else if (!r.alike.empty()) {
+      std::string names = top;
+      constexpr std::size_t shown = 6;
+      for (std::size_t i = 0; i < r.alike.size() && i < shown; ++i)
+        names += (i + 1 == r.alike.size() ? " e " : ", ") + name_of(r.alike[i]);
+      if (r.alike.size() > shown) names += " e altre " + std::to_string(r.alike.size() - shown);
+      m.warning(file, names +
+                          " non si distinguono da ciò che il file contiene: leggono "
+                          "diversamente alcuni byte, ma ogni lettura sembra testo Braille");
       here = 1;
     }
     if (o.severo && !lay.fits()) {

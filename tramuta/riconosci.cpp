@@ -83,7 +83,7 @@ dense_model densify(const modello::model& m) {
 const std::vector<dense_model>& models() {
   static const std::vector<dense_model> all = [] {
     std::vector<dense_model> v;
-    for (const modello::model& m : modello::models) v.push_back(densify(m));
+    for (const modello::model& m : modello::models()) v.push_back(densify(m));
     return v;
   }();
   return all;
@@ -122,7 +122,6 @@ int score_of(double bits) {
 // The least score of a table that fits a file, and the least lead, in bits,
 // of the best table over the first one that decodes the file to other cells.
 constexpr int least_score = 40;
-constexpr double least_margin = 30.0;
 
 // A symbol of a Unicode braille source as a symbol of the scoring.
 int text_symbol(int s) {
@@ -146,11 +145,16 @@ guess score_text(const text_counts& text, std::size_t t, const std::vector<dense
     return g;
   }
   double best = -HUGE_VAL;
-  for (const dense_model& m : ms) {
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    const dense_model& m = ms[i];
     double fit = m.single[static_cast<std::size_t>(text.first)];
     for (std::size_t k = 0; k < text.pairs.size(); ++k)
       if (text.pairs[k] != 0) fit += static_cast<double>(text.pairs[k]) * m.pair[k];
-    best = std::max(best, fit);
+    g.fits.push_back(fit);
+    if (fit > best) {
+      best = fit;
+      g.model = static_cast<int>(i);
+    }
   }
   g.fit = best;
   g.bits = -best / static_cast<double>(text.n);
@@ -174,6 +178,50 @@ void text_counts::add(int s) {
   prev_ = s;
 }
 
+void file_counts::close_stretch() {
+  stretch st;
+  st.start = start_;
+  st.page = start_page_;
+  st.line = start_line_;
+  std::sort(touched_.begin(), touched_.end());
+  for (std::uint32_t k : touched_) {
+    st.keys.push_back(k);
+    st.counts.push_back(here_[k]);
+    here_[k] = 0;
+  }
+  touched_.clear();
+  stretches.push_back(std::move(st));
+  start_ = n;
+  start_page_ = page_;
+  start_line_ = line_;
+  if (stretches.size() < max_stretches) return;
+  // Full: every two neighbours become one, twice as long.
+  std::vector<stretch> merged;
+  for (std::size_t i = 0; i + 1 < stretches.size(); i += 2) {
+    stretch m;
+    const stretch &a = stretches[i], &b = stretches[i + 1];
+    m.start = a.start;
+    m.page = a.page;
+    m.line = a.line;
+    std::size_t x = 0, y = 0;
+    while (x < a.keys.size() || y < b.keys.size()) {
+      if (y == b.keys.size() || (x < a.keys.size() && a.keys[x] < b.keys[y])) {
+        m.keys.push_back(a.keys[x]);
+        m.counts.push_back(a.counts[x++]);
+      } else if (x == a.keys.size() || b.keys[y] < a.keys[x]) {
+        m.keys.push_back(b.keys[y]);
+        m.counts.push_back(b.counts[y++]);
+      } else {
+        m.keys.push_back(a.keys[x]);
+        m.counts.push_back(a.counts[x++] + b.counts[y++]);
+      }
+    }
+    merged.push_back(std::move(m));
+  }
+  stretches = std::move(merged);
+  length_ *= 2;
+}
+
 bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
                  std::string& reason, bool unicode, layout_tracker* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
@@ -186,6 +234,7 @@ bool read_counts(const std::string& name, file_counts& counts, layout_tracker* p
     if (pages != nullptr) pages->add(static_cast<unsigned char>(b));
   }
   (void)close_unit(source_unit);
+  counts.finish();
   if (unicode) {
     counts.text.read = true;
     auto take = [&](int s, long long where) {
@@ -220,6 +269,179 @@ double agreement(const file_counts& c, const candidate& a, const candidate& b) {
   return static_cast<double>(layout) / static_cast<double>(c.n);
 }
 
+namespace {
+
+// The symbols of the bytes under a candidate; for Unicode braille, whose
+// cells are characters, the layout bytes and no cell for any other byte.
+std::array<int, 256> symbols_of(const candidate& t) {
+  std::array<int, 256> sym{};
+  codes none = {};
+  for (int b = 0; b < 256; ++b) sym[b] = symbol_of(t.unicode ? none : t.kod, b);
+  return sym;
+}
+
+// What each byte costs for sharing its cell with a byte the file uses more
+// (shared_cell_bits), 0 for the byte each cell is written with most.
+std::array<double, 256> shared_costs(const file_counts& c, const std::array<int, 256>& sym) {
+  std::array<double, 256> cost{};
+  std::vector<int> most(scoring_symbols, -1);
+  for (int b = 33; b < 256; ++b) {
+    if (sym[b] == sym_nocell || c.bytes[b] == 0) continue;
+    int& m = most[sym[b]];
+    if (m < 0 || c.bytes[b] > c.bytes[m]) m = b;
+  }
+  for (int b = 33; b < 256; ++b)
+    if (sym[b] != sym_nocell && c.bytes[b] != 0 && most[sym[b]] != b) cost[b] = shared_cell_bits;
+  return cost;
+}
+
+// Bytes of the file that the two candidates read as different cells.
+long long differing(const file_counts& c, const candidate& a, const candidate& b) {
+  return static_cast<long long>(std::lround((1.0 - agreement(c, a, b)) * static_cast<double>(c.n)));
+}
+
+// What the best reading must show, on the bytes where another table reads
+// other cells, to be told apart from it: at least least_differing such
+// bytes, and under every model that reads either reading nearly as well as
+// the best reading is read (within plausible_bits a byte), a lead of
+// least_lead bits and least_lead_per_byte a differing byte. A model of
+// another language or code that reads the other table's cells as well is a
+// reason to doubt: the cells where they differ are then read as text either
+// way, as any computer braille table reads plain text as its own.
+constexpr long long least_differing = 4;
+constexpr double least_lead = 40.0;
+constexpr double least_lead_per_byte = 1.0;
+constexpr double plausible_bits = 0.3;
+
+// True when the file holds only ASCII bytes (and layout), and the two
+// tables give the small letters of ASCII the same cells: then each reads
+// the file as its own computer braille of a plain text, and where they
+// differ (capitals with or without dot 7, digits, punctuation) nothing in
+// the file says which it is.
+// How much worse, in bits a byte, the other reading of such a file may fit
+// and still be read as text.
+constexpr double plain_text_bits = 0.6;
+
+bool plain_text_alike(const file_counts& c, const candidate& a, const candidate& b) {
+  if (a.unicode || b.unicode) return false;
+  for (int x = 128; x < 256; ++x)
+    if (c.bytes[x] != 0) return false;
+  for (int x = 'a'; x <= 'z'; ++x)
+    if (a.kod[x] != b.kod[x]) return false;
+  return true;
+}
+
+bool told_apart(const file_counts& c, const guess& best, const guess& other, long long diff) {
+  if (diff < least_differing) return false;
+  double floor = best.fit - plausible_bits * static_cast<double>(c.n);
+  double need = std::max(least_lead, least_lead_per_byte * static_cast<double>(diff));
+  for (std::size_t m = 0; m < best.fits.size(); ++m) {
+    if (std::max(best.fits[m], other.fits[m]) < floor) continue;
+    if (best.fits[m] - other.fits[m] < need) return false;
+  }
+  return true;
+}
+
+// Two tables in one file. For the first tables of the ranking, each
+// stretch is scored in each table under the model that suits the table;
+// the file holds two tables when for some tables x and y and some stretch k,
+// x reads the stretches before k better than y by a clear lead, and y reads
+// those from k on better than x by a clear lead.
+constexpr std::size_t mixture_tables = 10;
+constexpr double least_part_lead = 80.0;
+constexpr double least_part_lead_per_byte = 3.0;  // a byte read otherwise in that part
+constexpr long long least_part_differing = 4;
+
+void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
+                  const std::vector<dense_model>& ms, ranking& r) {
+  const std::size_t s = c.stretches.size();
+  if (s < 2) return;
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i)
+    if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0) rows.push_back(i);
+  if (rows.size() < 2) return;
+  // head[t][k]: the best fit, under one model, of stretches 0 to k-1 read
+  // in table rows[t]; tail[t][k] the same of stretches k to the last.
+  std::vector<std::vector<double>> head(rows.size(), std::vector<double>(s + 1, -HUGE_VAL)),
+      tail = head;
+  std::vector<double> pre(s + 1);
+  for (std::size_t t = 0; t < rows.size(); ++t) {
+    const guess& g = r.rows[rows[t]];
+    std::array<int, 256> sym = symbols_of(tables[g.table]);
+    std::array<double, 256> cost = shared_costs(c, sym);
+    for (const dense_model& m : ms) {
+      pre[0] = 0;
+      for (std::size_t k = 0; k < s; ++k) {
+        const stretch& st = c.stretches[k];
+        double fit = 0;
+        for (std::size_t i = 0; i < st.keys.size(); ++i)
+          fit += static_cast<double>(st.counts[i]) *
+                 (m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
+                         sym[st.keys[i] & 0xff]] +
+                  cost[st.keys[i] & 0xff]);
+        pre[k + 1] = pre[k] + fit;
+      }
+      for (std::size_t k = 0; k <= s; ++k) {
+        head[t][k] = std::max(head[t][k], pre[k]);
+        tail[t][k] = std::max(tail[t][k], pre[s] - pre[k]);
+      }
+    }
+  }
+  double best = -HUGE_VAL;
+  std::vector<long long> diff(s + 1);
+  for (std::size_t x = 0; x < rows.size(); ++x) {
+    const candidate& tx = tables[r.rows[rows[x]].table];
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+      const candidate& ty = tables[r.rows[rows[y]].table];
+      if (x == y || agreement(c, tx, ty) >= 1.0) continue;
+      // diff[k]: bytes of stretches 0 to k-1 that the two read otherwise.
+      std::array<int, 256> sx = symbols_of(tx), sy = symbols_of(ty);
+      for (std::size_t k = 0; k < s; ++k) {
+        long long d = 0;
+        const stretch& st = c.stretches[k];
+        for (std::size_t i = 0; i < st.keys.size(); ++i)
+          if (sx[st.keys[i] & 0xff] != sy[st.keys[i] & 0xff]) d += st.counts[i];
+        diff[k + 1] = diff[k] + d;
+      }
+      for (std::size_t k = 1; k < s; ++k) {
+        double left = head[x][k] - head[y][k];
+        double right = tail[y][k] - tail[x][k];
+        long long dl = diff[k], dr = diff[s] - diff[k];
+        double need_left =
+            std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dl));
+        double need_right =
+            std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
+        // Part of the file, from its start or to its end, read better in
+        // another table than in the best: doubt, even where the rest does
+        // not show the second table plainly.
+        // The same evidence is asked of the best on each part as on the
+        // whole file.
+        if (rows[x] == 0) {
+          double doubt_left = std::max(least_lead, least_lead_per_byte * static_cast<double>(dl));
+          double doubt_right = std::max(least_lead, least_lead_per_byte * static_cast<double>(dr));
+          if ((dl >= least_differing && -left >= doubt_left) ||
+              (dr >= least_differing && right >= doubt_right))
+            r.part_doubt = true;
+        }
+        if (dl < least_part_differing || dr < least_part_differing) continue;
+        if (left < need_left || right < need_right) continue;
+        // Of the readings in two parts, the one that fits best.
+        double fit = head[x][k] + tail[y][k];
+        if (fit > best) {
+          best = fit;
+          r.first_part = static_cast<int>(rows[x]);
+          r.second_part = static_cast<int>(rows[y]);
+          r.change_page = c.stretches[k].page;
+          r.change_byte = c.stretches[k].start;
+          r.change_line = c.stretches[k].line;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) {
   ranking r;
   std::vector<pair_count> pairs;
@@ -229,6 +451,9 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
         pairs.push_back({static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), n});
 
   const std::vector<dense_model>& ms = models();
+  std::vector<std::uint64_t> dense(static_cast<std::size_t>(scoring_symbols) * scoring_symbols);
+  std::vector<std::uint32_t> symbol_pairs;
+  std::vector<std::pair<std::uint32_t, double>> scored;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     if (tables[t].unicode) {
       r.rows.push_back(score_text(c.text, t, ms));
@@ -239,13 +464,29 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
     for (int b = 0; b < 256; ++b) sym[b] = symbol_of(kod, b);
     guess g;
     g.table = t;
+    // The pairs of bytes as pairs of symbols: bytes without a cell, and
+    // bytes that share a cell, make fewer pairs to score under each model.
+    symbol_pairs.clear();
+    for (const pair_count& p : pairs) {
+      std::size_t k = static_cast<std::size_t>(sym[p.a]) * scoring_symbols + sym[p.b];
+      if (dense[k] == 0) symbol_pairs.push_back(static_cast<std::uint32_t>(k));
+      dense[k] += p.n;
+    }
+    scored.clear();
+    for (std::uint32_t k : symbol_pairs) {
+      scored.push_back({k, static_cast<double>(dense[k])});
+      dense[k] = 0;
+    }
     double best = -HUGE_VAL;
-    for (const dense_model& m : ms) {
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+      const dense_model& m = ms[i];
       double fit = c.first >= 0 ? m.single[sym[c.first]] : 0.0;
-      for (const pair_count& p : pairs)
-        fit += static_cast<double>(p.n) *
-               m.pair[static_cast<std::size_t>(sym[p.a]) * scoring_symbols + sym[p.b]];
-      best = std::max(best, fit);
+      for (const auto& [k, n] : scored) fit += n * m.pair[k];
+      g.fits.push_back(fit);
+      if (fit > best) {
+        best = fit;
+        g.model = static_cast<int>(i);
+      }
     }
     // Per cell, the byte the file uses most and the count of the others.
     std::vector<long long> most(scoring_symbols, 0), all(scoring_symbols, 0);
@@ -254,8 +495,11 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
       most[sym[b]] = std::max(most[sym[b]], c.bytes[b]);
       all[sym[b]] += c.bytes[b];
     }
+    double shared = 0;
     for (int s = 0; s < scoring_symbols; ++s)
-      best += shared_cell_bits * static_cast<double>(all[s] - most[s]);
+      shared += shared_cell_bits * static_cast<double>(all[s] - most[s]);
+    best += shared;
+    for (double& f : g.fits) f += shared;
     g.fit = c.n == 0 ? 0.0 : best;
     g.bits = c.n == 0 ? noise_bits : -best / static_cast<double>(c.n);
     g.score = c.n == 0 ? 0 : score_of(g.bits);
@@ -278,15 +522,28 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
     }
   }
   if (r.rows.empty() || c.n == 0) return r;
-  r.fits = r.rows[0].score >= least_score;
-  r.clear = r.fits;
+  const guess& top = r.rows[0];
+  const candidate& first = tables[top.table];
+  r.fits = top.score >= least_score;
+  bool evident = r.fits && top.lost == 0;
   for (std::size_t i = 1; i < r.rows.size(); ++i) {
-    if (agreement(c, tables[r.rows[0].table], tables[r.rows[i].table]) >= same_cells) continue;
-    r.rival = static_cast<int>(i);
-    r.margin = r.rows[0].fit - r.rows[i].fit;
-    r.clear = r.fits && r.margin >= least_margin;
-    break;
+    long long diff = differing(c, first, tables[r.rows[i].table]);
+    if (diff == 0) continue;
+    if (r.rival < 0) {
+      r.rival = static_cast<int>(i);
+      r.margin = top.fit - r.rows[i].fit;
+    }
+    // A table that leaves a byte of the file without a cell did not write it.
+    if (r.rows[i].lost > 0) continue;
+    if ((r.rows[i].bits <= top.bits + plain_text_bits &&
+         plain_text_alike(c, first, tables[r.rows[i].table])) ||
+        !told_apart(c, top, r.rows[i], diff))
+      r.alike.push_back(static_cast<int>(i));
   }
+  // Two tables are looked for where the file reads as braille at all: half
+  // of it well read makes a score of some tens.
+  if (top.score >= least_score / 4) find_mixture(c, tables, ms, r);
+  r.clear = evident && r.alike.empty() && r.first_part < 0 && !r.part_doubt;
   return r;
 }
 

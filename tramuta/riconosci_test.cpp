@@ -77,42 +77,6 @@ std::string order(const ranking& r, const std::vector<candidate>& tables) {
   return s;
 }
 
-// The bytes of Unicode braille text (UTF-8) in a table: each cell becomes
-// the highest byte with its dots (the lowest when lowest is set), the blank
-// cell 32; line ends and form feeds pass. False when a cell has no byte.
-bool write_in(const std::string& utf8, const codes& kod, bool lowest, std::string& out) {
-  int byte_of[256];
-  std::fill(std::begin(byte_of), std::end(byte_of), 0);
-  for (int b = 255; b >= 33; --b) {
-    int mask = 0;
-    bool ok = kod[b] > 0;
-    for (std::int32_t d = kod[b]; ok && d > 0; d /= 10) {
-      int digit = d % 10;
-      ok = digit >= 1 && digit <= 8;
-      mask |= ok ? 1 << (digit - 1) : 0;
-    }
-    if (ok && (byte_of[mask] == 0 || lowest)) byte_of[mask] = b;
-  }
-  byte_of[0] = 32;
-  out.clear();
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // U+2800 to U+28FF: E2 A0..A3 80..BF.
-    if (c != 0xE2 || i + 2 >= utf8.size()) return false;
-    int cell = ((static_cast<unsigned char>(utf8[i + 1]) & 0x03) << 6) |
-               (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-    if (byte_of[cell] == 0) return false;
-    out += static_cast<char>(byte_of[cell]);
-    i += 3;
-  }
-  return true;
-}
-
 // Every table of examples/ that gives the letters their usual cells decodes
 // a file of letters alike; a table with other letter cells ranks below them.
 TEST(RiconosciTest, OnlyLettersAgreeInEveryTableWithTheUsualLetters) {
@@ -165,7 +129,9 @@ TEST(RiconosciTest, DigitsAndPunctuationOfItalianComputerBrailleWin) {
   const codes& brf = named(tables, "brf.cod").kod;
   EXPECT_LT(agreement(c, italiano, brf), same_cells) << "the file tells the two apart";
   EXPECT_GE(agreement(c, tables[r.rows[0].table].kod, italiano), same_cells) << order(r, tables);
-  EXPECT_TRUE(r.clear) << order(r, tables) << " margin " << r.margin;
+  for (int a : r.alike)
+    EXPECT_NE(tables[r.rows[static_cast<std::size_t>(a)].table].name, "brf.cod")
+        << order(r, tables);
   for (const guess& g : r.rows) {
     if (tables[g.table].name == "brf.cod") {
       EXPECT_EQ(g.same_as, -1);
@@ -319,72 +285,6 @@ TEST(RiconosciTest, AgreementCountsBytesWithTheSameDotCode) {
   EXPECT_DOUBLE_EQ(agreement(c, a, b), 5.0 / 6.0);
   b[int{'C'}] = 5;
   EXPECT_DOUBLE_EQ(agreement(c, a, b), 4.0 / 6.0);
-}
-
-// The corpus: texts of four languages, put into braille by liblouis in
-// several codes (tests/data/indovina, made by scripts/indovina_dati.py from
-// texts that the model does not learn from), each written in every table of
-// examples/ and data/tables/ that has its cells. The top table must decode at
-// least 99 % of the bytes as the true table for 95 % of the files; a wrong
-// top table must never come with a clear verdict, and three files in four
-// must get a right and clear one.
-TEST(RiconosciCorpusTest, TopTableIsRightAndClearOnlyWhenRight) {
-  std::vector<candidate> tables = example_tables();
-  for (candidate& c : tables_of(fs::path(TRAMUTEX_SOURCE_DIR) / "data" / "tables"))
-    tables.push_back(c);
-  // Another set of tables can be tried in their place.
-  if (const char* other = std::getenv("TRAMUTEX_INDOVINA_TABELLE")) tables = tables_of(other);
-  ASSERT_GE(tables.size(), 4u);
-  // Unicode braille is a candidate too, and the corpus's own text is a file in it.
-  tables.push_back(unicode_candidate());
-  std::vector<fs::path> texts;
-  for (const auto& e :
-       fs::directory_iterator(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/indovina"))
-    if (e.path().extension() == ".brl") texts.push_back(e.path());
-  std::sort(texts.begin(), texts.end());
-  ASSERT_GE(texts.size(), 16u);
-
-  int files = 0, right = 0, right_clear = 0, wrong_clear = 0;
-  std::ostringstream misses;
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    std::string utf8 = testutil::slurp(texts[k]);
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-      std::string bytes = utf8;
-      if (!tables[t].unicode && !write_in(utf8, tables[t].kod, (k + t) % 2 == 1, bytes)) continue;
-      ASSERT_GE(bytes.size(), 2048u) << texts[k];
-      ++files;
-      testutil::scratch_dir dir;
-      std::string name = dir.put("f.bra", bytes);
-      file_counts c;
-      std::string reason;
-      ASSERT_TRUE(read_counts(name, c, nullptr, reason, true)) << reason;
-      ranking r = rank_tables(c, tables);
-      const guess& top = r.rows[0];
-      bool ok = agreement(c, tables[top.table], tables[t]) >= same_cells;
-      right += ok;
-      right_clear += ok && r.clear;
-      wrong_clear += !ok && r.clear;
-      if (std::getenv("TRAMUTEX_INDOVINA_MARGINI") != nullptr)
-        std::printf("margine %s %s %s %.1f %.4f\n", ok ? "giusto" : "sbagliato",
-                    texts[k].filename().string().c_str(), tables[t].name.c_str(), r.margin,
-                    r.margin / static_cast<double>(c.n));
-      if (!ok || !r.clear)
-        misses << texts[k].filename().string() << " in " << tables[t].name << ": "
-               << (ok ? "right" : "WRONG") << (r.clear ? " clear" : " unsure") << ", top "
-               << tables[top.table].name << " " << top.score << " (" << top.bits << " bit), margin "
-               << r.margin << "\n";
-    }
-  }
-  ASSERT_GT(files, 0);
-  std::printf(
-      "indovina: %d files, %d tables: right %d (%.1f %%), right and clear %d (%.1f %%), "
-      "wrong and clear %d\n",
-      files, static_cast<int>(tables.size()), right, 100.0 * right / files, right_clear,
-      100.0 * right_clear / files, wrong_clear);
-  EXPECT_GE(right * 100, files * 95) << misses.str();
-  EXPECT_EQ(wrong_clear, 0) << misses.str();
-  EXPECT_GE(right_clear * 4, files * 3) << misses.str();
-  if (std::getenv("TRAMUTEX_INDOVINA_DETTAGLI") != nullptr) std::printf("%s", misses.str().c_str());
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ struct indovina_opts {
   std::vector<std::string> tabelle;  // folders whose .cod files are candidates
   paper carta;                       // the paper of the layout report
   bool severo = false;               // a layout that does not fit the paper is a finding
+  bool solo_migliore = false;        // print only the first table's name
 };
 
 // Ranks the candidate tables (those named, those of the folders, else those
