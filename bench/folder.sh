@@ -7,6 +7,14 @@
 # number of files gives about 10, one that reads the folder again for every
 # name about 100.
 #
+# Each round converts fresh copies of the two folders, all made before the
+# first round, and nothing is removed until the end: on ext4 without a
+# journal, an inode freed in the last minutes is passed over, one by one,
+# by every file created in its group, under the lock of the folder being
+# written, so outputs removed between rounds would make each later file
+# cost more the more files were removed (a cost of the measurement, not of
+# the batch).
+#
 #   bench/folder.sh [BUILD_DIR]     (default: build)
 #   SMALL=1000 LARGE=10000 KIB=4 RUNS=3 bench/folder.sh
 set -eu
@@ -37,6 +45,12 @@ make_folder() {
 }
 make_folder small "$small"
 make_folder large "$large"
+r=1
+while [ "$r" -le "$runs" ]; do
+  cp -r small "small$r"
+  cp -r large "large$r"
+  r=$((r + 1))
+done
 
 now() { date +%s.%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -50,10 +64,9 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 : > large.times
 r=1
 while [ "$r" -le "$runs" ]; do
-  rm -f small/*-cnv.txt large/*-cnv.txt
-  t0=$(now); batch small; t1=$(now)
+  t0=$(now); batch "small$r"; t1=$(now)
   elapsed "$t0" "$t1" >> small.times
-  t0=$(now); batch large; t1=$(now)
+  t0=$(now); batch "large$r"; t1=$(now)
   elapsed "$t0" "$t1" >> large.times
   r=$((r + 1))
 done

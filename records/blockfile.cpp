@@ -68,10 +68,9 @@ void write_back_early(unit& x) {
   x.written_back = x.pos;
 }
 
-// Writes len bytes of buf from record n on: whole records, and a short last
-// one when len is not a multiple of 512.
-void write_records(int u, std::int32_t n, const unsigned char* buf, std::size_t len) {
-  unit& x = unit_at(u);
+// Writes len bytes of buf from record n on to the file of x: whole records,
+// and a short last one when len is not a multiple of 512.
+void write_records(unit& x, std::int32_t n, const unsigned char* buf, std::size_t len) {
   if (x.k != kind::block || x.f == nullptr || !x.writable) return;
   bool ok = seek_to(x, static_cast<long long>(n - 1) * record_length);
   if (ok) {
@@ -128,13 +127,13 @@ void block_state::write_slow(int u, std::int32_t code) {
   std::int32_t p = wr_.np[u] + 1;
   if (p > record_length) {
     n = n + 1;
-    write_records(u, n, wr_.cht[u], record_length);
+    write_records(unit_at(u), n, wr_.cht[u], record_length);
     p = 1;
   }
   wr_.np[u] = p;
   wr_.nr[u] = n;
   if (code == end_marker || code == kar26) {
-    if (p - 1 > 0) write_records(u, n + 1, wr_.cht[u], static_cast<std::size_t>(p - 1));
+    if (p - 1 > 0) write_records(unit_at(u), n + 1, wr_.cht[u], static_cast<std::size_t>(p - 1));
     return;
   }
   wr_.cht[u][p - 1] = static_cast<unsigned char>(code & 0xff);
@@ -185,6 +184,10 @@ record_run block_state::read_records(int u, unsigned char* dst, std::size_t reco
 }
 
 void block_state::put(int u, const unsigned char* s, std::size_t n) {
+  if (block_unit(u)) put_to(unit_at(u), u, s, n);
+}
+
+void block_state::put_to(unit& x, int u, const unsigned char* s, std::size_t n) {
   if (!block_unit(u)) return;
   while (n > 0) {
     if (filebinary[u] <= 0) {  // the set-up of the first scrifile
@@ -195,14 +198,14 @@ void block_state::put(int u, const unsigned char* s, std::size_t n) {
     std::int32_t p = wr_.np[u];
     if (p == record_length) {  // a full buffer goes when the next byte comes
       wr_.nr[u] += 1;
-      write_records(u, wr_.nr[u], wr_.cht[u], record_length);
+      write_records(x, wr_.nr[u], wr_.cht[u], record_length);
       wr_.np[u] = p = 0;
     }
     if (p == 0 && n > record_length) {
       // Whole records straight from s, keeping at least one byte for the
       // buffer, as the byte-by-byte writer does.
       const std::size_t k = (n - 1) / record_length;
-      write_records(u, wr_.nr[u] + 1, s, k * record_length);
+      write_records(x, wr_.nr[u] + 1, s, k * record_length);
       wr_.nr[u] += static_cast<std::int32_t>(k);
       s += k * record_length;
       n -= k * record_length;
@@ -214,4 +217,27 @@ void block_state::put(int u, const unsigned char* s, std::size_t n) {
     s += c;
     n -= c;
   }
+}
+
+void block_state::put_records(unit& x, int u, const unsigned char* s, std::size_t n) {
+  if (!block_unit(u) || n == 0) return;
+  if (filebinary[u] <= 0 || n % record_length != 0 ||
+      (wr_.np[u] != 0 && wr_.np[u] != record_length)) {
+    put_to(x, u, s, n);  // not at a record's end: as ever
+    return;
+  }
+  if (wr_.np[u] == record_length) {
+    wr_.nr[u] += 1;
+    write_records(x, wr_.nr[u], wr_.cht[u], record_length);
+    wr_.np[u] = 0;
+  }
+  write_records(x, wr_.nr[u] + 1, s, n);
+  wr_.nr[u] += static_cast<std::int32_t>(n / record_length);
+}
+
+void block_state::keep_last(int u, const unsigned char* last) {
+  if (!block_unit(u) || filebinary[u] <= 0 || wr_.np[u] != 0 || wr_.nr[u] == 0) return;
+  std::memcpy(wr_.cht[u], last, record_length);
+  wr_.nr[u] -= 1;
+  wr_.np[u] = record_length;
 }

@@ -9,6 +9,8 @@
 
 #include "records/block_format.h"
 
+struct unit;
+
 constexpr int block_units = last_block_unit + 1;  // tables indexed by unit number
 
 // The reader's tables.
@@ -75,6 +77,21 @@ class block_state {
   // Appends the n bytes of s to the unit's file, as n calls of scrifile(u, b)
   // would; a byte 26 among them is appended, not an end request.
   void put(int u, const unsigned char* s, std::size_t n);
+  // The same, with x the unit u of the thread that owns this state: for a
+  // thread that writes on that thread's behalf while it waits, or while it
+  // touches neither this unit nor its writer state (passfile's writer).
+  void put_to(unit& x, int u, const unsigned char* s, std::size_t n);
+  // Appends n bytes, whole records, as put_to would, but in one write with
+  // none of them kept in the buffer: a full buffer goes first, and then
+  // the unit's writer state stands after the last record (no byte in the
+  // buffer) instead of before it. The file's bytes are the same. Until
+  // keep_last, only put_records may follow.
+  void put_records(unit& x, int u, const unsigned char* s, std::size_t n);
+  // After put_records: back to the state that put would have left, with
+  // last (the last record written, 512 bytes) in the buffer again; it is
+  // written once more, unchanged, when the next byte or the end request
+  // comes.
+  void keep_last(int u, const unsigned char* last);
 
   // The tables, for reports and checks.
   std::int32_t started(int u) const { return filebinary[u]; }  // filebinary

@@ -2,18 +2,98 @@
 #include "records/blockpass.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "records/blockfile.h"
 #include "records/bytemap.h"
+#include "records/platform.h"
 #include "records/units.h"
 
 namespace {
 
-// Whole records read at a time: a quarter of a MiB, read, mapped and written
-// while it is still in the processor's cache.
-constexpr std::size_t run_records = 512;
+// Whole records read at a time: a MiB, aligned in the file, written in one
+// call, so that the system takes it into its cache in large pieces.
+constexpr std::size_t run_records = 2048;
+
+// Writes the runs of one pass to the output unit on a thread of its own, so
+// that the next run is read and mapped while one is being written: the map
+// of one run beside the writing of the one before. The writer works on the
+// block state and the unit of the thread that made it, which meanwhile
+// touches neither the output unit nor its writer state until wait() has
+// returned; a failed write is kept on the unit as ever.
+class run_writer {
+ public:
+  run_writer(block_state& state, unit& out, int u) : state_(state), out_(out), u_(u) {}
+  ~run_writer() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  run_writer(const run_writer&) = delete;
+  run_writer& operator=(const run_writer&) = delete;
+
+  // Starts the thread; false when none can be started.
+  bool start() {
+    return platform::start_quiet_thread(thread_, [this] { run(); });
+  }
+
+  // Waits for the run handed over before, then hands over n bytes at s, which
+  // stay untouched until the next put or wait. Returns false, handing over
+  // nothing, when a write has failed.
+  bool put(const unsigned char* s, std::size_t n) {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return !busy_; });
+    if (failed_) return false;
+    data_ = s;
+    size_ = n;
+    busy_ = true;
+    cv_.notify_all();
+    return true;
+  }
+
+  // Waits until every run handed over is written.
+  void wait() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return !busy_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return busy_ || stop_; });
+      if (!busy_) return;
+      lock.unlock();
+      state_.put_records(out_, u_, data_, size_);
+      const bool failed = out_.failed;
+      lock.lock();
+      failed_ = failed;
+      busy_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  block_state& state_;
+  unit& out_;
+  const int u_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool busy_ = false;
+  bool failed_ = false;  // out_.failed, as the writer last saw it
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -55,17 +135,44 @@ long long passfile(int from, int to, const unsigned char* m, long long* counts) 
       blocks.take(from, 1);
       break;
     }
-    // Then whole records straight from the file, as long as they come whole.
-    if (!buffer) buffer = std::make_unique<unsigned char[]>(run_records * record_length);
-    for (;;) {
-      record_run r = blocks.read_records(from, buffer.get(), run_records);
-      if (counts != nullptr) count_bytes(buffer.get(), r.bytes, counts);
-      map_bytes(buffer.get(), buffer.get(), r.bytes, m);
-      blocks.put(to, buffer.get(), r.bytes);
+    // Then whole records straight from the file, as long as they come whole,
+    // into two buffers in turn: from the second run on, one is written on
+    // the writer's thread while the next is read and mapped into the other.
+    constexpr std::size_t run_bytes = run_records * record_length;
+    if (!buffer) buffer = std::make_unique<unsigned char[]>(2 * run_bytes);
+    const unsigned char* last = nullptr;  // the last record of the last whole run
+    std::optional<run_writer> writer;
+    int whole_runs = 0;
+    bool ended = false;
+    for (int turn = 0;; turn ^= 1) {
+      unsigned char* run = buffer.get() + turn * run_bytes;
+      record_run r = blocks.read_records(from, run, run_records);
+      if (counts != nullptr) count_bytes(run, r.bytes, counts);
+      map_bytes(run, run, r.bytes, m);
       bytes += static_cast<long long>(r.bytes);
-      if (r.marker) return bytes;
-      if (!r.whole || unit_at(to).failed) break;
+      const bool more = r.whole && !r.marker;
+      if (r.bytes > 0 && r.bytes % record_length == 0) last = run + r.bytes - record_length;
+      // The writer starts at the second run that leaves more to come: a file
+      // of one run or two is written here, without a thread.
+      if (!writer && more && ++whole_runs == 2) {
+        writer.emplace(blocks, unit_at(to), to);
+        if (!writer->start()) writer.reset();  // no thread: written here
+      }
+      // A write that failed stops the pass: at most the run after it is
+      // read, and none is written after it.
+      bool failed = false;
+      if (writer) {
+        failed = !writer->put(run, r.bytes);  // the run before is written by now
+      } else {
+        blocks.put_records(unit_at(to), to, run, r.bytes);
+        failed = unit_at(to).failed;
+      }
+      ended = r.marker;
+      if (!more || failed) break;
     }
+    if (writer) writer->wait();
+    if (last != nullptr) blocks.keep_last(to, last);
+    if (ended) break;
   }
   return bytes;
 }

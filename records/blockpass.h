@@ -13,11 +13,12 @@
 //   while ((b = karfile(from)) != 26) scrifile(to, map[b]);
 // but complete records go through in runs: the rest of the record in the
 // reader's buffer, then whole records read straight from the file, mapped
-// together and handed to the writer together. Stops at once when a write to
-// unit to has failed: nothing more is read from a file whose output is lost.
-// Does not end the output file: the caller sends kar26.
-// REQUIRES: map has 256 entries (byte 0 to 255), none of them 26; filereset on both units
-// after they were opened.
+// together and handed to the writer together; from the second run on (of a
+// file that goes on after it), a run is written on a thread of the pass's
+// own while the next one is read and mapped. Stops when a write to unit to has failed: at most one
+// run more is read from a file whose output is lost, and nothing more is written. Does not end the
+// output file: the caller sends kar26. REQUIRES: map has 256 entries (byte 0 to 255), none of them
+// 26; filereset on both units after they were opened.
 long long passfile(int from, int to, const std::int32_t* map);
 
 // The same pass with the bytes of map (256 entries, none of them 26), which

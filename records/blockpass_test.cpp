@@ -2,13 +2,16 @@
 #include "records/blockpass.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "records/blockfile.h"
+#include "records/bytemap.h"
 #include "records/test_util.h"
 #include "records/units.h"
 
@@ -67,8 +70,9 @@ TEST(PassfileTest, SameAsTheByteLoop) {
   for (std::int32_t& m : map)
     if (m == 26) m = 0;  // a conversion map never writes the end marker
   std::mt19937 gen(12345);
-  // Up to several runs of whole records read at once (a quarter of a MiB).
-  const std::size_t whole_run = 512 * 512;
+  // Up to several runs of whole records read at once (a MiB); from the
+  // second run on, they are written on the pass's writer thread.
+  const std::size_t whole_run = 2048 * 512;
   const std::size_t sizes[] = {0,
                                1,
                                100,
@@ -115,6 +119,54 @@ TEST(PassfileTest, SameAsTheByteLoop) {
       EXPECT_EQ(fast.after, slow.after);
     }
   }
+}
+
+// A write that fails while the next run is read and mapped, beyond the
+// file-size limit (its signal ignored): the pass stops within a run or two
+// of it instead of reading the whole source, the close reports the failure,
+// and neither a temporary nor a partial output is left; the former output
+// stays as it was.
+TEST(PassfileTest, AWriteThatFailsDuringTheRunsIsReported) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  constexpr rlim_t limit = (3u << 20) + 100;  // inside the fourth run of a MiB
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < limit) GTEST_SKIP() << "file-size limit";
+  testutil::scratch_dir s;
+  constexpr std::size_t size = 32u << 20;
+  std::string in(size, 'a');
+  for (std::size_t i = 0; i < size; ++i) in[i] = static_cast<char>('!' + i % 90);
+  s.put("in.bra", in);
+  s.put("out.txt", "former");
+  std::int32_t map[257];
+  for (int i = 0; i < 257; ++i) map[i] = i == 26 ? 0 : i;
+  long long bytes = 0;
+  std::int32_t records_read = 0;
+  io closed = io::ok;
+  std::string reason;
+  rlimit cut = old;
+  cut.rlim_cur = limit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::thread([&] {
+    EXPECT_EQ(open_read(1, "in.bra", kind::block), io::ok);
+    EXPECT_EQ(open_write(2, "out.txt", kind::block), io::ok);
+    filereset(1);
+    filereset(2);
+    bytes = passfile(1, 2, map);
+    records_read = blocks.reader().nr[1];
+    scrifile(2, kar26);
+    (void)close_unit(1);
+    closed = close_unit(2);
+    reason = unit_reason(2);
+  }).join();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(closed, io::error);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_LE(records_read, (6 << 20) / 512) << "read on after the failed write";
+  EXPECT_LT(bytes, 6LL << 20);
+  EXPECT_EQ(testutil::entries(s.path()), "in.bra out.txt");
+  EXPECT_EQ(testutil::slurp("out.txt"), "former");
 }
 
 // Reads in with karfile_run in runs of at most step bytes, or byte by byte

@@ -86,16 +86,49 @@ __attribute__((target("avx2"))) void map_bytes_avx2(unsigned char* dst, const un
   map_bytes_portable(dst + i, src + i, n - i, table);
 }
 
-}  // namespace
-
-bool map_bytes_vectorised() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+// 64 bytes at a time, where the processor can permute bytes across two
+// registers (AVX-512 VBMI): vpermi2b looks a byte up by its low seven bits
+// in 128 table entries, once in each half of the table, and the byte's top
+// bit picks the half.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void map_bytes_vbmi(
+    unsigned char* dst, const unsigned char* src, std::size_t n, const unsigned char* table) {
+  const __m512i t0 = _mm512_loadu_si512(table);
+  const __m512i t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128);
+  const __m512i t3 = _mm512_loadu_si512(table + 192);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i x = _mm512_loadu_si512(src + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+    _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+  }
+  map_bytes_portable(dst + i, src + i, n - i, table);
 }
 
-void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
-               const unsigned char* table) {
-  if (map_bytes_vectorised())
+}  // namespace
+
+bool map_kind_available(map_kind k) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool vbmi = __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vbmi");
+  switch (k) {
+    case map_kind::portable:
+      return true;
+    case map_kind::avx2:
+      return avx2;
+    case map_kind::avx512vbmi:
+      return vbmi;
+  }
+  return false;
+}
+
+void map_bytes_with(map_kind k, unsigned char* dst, const unsigned char* src, std::size_t n,
+                    const unsigned char* table) {
+  if (k == map_kind::avx512vbmi && map_kind_available(k))
+    map_bytes_vbmi(dst, src, n, table);
+  else if (k == map_kind::avx2 && map_kind_available(k))
     map_bytes_avx2(dst, src, n, table);
   else
     map_bytes_portable(dst, src, n, table);
@@ -103,11 +136,25 @@ void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
 
 #else
 
-bool map_bytes_vectorised() { return false; }
+bool map_kind_available(map_kind k) { return k == map_kind::portable; }
 
-void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
-               const unsigned char* table) {
+void map_bytes_with(map_kind, unsigned char* dst, const unsigned char* src, std::size_t n,
+                    const unsigned char* table) {
   map_bytes_portable(dst, src, n, table);
 }
 
 #endif
+
+map_kind map_bytes_kind() {
+  static const map_kind best = map_kind_available(map_kind::avx512vbmi) ? map_kind::avx512vbmi
+                               : map_kind_available(map_kind::avx2)     ? map_kind::avx2
+                                                                        : map_kind::portable;
+  return best;
+}
+
+bool map_bytes_vectorised() { return map_bytes_kind() != map_kind::portable; }
+
+void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
+               const unsigned char* table) {
+  map_bytes_with(map_bytes_kind(), dst, src, n, table);
+}

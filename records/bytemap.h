@@ -6,10 +6,23 @@
 #include <cstddef>
 
 // Maps n bytes of src through table (256 entries) into dst; dst may be src.
-// Uses the processor's vector instructions where it has them (AVX2), else
-// map_bytes_portable.
+// Uses the processor's vector instructions where it has them (AVX-512 VBMI,
+// else AVX2), else map_bytes_portable.
 void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
                const unsigned char* table);
+
+// The ways map_bytes can look bytes up, each giving the same bytes.
+enum class map_kind { portable, avx2, avx512vbmi };
+
+// True when this processor (and build) can run that way.
+bool map_kind_available(map_kind k);
+
+// The way map_bytes takes on this processor.
+map_kind map_bytes_kind();
+
+// map_bytes done in way k; in the portable way when k is not available.
+void map_bytes_with(map_kind k, unsigned char* dst, const unsigned char* src, std::size_t n,
+                    const unsigned char* table);
 
 // The same, one byte at a time, on any processor.
 void map_bytes_portable(unsigned char* dst, const unsigned char* src, std::size_t n,

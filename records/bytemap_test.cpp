@@ -27,16 +27,26 @@ TEST(MapBytesTest, SameAsOneByteAtATime) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<unsigned char>(i * 131);
   for (const auto* t : tables) {
     for (std::size_t offset : {0, 1, 7, 31}) {
-      for (std::size_t n : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 100, 256, 700}) {
+      for (std::size_t n : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 256, 700}) {
         std::vector<unsigned char> want(n), got(n);
         map_bytes_portable(want.data(), all.data() + offset, n, t->data());
         map_bytes(got.data(), all.data() + offset, n, t->data());
         EXPECT_EQ(got, want) << "offset " << offset << " length " << n;
+        // Every vector way this processor has, not only the one map_bytes takes.
+        for (map_kind k : {map_kind::avx2, map_kind::avx512vbmi}) {
+          if (!map_kind_available(k)) continue;
+          std::vector<unsigned char> way(n);
+          map_bytes_with(k, way.data(), all.data() + offset, n, t->data());
+          EXPECT_EQ(way, want) << "way " << static_cast<int>(k) << " offset " << offset
+                               << " length " << n;
+        }
         for (std::size_t i = 0; i < n; ++i)
           ASSERT_EQ(want[i], (*t)[all[offset + i]]) << "the portable map at " << i;
       }
     }
   }
+  RecordProperty("avx2", map_kind_available(map_kind::avx2) ? "yes" : "no");
+  RecordProperty("avx512vbmi", map_kind_available(map_kind::avx512vbmi) ? "yes" : "no");
 }
 
 TEST(MapBytesTest, InPlace) {

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -99,8 +101,9 @@ bool sync(std::FILE* f, std::string& reason);
 // Starts writing the bytes from offset from to offset to of a file being
 // written (already flushed from the stream) to the disk, without waiting for
 // them, so that the final sync finds less to do. On POSIX hosts a flush of
-// all the file holds so far then also runs on a thread of the layer's own,
-// at most one at a time for each file. Only a hint otherwise: nothing where
+// all the file holds so far runs on a thread of the layer's own, at most one
+// at a time for each file (where that thread cannot start, the bytes are
+// only sent on their way, on Linux). Only a hint otherwise: nothing where
 // the host has no such calls.
 void write_back(std::FILE* f, long long from, long long to);
 
@@ -108,6 +111,13 @@ void write_back(std::FILE* f, long long from, long long to);
 // when one of them failed. Every file given to write_back comes here (sync
 // does it) before it is closed; a second call finds nothing to wait for.
 bool end_write_back(std::FILE* f, std::string& reason);
+
+// Starts body on a thread of its own that never takes the interrupts (on
+// POSIX every signal is blocked in it), as the layer's flush thread does: an
+// interrupt then reaches a thread that holds it back at the moments when a
+// temporary file is made or put in place. Returns false, with t left
+// empty, when no thread can be started.
+bool start_quiet_thread(std::thread& t, std::function<void()> body);
 
 // Puts temp in the place of target, replacing any file there, and makes the
 // new name durable (on POSIX the folder is synced after the rename; on

@@ -330,6 +330,18 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
 
 namespace {
 
+// Writes what a file holds so far to the disk and waits for it. On Linux the
+// disk's own cache is left to the final sync, which empties it once for the
+// whole file, instead of once for every part.
+int flush_so_far(int fd) {
+#ifdef __linux__
+  return sync_file_range(
+      fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+#else
+  return fdatasync(fd);
+#endif
+}
+
 // Flushes files being written to the disk on a thread of its own, each time
 // write_back has sent another part of one on its way: the disk then stores a
 // large file while the rest of it is still being made, and the final sync
@@ -349,14 +361,18 @@ class background_flush {
     return made;
   }
 
-  void request(std::FILE* f) {
+  // True when a flush of f is waiting to run, which then covers all that
+  // f holds so far.
+  bool request(std::FILE* f) {
     std::lock_guard lock(m_);
     file& x = files_[f];
     if (x.copy < 0) x.copy = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
-    if (x.copy < 0 || x.waiting || !started()) return;
+    if (x.waiting) return true;
+    if (x.copy < 0 || !started()) return false;
     x.waiting = true;
     queue_.push_back(f);
     cv_.notify_all();
+    return true;
   }
 
   // Waits for the flushes of f to end; returns the error number of one that
@@ -405,7 +421,7 @@ class background_flush {
       x.running = true;
       const int fd = x.copy;
       lock.unlock();
-      const int r = fdatasync(fd);
+      const int r = flush_so_far(fd);
       const int err = errno;
       lock.lock();
       x.running = false;
@@ -441,6 +457,9 @@ bool sync(std::FILE* f, std::string& reason) {
 }
 
 void write_back(std::FILE* f, long long from, long long to) {
+  // The flush thread's own flush starts the writing of these bytes, off the
+  // thread that writes them; only without it are they started here.
+  if (background_flush::instance(true)->request(f)) return;
 #ifdef __linux__
   if (to > from)
     (void)sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
@@ -449,7 +468,18 @@ void write_back(std::FILE* f, long long from, long long to) {
   (void)from;
   (void)to;
 #endif
-  background_flush::instance(true)->request(f);
+}
+
+bool start_quiet_thread(std::thread& t, std::function<void()> body) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    t = std::thread(std::move(body));
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return t.joinable();
 }
 
 namespace {

@@ -260,7 +260,8 @@ TEST(WriteBackTest, FlushesEndBeforeTheFileClosesAndLeaveNothingOpen) {
 }
 
 // A flush that fails on its own thread is reported when the file's flushes
-// end, once: here the file is a pipe, which the system cannot flush.
+// end, once: here the file is a pipe, which the system cannot flush (on
+// Linux the flush writes a range of the file, and a pipe has no offsets).
 TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
@@ -271,7 +272,11 @@ TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
   platform::write_back(f, 0, 1);
   std::string reason;
   EXPECT_FALSE(platform::end_write_back(f, reason));
+#ifdef __linux__
+  EXPECT_EQ(reason, platform::reason_of(ESPIPE));
+#else
   EXPECT_EQ(reason, platform::reason_of(EINVAL));
+#endif
   reason.clear();
   EXPECT_TRUE(platform::end_write_back(f, reason)) << reason;
   std::fclose(f);

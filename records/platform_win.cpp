@@ -156,6 +156,15 @@ void write_back(std::FILE* f, long long from, long long to) {
 
 bool end_write_back(std::FILE*, std::string&) { return true; }
 
+// Console interrupts come on a thread of the system's own: nothing to block.
+bool start_quiet_thread(std::thread& t, std::function<void()> body) {
+  try {
+    t = std::thread(std::move(body));
+  } catch (const std::system_error&) {
+  }
+  return t.joinable();
+}
+
 bool replace(const std::string& temp, const std::string& target, std::string& reason) {
   DWORD attr = GetFileAttributesA(target.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
