@@ -16,6 +16,9 @@ required=(cmake g++ clang libgtest-dev libbenchmark-dev libcli11-dev time
 # The end-to-end runs that watch the system calls (a folder synced after each
 # rename, no reading after a failed write).
 required+=(strace)
+# tramuta's message catalogues: xgettext, msgfmt, msginit and msgen make and
+# check them (the C library has gettext itself).
+required+=(gettext)
 # The installation check: man and groff read the manual pages, dpkg-dev and
 # file make and inspect the Debian package, lintian judges it.
 required+=(man-db groff-base dpkg-dev file gzip lintian)

@@ -12,7 +12,8 @@
 #   4. the installed programs run: tramuta --version gives the package's
 #      version and the licence, and tramutex and tramuta converti, run in a
 #      folder holding the installed tables, make the same file; and a table
-#      named without its folder is found among the installed ones;
+#      named without its folder is found among the installed ones; tramuta
+#      speaks English with LANGUAGE=en or LANG=en_US.UTF-8, Italian by default;
 #   5. the package: its fields (dpkg-deb -I) and its files (dpkg-deb -c), the
 #      count of tables in its description, its copyright file and changelog,
 #      lintian finds no error in it, and the programs unpacked from it run.
@@ -21,6 +22,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh >/dev/null
+# tramuta's help is read in Italian, the language of the manual page.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tramutex-install-XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
@@ -57,6 +61,10 @@ for f in "${samples[@]}"; do
 done
 for f in data/tables/*.cod data/tables/PROVENIENZA.md; do
   cmp -s "$f" "$prefix/share/tramutex/tabelle/${f##*/}" || fail "share/tramutex/tabelle/${f##*/} differs from $f"
+done
+for lang in en it; do
+  [[ -s "$prefix/share/locale/$lang/LC_MESSAGES/tramuta.mo" ]] ||
+    fail "share/locale/$lang/LC_MESSAGES/tramuta.mo is missing"
 done
 
 # --- 3. the manual pages ------------------------------------------------------
@@ -133,6 +141,17 @@ status=0
 (cd "$run/tre" && "$tramuta" tabelle) | grep -q "^braille-ascii.cod: \"Braille ASCII nordamericano\" (" ||
   fail "the installed tramuta tabelle does not list braille-ascii.cod"
 
+# The catalogues are found from the installed program's own folder.
+in_locale() { (cd "$run/tre" && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG -u TRAMUTEX_LOCALEDIR \
+  "$@" "$tramuta" converti -d manca.cod -a italiano.cod dante.brf 2>&1 >/dev/null || true); }
+said="$(in_locale)"
+[[ $said == "tramuta converti: manca.cod: file non trovato" ]] || fail "the installed tramuta, by default, says '$said'"
+for setting in LANGUAGE=en LANG=en_US.UTF-8; do
+  said="$(in_locale "$setting")"
+  [[ $said == "tramuta converti: manca.cod: file not found" ]] ||
+    fail "the installed tramuta, with $setting, says '$said'"
+done
+
 # --- 5. the package -------------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == tramutex ]] || fail "Package is '$(field Package)'"
@@ -149,7 +168,8 @@ description="$(field Description)"
 (($(wc -l <<<"$description") > 1)) || fail "Description has no long text"
 awk 'length > 80 { exit 1 }' <<<"$description" || fail "Description has lines over 80 characters"
 listed="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
-want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz)
+want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz
+  ./usr/share/locale/en/LC_MESSAGES/tramuta.mo ./usr/share/locale/it/LC_MESSAGES/tramuta.mo)
 for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
 for f in data/tables/*.cod data/tables/PROVENIENZA.md; do want+=("./usr/share/tramutex/tabelle/${f##*/}"); done
 want+=(./usr/share/doc/tramutex/copyright ./usr/share/doc/tramutex/changelog.gz)

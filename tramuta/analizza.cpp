@@ -18,13 +18,14 @@
 #include "tables/conversion.h"
 #include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
 #include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
-const char* const analizza_help =
+const char* const analizza_help = N_(
     "Le posizioni contano i byte del file da 1, con riga e colonna (gli a capo) e pagina (i\n"
     "salti pagina). \"reversibile\" converte il file in una cartella temporanea e lo riporta\n"
     "indietro: \"per le celle\" quando tornano byte diversi con le stesse celle.\n"
@@ -35,20 +36,20 @@ const char* const analizza_help =
     "  tramuta analizza -d unicode -a brf.cod --se-manca togli-78 lettera.txt\n"
     "\n"
     "Stato di uscita: 0 nessuna perdita; 1 una conversione con perdite (o, con --severo, un\n"
-    "file che non sta sulla carta); 2 uso errato, una tabella o un file che non si può leggere.\n";
+    "file che non sta sulla carta); 2 uso errato, una tabella o un file che non si può leggere.\n");
 
 runner setup_analizza(CLI::App& app) {
   auto o = std::make_shared<analizza_opts>();
-  app.add_option("-d,--da", o->da, "tabella dei codici dei file, o unicode")
+  app.add_option("-d,--da", o->da, _("tabella dei codici dei file, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici voluta, o unicode")
+  app.add_option("-a,--a", o->a, _("tabella dei codici voluta, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  add_fallback_option(app, o->se_manca, "il ripiego di cui dire che cosa farebbe");
+  add_fallback_option(app, o->se_manca, _("il ripiego di cui dire che cosa farebbe"));
   add_paper_options(app, o->carta);
-  app.add_flag("--severo", o->severo, "esce con 1 anche quando il file non sta sulla carta");
-  app.add_option("FILE", o->files, "file da analizzare (- lo standard input)")
+  app.add_flag("--severo", o->severo, _("esce con 1 anche quando il file non sta sulla carta"));
+  app.add_option("FILE", o->files, _("file da analizzare (- lo standard input)"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return analizza(*o, m); };
@@ -69,8 +70,7 @@ struct place {
 };
 
 std::string where(const place& p) {
-  return std::to_string(p.offset) + " (riga " + std::to_string(p.line) + ", colonna " +
-         std::to_string(p.column) + ", pagina " + std::to_string(p.page) + ")";
+  return format(_("%1 (riga %2, colonna %3, pagina %4)"), p.offset, p.line, p.column, p.page);
 }
 
 // Follows the places of the symbols of a file, one after another.
@@ -179,15 +179,15 @@ long long trailing_dropped(const std::string& name, long long size) {
 
 // How a symbol that came back is told: "il byte 65", "la cella ⠁".
 std::string told(int s, bool first) {
-  if (s < symbol_cell) return (first ? "il byte " : "") + std::to_string(s);
+  if (s < symbol_cell) return first ? format(_("il byte %1"), s) : std::to_string(s);
   if (s < symbol_other) {
-    std::string t = first ? "la cella " : "";
+    std::string t;
     t += static_cast<char>(braille_lead);
     t += static_cast<char>(braille_second(s - symbol_cell));
     t += static_cast<char>(braille_third(s - symbol_cell));
-    return t;
+    return first ? format(_("la cella %1"), t) : t;
   }
-  return s == symbol_other ? "un carattere non braille" : "byte non UTF-8";
+  return s == symbol_other ? _("un carattere non braille") : _("byte non UTF-8");
 }
 
 // Compares a file with what came back, both read as the source: identical
@@ -199,7 +199,7 @@ std::string compare_back(const std::string& name, const std::string& again, cons
   std::FILE* f = platform::open_read(again, reason);
   if (f == nullptr || open_read(source_unit, name, kind::block) != io::ok) {
     if (f != nullptr) std::fclose(f);
-    return "non verificabile: impossibile rileggere i file";
+    return _("non verificabile: impossibile rileggere i file");
   }
   filereset(source_unit);
   // The file as the conversion read it, and what came back as it is.
@@ -222,8 +222,8 @@ std::string compare_back(const std::string& name, const std::string& again, cons
       if (same_cell(p, q))
         ++changed[{p, q}];
       else
-        why = "no: alla posizione " + where(w.at) + " " + told(p, true) + " torna come " +
-              told(q, false);
+        why = format(_("no: alla posizione %1 %2 torna come %3"), where(w.at), told(p, true),
+                     told(q, false));
     }
     w.after(p);
   }
@@ -235,13 +235,15 @@ std::string compare_back(const std::string& name, const std::string& again, cons
   std::fclose(f);
   if (!why.empty()) return why;
   long long na = file_size(name), nb = file_size(again);
-  if (longer || na != data) return "no: tornano " + bytes_text(nb) + " su " + bytes_text(na);
-  if (changed.empty()) return "sì";
-  std::string s = "per le celle:";
+  if (longer || na != data)
+    return format(_("no: tornano %1 su %2"), bytes_text(nb), bytes_text(na));
+  if (changed.empty()) return _("sì");
+  std::string s = _("per le celle:");
   bool first = true;
   for (const auto& [pair, times] : changed) {
-    s += std::string(first ? " " : ", ") + told(pair.first, true) + " torna come " +
-         told(pair.second, false) + " (" + times_text(times) + ")";
+    s +=
+        std::string(first ? " " : ", ") + format(_("%1 torna come %2 (%3)"), told(pair.first, true),
+                                                 told(pair.second, false), times_text(times));
     first = false;
   }
   return s;
@@ -253,13 +255,13 @@ std::string round_trip(const std::string& name, const table& from, const convers
                        const conversion& back) {
   std::error_code ec;
   std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-  if (ec) return "non verificabile: nessuna cartella temporanea";
+  if (ec) return _("non verificabile: nessuna cartella temporanea");
   std::random_device rd;
   std::filesystem::path dir;
   for (int tries = 0;; ++tries) {
     dir = tmp / ("tramuta-" + std::to_string(rd()));
     if (std::filesystem::create_directory(dir, ec)) break;
-    if (tries == 20) return "non verificabile: impossibile creare una cartella temporanea";
+    if (tries == 20) return _("non verificabile: impossibile creare una cartella temporanea");
   }
   // An interrupt removes the folder and what it holds.
   std::string there = (dir / "andata").string(), again = (dir / "ritorno").string();
@@ -271,11 +273,11 @@ std::string round_trip(const std::string& name, const table& from, const convers
   if (watched) st = convert_file(name, there, kod, n).status;
   if (st == pass_status::ok) st = convert_file(there, again, back, n).status;
   if (!watched)
-    why = "non verificabile: nome della cartella temporanea troppo lungo";
+    why = _("non verificabile: nome della cartella temporanea troppo lungo");
   else if (st == pass_status::refused)
-    why = "non verificabile: il file è rifiutato (--se-manca errore)";
+    why = _("non verificabile: il file è rifiutato (--se-manca errore)");
   else if (st != pass_status::ok)
-    why = "non verificabile: impossibile scrivere nella cartella temporanea";
+    why = _("non verificabile: impossibile scrivere nella cartella temporanea");
   else
     why = compare_back(name, again, from);
   platform::remove_file(there);
@@ -293,7 +295,7 @@ long long list_lost(std::ostream& out, const std::string& title, const lost_valu
   for (int b = 0; b < symbols; ++b) {
     if (v[b].count == 0) continue;
     out << "  " << symbol_text(from, b) << ": " << times_text(v[b].count)
-        << (v[b].first.size() == 1 ? ", alla posizione " : ", alle posizioni ");
+        << (v[b].first.size() == 1 ? _(", alla posizione ") : _(", alle posizioni "));
     for (std::size_t i = 0; i < v[b].first.size(); ++i)
       out << (i ? ", " : "") << where(v[b].first[i]);
     if (v[b].count > static_cast<long long>(v[b].first.size())) out << ", ...";
@@ -308,13 +310,13 @@ std::string fallen_title(fallback f) {
     case fallback::zero:
       break;
     case fallback::togli_78:
-      return "al ripiego";
+      return _("al ripiego");
     case fallback::spazio:
-      return "resi spazio";
+      return _("resi spazio");
     case fallback::errore:
-      return "da rifiutare";
+      return _("da rifiutare");
   }
-  return "resi 0";
+  return _("resi 0");
 }
 
 // The report of one file; returns its exit status.
@@ -324,16 +326,15 @@ int report(const std::string& file, const std::string& path, const analizza_opts
   auto t = std::make_unique<tally>();
   layout_tracker pages(o.carta);
   if (size < 0 || !count(path, kod, size, *t, pages)) {
-    m.error(file, "impossibile leggere il file");
+    m.error(file, _("impossibile leggere il file"));
     return 2;
   }
   const layout lay = pages.result();
   const bool unfit = o.severo && !lay.fits();
   if (unfit) {
-    m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
-                        " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
-                        std::to_string(lay.pages_over) + " pagine con più di " +
-                        std::to_string(o.carta.righe) + " righe");
+    m.warning(file, format(_("il file non sta sulla carta: %1 righe più lunghe di %2, %3 pagine "
+                             "con più di %4 righe"),
+                           lay.over_width, o.carta.larghezza, lay.pages_over, o.carta.righe));
   }
   if (m.quiet()) {
     long long lost = 0;
@@ -341,39 +342,46 @@ int report(const std::string& file, const std::string& path, const analizza_opts
     return lost == 0 && t->data == size && !unfit ? 0 : 1;
   }
   std::ostream& out = m.out();
-  out << "file: " << file << " (" << bytes_text(size) << ")\n";
-  out << "tabelle: " << o.da << " -> " << o.a << "\n";
-  out << "invariati (da 0 a 32): " << t->unchanged << "\n";
-  out << "convertiti: " << t->converted << "\n";
+  out << format(_("file: %1 (%2)"), file, bytes_text(size)) << "\n";
+  out << format(_("tabelle: %1 -> %2"), o.da, o.a) << "\n";
+  out << format(_("invariati (da 0 a 32): %1"), t->unchanged) << "\n";
+  out << format(_("convertiti: %1"), t->converted) << "\n";
   std::string made = fallen_title(o.se_manca);
-  long long lost = list_lost(
-      out, made + (from.unicode ? ", non braille o non UTF-8" : ", senza punti in " + o.da),
-      t->no_cell, from);
-  lost += list_lost(out, made + ", punti assenti in " + o.a, t->no_target, from);
+  long long lost = list_lost(out,
+                             made + (from.unicode ? std::string(_(", non braille o non UTF-8"))
+                                                  : format(_(", senza punti in %1"), o.da)),
+                             t->no_cell, from);
+  lost += list_lost(out, made + format(_(", punti assenti in %1"), o.a), t->no_target, from);
   if (o.se_manca == fallback::togli_78)
-    out << "ripiego togli-78: " << t->rescued << " senza i punti 7 e 8, " << lost - t->rescued
-        << " resi 0\n";
+    out << format(_("ripiego togli-78: %1 senza i punti 7 e 8, %2 resi 0"), t->rescued,
+                  lost - t->rescued)
+        << "\n";
   if (o.se_manca == fallback::errore)
-    out << "ripiego errore: "
-        << (t->refused.offset > 0 ? "il file è rifiutato, alla posizione " + where(t->refused)
-                                  : std::string("nessun byte da rifiutare"))
+    out << (t->refused.offset > 0
+                ? format(_("ripiego errore: il file è rifiutato, alla posizione %1"),
+                         where(t->refused))
+                : std::string(_("ripiego errore: nessun byte da rifiutare")))
         << "\n";
   long long dropped = trailing_dropped(path, size);
   if (t->stopped) {
-    out << "fine dei dati: un byte 26 alla posizione " << where(t->end) << ": "
-        << bytes_text(size - t->data) << " restano fuori\n";
+    out << format(_("fine dei dati: un byte 26 alla posizione %1: %2 restano fuori"), where(t->end),
+                  bytes_text(size - t->data))
+        << "\n";
   } else {
-    out << "fine dei dati: alla fine del file\n";
+    out << _("fine dei dati: alla fine del file") << "\n";
   }
-  out << "byte finali 0 e 26 scartati: " << dropped << "\n";
+  out << format(_("byte finali 0 e 26 scartati: %1"), dropped) << "\n";
   std::string why = round_trip(path, from, kod, back);
-  out << "reversibile" << (why.compare(0, 3, "per") == 0 ? " " : ": ") << why << "\n";
+  // "per le celle: ..." follows the word with a blank, the other verdicts
+  // with a colon.
+  out << _("reversibile") << (why.rfind(_("per le celle:"), 0) == 0 ? " " : ": ") << why << "\n";
   write_layout(lay, o.carta, "", out);
   if (lost == 0 && t->data == size) {
-    out << "esito: nessuna perdita\n";
+    out << _("esito: nessuna perdita") << "\n";
     return unfit ? 1 : 0;
   }
-  out << "esito: conversione con perdite (" << bytes_text(lost + (size - t->data)) << ")\n";
+  out << format(_("esito: conversione con perdite (%1)"), bytes_text(lost + (size - t->data)))
+      << "\n";
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The command line of tramuta, parsed with CLI11; messages in Italian. The
+// The command line of tramuta, parsed with CLI11; messages in Italian,
+// or in the language of the catalogue (i18n.h). The
 // subcommands are listed once, in subcommands(); subcommand.h tells how one
 // joins.
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tramuta/i18n.h"
 #include "tramuta/subcommand.h"
 #include "tramuta/tramuta.h"
 
@@ -18,38 +20,39 @@ namespace {
 // Every subcommand, in the order of the help.
 const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
-      {"converti", "converte i file da una tabella dei codici a un'altra, come Tramutex",
+      {"converti", N_("converte i file da una tabella dei codici a un'altra, come Tramutex"),
        converti_help, setup_converti},
-      {"verifica", "controlla tabelle dei codici senza convertire", verifica_help, setup_verifica},
-      {"analizza", "dice prima di convertire quali byte passano, cambiano o vanno persi",
+      {"verifica", N_("controlla tabelle dei codici senza convertire"), verifica_help,
+       setup_verifica},
+      {"analizza", N_("dice prima di convertire quali byte passano, cambiano o vanno persi"),
        analizza_help, setup_analizza},
-      {"mostra", "mostra le celle dei file in Braille Unicode", mostra_help, setup_mostra},
-      {"indovina", "dice in quale tabella dei codici è scritto un file, e come sta sulla carta",
+      {"mostra", N_("mostra le celle dei file in Braille Unicode"), mostra_help, setup_mostra},
+      {"indovina", N_("dice in quale tabella dei codici è scritto un file, e come sta sulla carta"),
        indovina_help, setup_indovina},
-      {"importa", "fa una tabella dei codici da tabelle pubbliche (liblouis, BRLTTY)", importa_help,
-       setup_importa},
-      {"esporta", "scrive una tabella dei codici come tabella liblouis (.dis) o BRLTTY (.ttb)",
+      {"importa", N_("fa una tabella dei codici da tabelle pubbliche (liblouis, BRLTTY)"),
+       importa_help, setup_importa},
+      {"esporta", N_("scrive una tabella dei codici come tabella liblouis (.dis) o BRLTTY (.ttb)"),
        esporta_help, setup_esporta},
-      {"tabelle", "elenca le tabelle dei codici che un nome senza cartella trova", tabelle_help,
+      {"tabelle", N_("elenca le tabelle dei codici che un nome senza cartella trova"), tabelle_help,
        setup_tabelle},
   };
   return list;
 }
 
 const char* const main_help =
-    "Esempi:\n"
-    "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
-    "  tramuta verifica *.cod\n"
-    "  tramuta aiuto converti\n"
-    "\n"
-    "Stato di uscita: 0 riuscito; 1 un file non convertito, una perdita o un errore trovato;\n"
-    "2 uso errato o un file che non si può leggere.\n";
+    N_("Esempi:\n"
+       "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
+       "  tramuta verifica *.cod\n"
+       "  tramuta aiuto converti\n"
+       "\n"
+       "Stato di uscita: 0 riuscito; 1 un file non convertito, una perdita o un errore trovato;\n"
+       "2 uso errato o un file che non si può leggere.\n");
 
 std::string subcommand_names() {
   std::string s;
   const auto& list = subcommands();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) s += i + 1 == list.size() ? " o " : ", ";
+    if (i > 0) s += i + 1 == list.size() ? _(" o ") : ", ";
     s += list[i].name;
   }
   return s;
@@ -57,21 +60,21 @@ std::string subcommand_names() {
 
 void italian(CLI::App& app) {
   auto f = app.get_formatter();
-  f->label("Usage", "Uso");
-  f->label("OPTIONS", "OPZIONI");
-  f->label("SUBCOMMAND", "SOTTOCOMANDO");
-  f->label("SUBCOMMANDS", "SOTTOCOMANDI");
-  f->label("Positionals", "Argomenti");
-  f->label("REQUIRED", "OBBLIGATORIO");
-  f->label("TEXT", "TESTO");
-  f->label("UINT", "NUMERO");
-  f->label("Excludes", "Esclude");
+  f->label("Usage", _("Uso"));
+  f->label("OPTIONS", _("OPZIONI"));
+  f->label("SUBCOMMAND", _("SOTTOCOMANDO"));
+  f->label("SUBCOMMANDS", _("SOTTOCOMANDI"));
+  f->label("Positionals", _("Argomenti"));
+  f->label("REQUIRED", _("OBBLIGATORIO"));
+  f->label("TEXT", _("TESTO"));
+  f->label("UINT", _("NUMERO"));
+  f->label("Excludes", _("Esclude"));
   f->column_width(32);
 }
 
 void common(CLI::App& app) {
-  app.option_defaults()->group("Opzioni");
-  app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");
+  app.option_defaults()->group(_("Opzioni"));
+  app.set_help_flag("-h,--help", _("mostra questo aiuto ed esce"));
 }
 
 // The arguments named by an ExtrasError, in the order given.
@@ -101,51 +104,52 @@ std::string usage_error(const CLI::ParseError& e, bool top) {
       to += (to.empty() ? "" : " ") + a;
     }
     if (!options.empty())
-      return (options.find(' ') == std::string::npos ? "opzione sconosciuta: "
-                                                     : "opzioni sconosciute: ") +
-             options;
-    if (top) return "sottocomando sconosciuto: " + extras.front();
-    return "argomenti non previsti: " + others;
+      return format(options.find(' ') == std::string::npos ? _("opzione sconosciuta: %1")
+                                                           : _("opzioni sconosciute: %1"),
+                    options);
+    if (top) return format(_("sottocomando sconosciuto: %1"), extras.front());
+    return format(_("argomenti non previsti: %1"), others);
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     if (what.find("At Most") != std::string::npos)
-      return before_colon() + ": opzione data più di una volta";
-    return before_colon() + ": manca il valore";
+      return format(_("%1: opzione data più di una volta"), before_colon());
+    return format(_("%1: manca il valore"), before_colon());
   }
   if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&e) != nullptr) {
     std::size_t c = what.find(": ");
-    return "valore non valido: " + (c == std::string::npos ? what : what.substr(c + 2));
+    return format(_("valore non valido: %1"), c == std::string::npos ? what : what.substr(c + 2));
   }
   if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
     std::size_t x = what.find(" excludes ");
     if (x != std::string::npos)
-      return what.substr(0, x) + " e " + what.substr(x + 10) + " non vanno insieme";
+      return format(_("%1 e %2 non vanno insieme"), what.substr(0, x), what.substr(x + 10));
   }
   const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
   if (required && what.find("subcommand") != std::string::npos)
-    return "manca il sottocomando (" + subcommand_names() + ")";
-  if (required) return "manca l'opzione " + what.substr(0, what.find(' '));
-  return "uso errato: " + what;
+    return format(_("manca il sottocomando (%1)"), subcommand_names());
+  if (required) return format(_("manca l'opzione %1"), what.substr(0, what.find(' ')));
+  return format(_("uso errato: %1"), what);
 }
 
 // The licence, under the version line.
 constexpr const char* licence =
-    "Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
-    "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
-    "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
-    "garanzia, nei limiti permessi dalla legge.";
+    N_("Licenza LGPL-2.1-or-later: GNU Lesser General Public License, versione 2.1\n"
+       "o successiva, <https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html>.\n"
+       "È software libero: lo si può cambiare e ridistribuire. Non c'è alcuna\n"
+       "garanzia, nei limiti permessi dalla legge.");
 
 int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
                   std::ostream& err, bool progress, std::string& cmd) {
-  CLI::App app{"tramuta: converte, verifica e mostra file Braille e tabelle dei codici", "tramuta"};
+  CLI::App app{_("tramuta: converte, verifica e mostra file Braille e tabelle dei codici"),
+               "tramuta"};
   italian(app);
   common(app);
   app.set_version_flag("-V,--version,--versione",
-                       std::string("tramuta ") + version + "\n" + licence,
-                       "mostra la versione e la licenza ed esce");
+                       std::string("tramuta ") + version + "\n" + _(licence),
+                       _("mostra la versione e la licenza ed esce"));
   app.require_subcommand(1);
-  app.footer(main_help);
+  app.footer(_(main_help));
 
   verbosity level = verbosity::normal;
   struct entry {
@@ -154,24 +158,25 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
   };
   std::vector<entry> entries;
   for (const subcommand& s : subcommands()) {
-    CLI::App* sub = app.add_subcommand(s.name, s.summary);
+    CLI::App* sub = app.add_subcommand(s.name, _(s.summary));
     common(*sub);
-    sub->group("Sottocomandi");
+    sub->group(_("Sottocomandi"));
     CLI::Option* q = sub->add_flag_callback(
-        "-q,--silenzioso", [&level] { level = verbosity::quiet; }, "scrive solo gli errori");
+        "-q,--silenzioso", [&level] { level = verbosity::quiet; }, _("scrive solo gli errori"));
     CLI::Option* v = sub->add_flag_callback(
-        "-v,--dettagli", [&level] { level = verbosity::verbose; }, "scrive anche le note");
+        "-v,--dettagli", [&level] { level = verbosity::verbose; }, _("scrive anche le note"));
     q->excludes(v);
-    sub->footer(s.help);
+    sub->footer(_(s.help));
     entries.push_back({sub, s.setup(*sub)});
   }
 
   std::string topic;
-  CLI::App* aiuto = app.add_subcommand("aiuto", "mostra l'aiuto di tramuta o di un sottocomando");
+  CLI::App* aiuto =
+      app.add_subcommand("aiuto", _("mostra l'aiuto di tramuta o di un sottocomando"));
   aiuto->alias("help");
   common(*aiuto);
-  aiuto->group("Sottocomandi");
-  aiuto->add_option("SOTTOCOMANDO", topic, "il sottocomando di cui mostrare l'aiuto")
+  aiuto->group(_("Sottocomandi"));
+  aiuto->add_option("SOTTOCOMANDO", topic, _("il sottocomando di cui mostrare l'aiuto"))
       ->type_name("");
 
   try {
@@ -191,12 +196,14 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
       for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") break;
-        why = (looks_like_option(a) ? "opzione sconosciuta: " : "sottocomando sconosciuto: ") + a;
+        why = format(
+            looks_like_option(a) ? _("opzione sconosciuta: %1") : _("sottocomando sconosciuto: %1"),
+            a);
         break;
       }
     }
     err << cmd << ": " << why << "\n";
-    err << "per l'aiuto: " << cmd << " --help\n";
+    err << format(_("per l'aiuto: %1 --help"), cmd) << "\n";
     return 2;
   }
 
@@ -211,8 +218,8 @@ int parse_and_run(int argc, const char* const argv[], std::istream& in, std::ost
         return 0;
       }
     }
-    err << "tramuta aiuto: sottocomando sconosciuto: " << topic << "\n"
-        << "i sottocomandi: " << subcommand_names() << "\n";
+    err << "tramuta aiuto: " << format(_("sottocomando sconosciuto: %1"), topic) << "\n"
+        << format(_("i sottocomandi: %1"), subcommand_names()) << "\n";
     return 2;
   }
   for (const entry& x : entries) {
@@ -234,7 +241,7 @@ int run(int argc, const char* const argv[], std::istream& in, std::ostream& out,
   int status = parse_and_run(argc, argv, in, out, err, progress, cmd);
   // What could not reach the user is a failure, said where it still can be.
   if (!out.flush()) {
-    err << cmd << ": impossibile scrivere lo standard output\n";
+    err << cmd << ": " << _("impossibile scrivere lo standard output") << "\n";
     status = 1;
   }
   if (!err.flush()) status = 1;

@@ -9,6 +9,7 @@
 #include "records/field.h"
 #include "records/platform.h"
 #include "tables/output_name.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 
 namespace tramuta {
@@ -40,18 +41,25 @@ void messages::error(std::string_view file, std::string_view text) {
 
 void messages::warning(std::string_view file, std::string_view text) {
   if (quiet()) return;
-  error(file, "avviso: " + std::string(text));
+  error(file, _("avviso: ") + std::string(text));
 }
 
 void messages::note(std::string_view file, std::string_view text) {
   if (!verbose()) return;
-  error(file, "nota: " + std::string(text));
+  error(file, _("nota: ") + std::string(text));
 }
 
 void messages::finding(std::string_view file, long long line, std::string_view level,
                        std::string_view text) {
   if (quiet() && level != "errore") return;
-  out() << file << ":" << line << ": " << level << ": " << text << "\n";
+  std::string_view shown = level;
+  if (level == "errore")
+    shown = _("errore");
+  else if (level == "avviso")
+    shown = _("avviso");
+  else if (level == "nota")
+    shown = _("nota");
+  out() << file << ":" << line << ": " << shown << ": " << text << "\n";
 }
 
 void messages::progress(std::string_view text) {
@@ -83,15 +91,15 @@ presence look_at(std::string_view name) {
 std::string why_not(presence p) {
   switch (p) {
     case presence::missing:
-      return "file non trovato";
+      return _("file non trovato");
     case presence::folder:
-      return "è una cartella, non un file";
+      return _("è una cartella, non un file");
     case presence::special:
-      return "non è un file regolare";
+      return _("non è un file regolare");
     case presence::file:
       break;
   }
-  return "impossibile leggere il file";
+  return _("impossibile leggere il file");
 }
 
 bool load_or_say(messages& m, const std::string& given, codes& kod) {
@@ -104,15 +112,15 @@ bool load_or_say(messages& m, const std::string& given, codes& kod) {
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
   if (r.status == load_status::irregular)
-    m.error(name, "formato irregolare alla riga " + std::to_string(r.line));
+    m.error(name, format(_("formato irregolare alla riga %1"), r.line));
   else
-    m.error(name, "impossibile leggere il file");
+    m.error(name, _("impossibile leggere il file"));
   return false;
 }
 
-std::string bytes_text(long long n) { return std::to_string(n) + " byte"; }
+std::string bytes_text(long long n) { return format(P_("%1 byte", "%1 byte", n), n); }
 
-std::string times_text(long long n) { return std::to_string(n) + (n == 1 ? " volta" : " volte"); }
+std::string times_text(long long n) { return format(P_("%1 volta", "%1 volte", n), n); }
 
 names name_conversion(std::string_view given, std::string_view folder) {
   names r;
@@ -122,7 +130,7 @@ names name_conversion(std::string_view given, std::string_view folder) {
   std::string_view base = given.substr(cut);
   if (base.size() > max_base) {
     r.source = std::string(given);
-    r.error = "nome del file troppo lungo (più di " + std::to_string(max_base) + " caratteri)";
+    r.error = format(_("nome del file troppo lungo (più di %1 caratteri)"), max_base);
     return r;
   }
   field<128> source(base), output;
@@ -150,19 +158,19 @@ std::string italian_reason(const std::string& reason) {
     std::errc code;
     const char* text;
   } known[] = {
-      {std::errc::permission_denied, "permesso negato"},
-      {std::errc::operation_not_permitted, "operazione non permessa"},
-      {std::errc::no_such_file_or_directory, "file o cartella inesistente"},
-      {std::errc::is_a_directory, "è una cartella"},
-      {std::errc::not_a_directory, "un componente del nome non è una cartella"},
-      {std::errc::no_space_on_device, "spazio esaurito sul disco"},
-      {std::errc::read_only_file_system, "disco di sola lettura"},
-      {std::errc::filename_too_long, "nome troppo lungo"},
-      {std::errc::io_error, "errore di lettura o scrittura"},
-      {std::errc::broken_pipe, "il lettore ha chiuso la pipe"},
+      {std::errc::permission_denied, N_("permesso negato")},
+      {std::errc::operation_not_permitted, N_("operazione non permessa")},
+      {std::errc::no_such_file_or_directory, N_("file o cartella inesistente")},
+      {std::errc::is_a_directory, N_("è una cartella")},
+      {std::errc::not_a_directory, N_("un componente del nome non è una cartella")},
+      {std::errc::no_space_on_device, N_("spazio esaurito sul disco")},
+      {std::errc::read_only_file_system, N_("disco di sola lettura")},
+      {std::errc::filename_too_long, N_("nome troppo lungo")},
+      {std::errc::io_error, N_("errore di lettura o scrittura")},
+      {std::errc::broken_pipe, N_("il lettore ha chiuso la pipe")},
   };
   for (const auto& k : known)
-    if (reason == platform::reason_of(static_cast<int>(k.code))) return k.text;
+    if (reason == platform::reason_of(static_cast<int>(k.code))) return _(k.text);
   return reason;
 }
 
@@ -194,7 +202,7 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
     for (std::size_t i = 0; i < n; ++i) ++counts[buf[i]];
   }
   bool ok = ended || !std::ferror(f);
-  if (!ok) reason = "errore di lettura";
+  if (!ok) reason = _("errore di lettura");
   std::fclose(f);
   return ok;
 }
@@ -203,7 +211,7 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    reason = "nessuna cartella temporanea";
+    reason = _("nessuna cartella temporanea");
     return false;
   }
   std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
@@ -218,14 +226,14 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
   }
   if (in.bad()) {
     ok = false;
-    reason = "errore di lettura dello standard input";
+    reason = _("errore di lettura dello standard input");
   }
   if (std::fclose(f) != 0 && ok) {
     ok = false;
-    reason = "errore di scrittura del file temporaneo";
+    reason = _("errore di scrittura del file temporaneo");
   }
   if (!ok) {
-    if (reason.empty()) reason = "errore di scrittura del file temporaneo";
+    if (reason.empty()) reason = _("errore di scrittura del file temporaneo");
     platform::remove_file(name);
   }
   return ok;
@@ -236,7 +244,8 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
     std::string reason;
     temporary_ = ok_ = spool_input(m.in(), path_, reason);
     if (!ok_)
-      m.error(name, "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      m.error(name,
+              format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
     return;
   }
   presence p = look_at(name);

@@ -17,50 +17,51 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
 const char* const converti_help =
-    "Ogni file diventa NOME-cnv.txt accanto a sé (o nella --cartella): l'estensione lascia il\n"
-    "posto a \"-cnv.txt\"; un nome che non esiste e non ha estensione prende \".bra\". Il file\n"
-    "\"-\" è lo standard input; con --uscita - il file convertito va sullo standard output,\n"
-    "scritto tutto alla fine della conversione.\n"
-    "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
-    "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
-    "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
-    "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
-    "italiano.cod -\n"
-    "  tramuta converti -d italiano.cod -a unicode --se-manca errore dante-it.bra\n"
-    "\n"
-    "Stato di uscita: 0 tutti i file convertiti; 1 un file non convertito o rifiutato (gli\n"
-    "altri lo sono); 2 uso errato, una tabella che non si carica o una cartella di uscita che\n"
-    "non esiste.\n";
+    N_("Ogni file diventa NOME-cnv.txt accanto a sé (o nella --cartella): l'estensione lascia il\n"
+       "posto a \"-cnv.txt\"; un nome che non esiste e non ha estensione prende \".bra\". Il file\n"
+       "\"-\" è lo standard input; con --uscita - il file convertito va sullo standard output,\n"
+       "scritto tutto alla fine della conversione.\n"
+       "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
+       "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
+       "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
+       "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
+       "italiano.cod -\n"
+       "  tramuta converti -d italiano.cod -a unicode --se-manca errore dante-it.bra\n"
+       "\n"
+       "Stato di uscita: 0 tutti i file convertiti; 1 un file non convertito o rifiutato (gli\n"
+       "altri lo sono); 2 uso errato, una tabella che non si carica o una cartella di uscita che\n"
+       "non esiste.\n");
 
 runner setup_converti(CLI::App& app) {
   auto o = std::make_shared<converti_opts>();
-  app.add_option("-d,--da", o->da, "tabella dei codici dei file da convertire, o unicode")
+  app.add_option("-d,--da", o->da, _("tabella dei codici dei file da convertire, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_option("-a,--a", o->a, "tabella dei codici dei file convertiti, o unicode")
+  app.add_option("-a,--a", o->a, _("tabella dei codici dei file convertiti, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
   CLI::Option* cartella = app.add_option("-c,--cartella", o->cartella,
-                                         "cartella dei file convertiti (invece che accanto)")
+                                         _("cartella dei file convertiti (invece che accanto)"))
                               ->type_name("CARTELLA");
   app.add_option("-o,--uscita", o->uscita,
-                 "il file convertito, per un solo file dato (- lo standard output)")
+                 _("il file convertito, per un solo file dato (- lo standard output)"))
       ->type_name("FILE")
       ->excludes(cartella);
-  app.add_option("-j,--lavori", o->lavori, "file convertiti insieme (0: uno per core)")
+  app.add_option("-j,--lavori", o->lavori, _("file convertiti insieme (0: uno per core)"))
       ->type_name("N");
   add_fallback_option(app, o->se_manca,
-                      "che cosa scrivere per un byte senza cella nella tabella voluta");
-  app.add_option("FILE", o->files, "file da convertire (- lo standard input)")->type_name("");
+                      _("che cosa scrivere per un byte senza cella nella tabella voluta"));
+  app.add_option("FILE", o->files, _("file da convertire (- lo standard input)"))->type_name("");
   return [o](messages& m) { return converti(*o, m); };
 }
 
@@ -127,17 +128,18 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
     if (jobs[i].n.output == stdio_name) continue;
     std::string out = key(jobs[i].n.output);
     if (out == sources[i]) {
-      jobs[i].error = "il file di uscita è il file stesso";
+      jobs[i].error = _("il file di uscita è il file stesso");
       continue;
     }
     auto [it, fresh] = outputs.emplace(out, i);
-    if (!fresh) jobs[i].error = "ha lo stesso file di uscita di " + jobs[it->second].shown;
+    if (!fresh)
+      jobs[i].error = format(_("ha lo stesso file di uscita di %1"), jobs[it->second].shown);
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
     auto it = outputs.find(sources[i]);
     if (it != outputs.end() && it->second != i)
-      jobs[i].error = "è il file di uscita di " + jobs[it->second].shown;
+      jobs[i].error = format(_("è il file di uscita di %1"), jobs[it->second].shown);
   }
 }
 
@@ -149,17 +151,17 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       j.bytes = r.bytes;
       break;
     case pass_status::no_source:
-      j.error = "impossibile leggere il file (" + italian_reason(r.reason) + ")";
+      j.error = format(_("impossibile leggere il file (%1)"), italian_reason(r.reason));
       break;
     case pass_status::no_output:
-      j.error = "impossibile scrivere il file " + (j.n.output == stdio_name ? output : j.n.output) +
-                " (" + italian_reason(r.reason) + ")";
+      j.error = format(_("impossibile scrivere il file %1 (%2)"),
+                       j.n.output == stdio_name ? output : j.n.output, italian_reason(r.reason));
       break;
     case pass_status::refused:
       j.refused_at = r.where;
       for (int s = 0; s < symbols; ++s)
         if (c.refuses[s] && j.counts->seen[s] > 0) j.refused_symbol = s;
-      j.error = "rifiutato";
+      j.error = _("rifiutato");
       break;
   }
 }
@@ -167,8 +169,7 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
 std::string progress_line(std::size_t done, std::size_t total, long long bytes) {
   char mib[32];
   std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return "file " + std::to_string(done) + " su " + std::to_string(total) + ", " + mib +
-         " MiB convertiti";
+  return format(_("file %1 su %2, %3 MiB convertiti"), done, total, mib);
 }
 
 // A temporary file name in the system's temporary folder, reserved by an
@@ -177,7 +178,7 @@ std::string reserve_temp(const char* stem, std::string& reason) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    reason = "nessuna cartella temporanea";
+    reason = _("nessuna cartella temporanea");
     return {};
   }
   std::string name;
@@ -191,21 +192,21 @@ std::string reserve_temp(const char* stem, std::string& reason) {
 
 int converti(const converti_opts& o, messages& m) {
   if (o.files.empty()) {
-    m.error("", "nessun file da convertire");
+    m.error("", _("nessun file da convertire"));
     return 2;
   }
   if (!o.uscita.empty() && o.files.size() != 1) {
-    m.error("", "--uscita vale per un solo file, non per " + std::to_string(o.files.size()));
+    m.error("", format(_("--uscita vale per un solo file, non per %1"), o.files.size()));
     return 2;
   }
   if (o.uscita.empty() && std::find(o.files.begin(), o.files.end(), stdio_name) != o.files.end()) {
-    m.error("", "il file - (lo standard input) vuole --uscita");
+    m.error("", _("il file - (lo standard input) vuole --uscita"));
     return 2;
   }
   if (!o.cartella.empty() && look_at(o.cartella) != presence::folder) {
     m.error(o.cartella, look_at(o.cartella) == presence::missing
-                            ? "la cartella di uscita non esiste"
-                            : "non è una cartella");
+                            ? _("la cartella di uscita non esiste")
+                            : _("non è una cartella"));
     return 2;
   }
   table from, to;
@@ -227,7 +228,7 @@ int converti(const converti_opts& o, messages& m) {
   if (o.files.front() == stdio_name) {
     std::string reason;
     if (!spool_input(m.in(), input, reason)) {
-      m.error("-", "impossibile leggere lo standard input (" + italian_reason(reason) + ")");
+      m.error("-", format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
       return 1;
     }
   }
@@ -235,7 +236,7 @@ int converti(const converti_opts& o, messages& m) {
     std::string reason;
     to_stdout = reserve_temp("tramuta-uscita", reason);
     if (to_stdout.empty()) {
-      m.error("", "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
+      m.error("", format(_("impossibile creare un file temporaneo (%1)"), italian_reason(reason)));
       return 1;
     }
   }
@@ -299,9 +300,8 @@ int converti(const converti_opts& o, messages& m) {
           m.warning(j.shown, what);
       }
     } else if (j.refused_at > 0) {
-      m.error(j.shown, "rifiutato (--se-manca errore): alla posizione " +
-                           std::to_string(j.refused_at) + " " +
-                           fell_text(*c, from, j.refused_symbol, o.da, o.a));
+      m.error(j.shown, format(_("rifiutato (--se-manca errore): alla posizione %1 %2"),
+                              j.refused_at, fell_text(*c, from, j.refused_symbol, o.da, o.a)));
       failed = true;
     } else {
       m.error(j.shown, j.error);

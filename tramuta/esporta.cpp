@@ -15,6 +15,7 @@
 #include "tables/public_table.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
@@ -51,20 +52,21 @@ std::string left_text(const esporta::left_out& l, const esporta::code_page& cp,
                       const std::string& codifica) {
   switch (l.why) {
     case esporta::left_why::bad_dots:
-      return "i punti non sono cifre da 1 a 8 in ordine crescente";
+      return _("i punti non sono cifre da 1 a 8 in ordine crescente");
     case esporta::left_why::no_char:
       break;
     case esporta::left_why::space:
-      return "nella codifica " + codifica +
-             " è lo spazio, che la tabella scritta lascia senza punti";
+      return format(_("nella codifica %1 è lo spazio, che la tabella scritta lascia senza punti"),
+                    codifica);
     case esporta::left_why::shared_char: {
       std::string c = public_table::code_point_text(static_cast<char32_t>(cp.chars[l.byte]));
-      if (l.home < 0) return "la codifica " + codifica + " non scrive il suo carattere " + c;
-      return "nella codifica " + codifica + " il suo carattere " + c + " si scrive col byte " +
-             std::to_string(l.home);
+      if (l.home < 0)
+        return format(_("la codifica %1 non scrive il suo carattere %2"), codifica, c);
+      return format(_("nella codifica %1 il suo carattere %2 si scrive col byte %3"), codifica, c,
+                    l.home);
     }
   }
-  return "la codifica " + codifica + " non ha un carattere per questo byte";
+  return format(_("la codifica %1 non ha un carattere per questo byte"), codifica);
 }
 
 std::string default_output(const std::string& table, const std::string& ext) {
@@ -78,26 +80,27 @@ std::string default_output(const std::string& table, const std::string& ext) {
 }  // namespace
 
 const char* const esporta_help =
-    "Ogni byte da 33 a 255 con una cella va al carattere che il byte rappresenta nella\n"
-    "codifica (--codifica); -o - scrive sullo standard output.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta esporta --formato dis italiano.cod\n"
-    "  tramuta esporta --formato ttb --codifica cp850 -o braille.ttb mia.cod\n"
-    "\n"
-    "Stato di uscita: 0 scritto; 1 tabella irregolare o scrittura fallita; 2 uso errato,\n"
-    "una tabella che non si può leggere o una codifica sconosciuta.\n";
+    N_("Ogni byte da 33 a 255 con una cella va al carattere che il byte rappresenta nella\n"
+       "codifica (--codifica); -o - scrive sullo standard output.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta esporta --formato dis italiano.cod\n"
+       "  tramuta esporta --formato ttb --codifica cp850 -o braille.ttb mia.cod\n"
+       "\n"
+       "Stato di uscita: 0 scritto; 1 tabella irregolare o scrittura fallita; 2 uso errato,\n"
+       "una tabella che non si può leggere o una codifica sconosciuta.\n");
 
 runner setup_esporta(CLI::App& app) {
   auto o = std::make_shared<esporta_opts>();
-  app.add_option("-f,--formato", o->formato, "dis (liblouis) o ttb (BRLTTY)")
+  app.add_option("-f,--formato", o->formato, _("dis (liblouis) o ttb (BRLTTY)"))
       ->type_name("dis|ttb")
       ->required();
-  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+  app.add_option("-c,--codifica", o->codifica,
+                 _("codifica a 8 bit dei byte (se manca: ISO-8859-1)"))
       ->type_name("CODIFICA");
-  app.add_option("-o,--uscita", o->uscita, "file da scrivere (- per lo standard output)")
+  app.add_option("-o,--uscita", o->uscita, _("file da scrivere (- per lo standard output)"))
       ->type_name("FILE");
-  app.add_option("TABELLA.cod", o->tabella, "tabella dei codici da esportare")
+  app.add_option("TABELLA.cod", o->tabella, _("tabella dei codici da esportare"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return esporta(*o, m); };
@@ -111,7 +114,7 @@ int esporta(const esporta_opts& o, messages& m) {
   } else if (o.formato == "ttb") {
     f = esporta::format::ttb;
   } else {
-    m.error("", "formato sconosciuto: " + o.formato + " (dis o ttb)");
+    m.error("", format(_("formato sconosciuto: %1 (dis o ttb)"), o.formato));
     return 2;
   }
   const std::string tabella = find_code_table(o.tabella);
@@ -121,14 +124,14 @@ int esporta(const esporta_opts& o, messages& m) {
     return 2;
   }
   if (o.codifica.empty()) {
-    m.error("", empty_code_page);
+    m.error("", _(empty_code_page));
     return 2;
   }
   std::string output = o.uscita.empty()
                            ? default_output(o.tabella, f == esporta::format::dis ? ".dis" : ".ttb")
                            : o.uscita;
   if (output != stdio_name && same_file(output, tabella)) {
-    m.error(tabella, "il file di uscita è il file stesso");
+    m.error(tabella, _("il file di uscita è il file stesso"));
     return 2;
   }
   esporta::code_page cp;
@@ -141,31 +144,33 @@ int esporta(const esporta_opts& o, messages& m) {
   codes kod{};
   load_result lr = load_table(tabella, kod);
   if (lr.status == load_status::cannot_open) {
-    m.error(tabella, "impossibile leggere il file");
+    m.error(tabella, _("impossibile leggere il file"));
     return 2;
   }
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   if (lr.status == load_status::irregular) {
-    err << tabella << ":" << lr.line << ": errore: formato irregolare: la tabella non si esporta\n";
+    err << tabella << ":" << lr.line << ": " << _("errore") << ": "
+        << _("formato irregolare: la tabella non si esporta") << "\n";
     return 1;
   }
   std::string title = title_utf8(table_title(tabella), chars);
   if (title.empty()) title = public_table::base_name(tabella);
   esporta::result e = esporta::text(kod, title, public_table::base_name(tabella), f, cp);
   for (const esporta::left_out& l : e.left)
-    m.warning(tabella, "byte " + std::to_string(l.byte) + " (punti " + std::to_string(l.dots) +
-                           ") lasciato fuori: " + left_text(l, cp, o.codifica));
+    m.warning(tabella, format(_("byte %1 (punti %2) lasciato fuori: %3"), l.byte, l.dots,
+                              left_text(l, cp, o.codifica)));
   if (output == "-") {
     out << e.text;
     out.flush();
     return out ? 0 : 1;
   }
   if (!write_whole(write_unit, output, e.text, reason)) {
-    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
     return 1;
   }
-  if (!m.quiet()) err << cmd << tabella << " -> " << output << ": " << e.written << " byte\n";
+  if (!m.quiet())
+    err << cmd << tabella << " -> " << output << ": " << bytes_text(e.written) << "\n";
   return 0;
 }
 

@@ -5,13 +5,15 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tramuta/i18n.h"
+
 namespace tramuta {
 
 void add_paper_options(CLI::App& app, paper& f) {
-  app.add_option("--larghezza", f.larghezza, "celle per riga della carta (40)")
+  app.add_option("--larghezza", f.larghezza, _("celle per riga della carta (40)"))
       ->type_name("N")
       ->check(CLI::PositiveNumber);
-  app.add_option("--righe", f.righe, "righe per pagina della carta (25)")
+  app.add_option("--righe", f.righe, _("righe per pagina della carta (25)"))
       ->type_name("N")
       ->check(CLI::PositiveNumber);
 }
@@ -90,18 +92,23 @@ layout layout_tracker::result() const {
 
 void write_layout(const layout& r, const paper& f, std::string_view prefix, std::ostream& out) {
   const std::string w = std::to_string(f.larghezza), h = std::to_string(f.righe);
-  out << prefix << "pagine: " << r.pages << " (divise dai salti pagina)\n";
-  out << prefix << "righe: " << r.lines << ", al più " << r.most_lines
-      << " in una pagina; pagine con più di " << h << " righe: " << r.pages_over << "\n";
-  out << prefix << "celle per riga: al più " << r.longest << "; righe più lunghe di " << w << ": "
-      << r.over_width << "\n";
-  out << prefix << "righe vuote: " << r.blank << "\n";
-  out << prefix << "prima riga più lunga di " << w << ": ";
+  out << prefix << format(_("pagine: %1 (divise dai salti pagina)"), r.pages) << "\n";
+  out << prefix
+      << format(_("righe: %1, al più %2 in una pagina; pagine con più di %3 righe: %4"), r.lines,
+                r.most_lines, h, r.pages_over)
+      << "\n";
+  out << prefix
+      << format(_("celle per riga: al più %1; righe più lunghe di %2: %3"), r.longest, w,
+                r.over_width)
+      << "\n";
+  out << prefix << format(_("righe vuote: %1"), r.blank) << "\n";
+  out << prefix << format(_("prima riga più lunga di %1: "), w);
   if (r.first_over_byte == 0)
-    out << "nessuna\n";
+    out << _("nessuna") << "\n";
   else
-    out << "pagina " << r.first_over_page << ", riga " << r.first_over_line
-        << ", oltre il margine dal byte " << r.first_over_byte << "\n";
+    out << format(_("pagina %1, riga %2, oltre il margine dal byte %3"), r.first_over_page,
+                  r.first_over_line, r.first_over_byte)
+        << "\n";
 }
 
 }  // namespace tramuta

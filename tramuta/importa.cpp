@@ -12,6 +12,7 @@
 #include "records/platform.h"
 #include "tables/scrivicod.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
@@ -63,27 +64,28 @@ std::string default_output(const std::string& table) {
 }  // namespace
 
 const char* const importa_help =
-    "Le tabelle .ttb e .tti sono di BRLTTY, le altre (.dis, .ctb, .utb, .uti...) di liblouis;\n"
-    "un carattere prende il byte che lo rappresenta nella codifica (--codifica).\n"
-    "Il rapporto va sullo standard error; -o - scrive la tabella sullo standard output.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta importa /etc/brltty/Text/it.ttb -o italiano.cod --titolo 'Braille italiano'\n"
-    "  tramuta importa --codifica cp1252 /usr/share/liblouis/tables/de-eurobrl6.dis\n"
-    "\n"
-    "Stato di uscita: 0 tabella scritta; 1 errori nelle tabelle (non scritta) o scrittura\n"
-    "fallita; 2 uso errato, una tabella che non si può leggere o una codifica sconosciuta.\n";
+    N_("Le tabelle .ttb e .tti sono di BRLTTY, le altre (.dis, .ctb, .utb, .uti...) di liblouis;\n"
+       "un carattere prende il byte che lo rappresenta nella codifica (--codifica).\n"
+       "Il rapporto va sullo standard error; -o - scrive la tabella sullo standard output.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta importa /etc/brltty/Text/it.ttb -o italiano.cod --titolo 'Braille italiano'\n"
+       "  tramuta importa --codifica cp1252 /usr/share/liblouis/tables/de-eurobrl6.dis\n"
+       "\n"
+       "Stato di uscita: 0 tabella scritta; 1 errori nelle tabelle (non scritta) o scrittura\n"
+       "fallita; 2 uso errato, una tabella che non si può leggere o una codifica sconosciuta.\n");
 
 runner setup_importa(CLI::App& app) {
   auto o = std::make_shared<importa_opts>();
   app.add_option("-o,--uscita", o->uscita,
-                 "tabella dei codici da scrivere (- per lo standard output)")
+                 _("tabella dei codici da scrivere (- per lo standard output)"))
       ->type_name("USCITA.cod");
-  app.add_option("-c,--codifica", o->codifica, "codifica a 8 bit dei byte (se manca: ISO-8859-1)")
+  app.add_option("-c,--codifica", o->codifica,
+                 _("codifica a 8 bit dei byte (se manca: ISO-8859-1)"))
       ->type_name("CODIFICA");
-  app.add_option("--titolo", o->titolo, "titolo della tabella (se manca: quello della fonte)")
+  app.add_option("--titolo", o->titolo, _("titolo della tabella (se manca: quello della fonte)"))
       ->type_name("TITOLO");
-  app.add_option("TABELLA", o->tables, "tabelle da importare, in ordine di precedenza")
+  app.add_option("TABELLA", o->tables, _("tabelle da importare, in ordine di precedenza"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return importa(*o, m); };
@@ -92,11 +94,11 @@ runner setup_importa(CLI::App& app) {
 int importa(const importa_opts& o, messages& m) {
   const std::string cmd = "tramuta importa: ";
   if (o.tables.empty()) {
-    m.error("", "nessuna tabella da importare");
+    m.error("", _("nessuna tabella da importare"));
     return 2;
   }
   if (o.codifica.empty()) {
-    m.error("", empty_code_page);
+    m.error("", _(empty_code_page));
     return 2;
   }
   std::vector<std::string> tables;
@@ -113,7 +115,7 @@ int importa(const importa_opts& o, messages& m) {
   std::string output = o.uscita.empty() ? default_output(first) : o.uscita;
   for (const std::string& t : tables)
     if (output != stdio_name && same_file(output, t)) {
-      m.error(t, "il file di uscita è il file stesso");
+      m.error(t, _("il file di uscita è il file stesso"));
       return 2;
     }
   std::ostream& err = m.err();
@@ -136,34 +138,40 @@ int importa(const importa_opts& o, messages& m) {
     return 2;
   }
   if (!r.read) {
-    m.error(first, "impossibile leggere la tabella");
+    m.error(first, _("impossibile leggere la tabella"));
     return 2;
   }
   for (const importa::clash& c : r.clashes)
-    err << cmd << "byte " << c.byte << ": " << char_text(c.first) << " (punti "
-        << dots_of_cell(c.first_dots) << ") e " << char_text(c.second) << " (punti "
-        << dots_of_cell(c.second_dots) << ") cadono sullo stesso byte in " << o.codifica
-        << ": la codifica non va per questa tabella\n";
+    err << cmd
+        << format(_("byte %1: %2 (punti %3) e %4 (punti %5) cadono sullo stesso byte in %6: la "
+                    "codifica non va per questa tabella"),
+                  c.byte, char_text(c.first), dots_of_cell(c.first_dots), char_text(c.second),
+                  dots_of_cell(c.second_dots), o.codifica)
+        << "\n";
 
   if (say)
-    err << cmd << first << ": " << r.with_cell << " byte con una cella in " << o.codifica << "\n";
+    err << cmd << first << ": "
+        << format(P_("%1 byte con una cella in %2", "%1 byte con una cella in %2", r.with_cell),
+                  r.with_cell, o.codifica)
+        << "\n";
   std::map<importa::left_why, std::vector<char32_t>> left;
   for (const importa::left_out& l : r.left) left[l.why].push_back(l.c);
   for (const auto& [why, chars] : left) {
     if (!say) break;
-    err << cmd << first << ": " << chars.size()
-        << (chars.size() == 1 ? " carattere lasciato" : " caratteri lasciati")
-        << " fuori: " << importa::why_text(why) << ": ";
+    err << cmd << first << ": "
+        << format(P_("%1 carattere lasciato fuori: %2: ", "%1 caratteri lasciati fuori: %2: ",
+                     chars.size()),
+                  chars.size(), importa::why_text(why));
     for (std::size_t i = 0; i < chars.size() && i < shown_chars; ++i)
       err << (i ? ", " : "") << char_text(chars[i]);
-    if (chars.size() > shown_chars) err << " e altri " << chars.size() - shown_chars;
+    if (chars.size() > shown_chars) err << format(_(" e altri %1"), chars.size() - shown_chars);
     err << "\n";
   }
   if (!r.skipped.empty() && say) {
     long total = 0;
     for (const auto& kv : r.skipped) total += kv.second;
-    err << cmd << first << ": " << total
-        << " istruzioni saltate (non danno una cella a un carattere):";
+    err << cmd << first << ": "
+        << format(_("%1 istruzioni saltate (non danno una cella a un carattere):"), total);
     bool firstk = true;
     for (const auto& [k, n] : r.skipped) {
       err << (firstk ? " " : ", ") << k << " " << n;
@@ -172,8 +180,11 @@ int importa(const importa_opts& o, messages& m) {
     err << "\n";
   }
   if (r.errors > 0) {
-    err << cmd << first << ": " << r.errors << (r.errors == 1 ? " errore" : " errori")
-        << ": la tabella non viene scritta\n";
+    err << cmd << first << ": "
+        << format(P_("%1 errore: la tabella non viene scritta",
+                     "%1 errori: la tabella non viene scritta", r.errors),
+                  r.errors)
+        << "\n";
     return 1;
   }
 
@@ -186,7 +197,7 @@ int importa(const importa_opts& o, messages& m) {
   }
   std::string reason;
   if (!write_whole(write_unit, output, text, reason)) {
-    m.error(output, "impossibile scrivere il file: " + italian_reason(reason));
+    m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
     return 1;
   }
   if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";

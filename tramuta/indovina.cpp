@@ -12,6 +12,7 @@
 
 #include "tables/cells.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
 #include "tramuta/riconosci.h"
 #include "tramuta/tramuta.h"
@@ -65,11 +66,13 @@ std::string percent(double share) {
 
 void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::ostream& out) {
   for (const guess& g : r.rows) {
-    out << tables[g.table].name << ": punteggio " << g.score << ", byte con una cella "
-        << percent(g.covered) << ", persi convertendo " << bytes_text(g.lost);
+    out << tables[g.table].name << ": "
+        << format(_("punteggio %1, byte con una cella %2, persi convertendo %3"), g.score,
+                  percent(g.covered), bytes_text(g.lost));
     if (g.same_as >= 0)
-      out << ", stesse celle di " << tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name
-          << " per il " << percent(g.agreement) << " dei byte";
+      out << format(_(", stesse celle di %1 per il %2 dei byte"),
+                    tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name,
+                    percent(g.agreement));
     out << "\n";
   }
 }
@@ -77,32 +80,32 @@ void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::
 }  // namespace
 
 const char* const indovina_help =
-    "Esempi:\n"
-    "  tramuta indovina dante.brf\n"
-    "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
-    "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
-    "  tramuta indovina --solo-migliore lettera.bra\n"
-    "\n"
-    "Le righe sulla carta descrivono il file letto nella prima tabella.\n"
-    "\n"
-    "Stato di uscita: 0 i byte del file distinguono la prima tabella da ogni\n"
-    "altra che li legge diversamente; 1 le migliori non si distinguono, il file\n"
-    "sembra contenere due tabelle, nessuna tabella è adatta, il file è vuoto o\n"
-    "(con --severo) non sta sulla carta; 2 uso errato, un file che non si può\n"
-    "leggere o nessuna tabella.\n";
+    N_("Esempi:\n"
+       "  tramuta indovina dante.brf\n"
+       "  tramuta indovina --tabelle tabelle --larghezza 32 --severo lettera.bra\n"
+       "  tramuta indovina lettera.bra brf.cod italiano.cod\n"
+       "  tramuta indovina --solo-migliore lettera.bra\n"
+       "\n"
+       "Le righe sulla carta descrivono il file letto nella prima tabella.\n"
+       "\n"
+       "Stato di uscita: 0 i byte del file distinguono la prima tabella da ogni\n"
+       "altra che li legge diversamente; 1 le migliori non si distinguono, il file\n"
+       "sembra contenere due tabelle, nessuna tabella è adatta, il file è vuoto o\n"
+       "(con --severo) non sta sulla carta; 2 uso errato, un file che non si può\n"
+       "leggere o nessuna tabella.\n");
 
 runner setup_indovina(CLI::App& app) {
   auto o = std::make_shared<indovina_opts>();
   app.add_option("-t,--tabelle", o->tabelle,
-                 "cartella delle tabelle candidate, invece di quella corrente (anche più volte)")
+                 _("cartella delle tabelle candidate, invece di quella corrente (anche più volte)"))
       ->type_name("CARTELLA")
       ->allow_extra_args(false);
   add_paper_options(app, o->carta);
-  app.add_flag("--severo", o->severo, "esce con 1 quando il file non sta sulla carta");
-  app.add_flag("--solo-migliore", o->solo_migliore, "solo il nome della prima tabella");
+  app.add_flag("--severo", o->severo, _("esce con 1 quando il file non sta sulla carta"));
+  app.add_flag("--solo-migliore", o->solo_migliore, _("solo il nome della prima tabella"));
   app.add_option("FILE", o->files,
-                 "file da riconoscere (\"-\": lo standard input), e tabelle candidate "
-                 "(TABELLA.cod, unicode)")
+                 _("file da riconoscere (\"-\": lo standard input), e tabelle candidate "
+                   "(TABELLA.cod, unicode)"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return indovina(*o, m); };
@@ -123,7 +126,7 @@ int indovina(const indovina_opts& o, messages& m) {
   if (table_names.empty() && folders.empty()) folders.push_back(".");
   for (const std::string& d : folders) {
     if (!tables_in(d, table_names)) {
-      m.error(d, "cartella non trovata");
+      m.error(d, _("cartella non trovata"));
       return 2;
     }
   }
@@ -133,7 +136,7 @@ int indovina(const indovina_opts& o, messages& m) {
                           }) == table_names.end())
     table_names.emplace_back(unicode_name);
   if (files.empty()) {
-    m.error("", "manca il file da riconoscere");
+    m.error("", _("manca il file da riconoscere"));
     return 2;
   }
 
@@ -150,23 +153,24 @@ int indovina(const indovina_opts& o, messages& m) {
     if (lr.status == load_status::ok) {
       tables.push_back(c);
     } else if (lr.status == load_status::irregular) {
-      m.warning(name, "formato irregolare alla riga " + std::to_string(lr.line) +
-                          ": la tabella resta fuori");
+      m.warning(name,
+                format(_("formato irregolare alla riga %1: la tabella resta fuori"), lr.line));
     } else {
-      m.warning(name, why_not(look_at(name)) + ": la tabella resta fuori");
+      m.warning(name, format(_("%1: la tabella resta fuori"), why_not(look_at(name))));
     }
   }
   if (tables.empty()) {
-    m.error("", "nessuna tabella dei codici da confrontare");
+    m.error("", _("nessuna tabella dei codici da confrontare"));
     return 2;
   }
   // Folders where no table was found: only Unicode braille is left.
   if (!folders.empty() && tables.size() == 1 && tables[0].unicode) {
     std::string where;
     for (const std::string& d : folders)
-      where += (where.empty() ? "" : ", ") + (d == "." ? std::string("cartella corrente") : d);
-    m.warning("", "nessuna tabella dei codici (file .cod) trovata in: " + where +
-                      "; si confronta solo unicode");
+      where += (where.empty() ? "" : ", ") + (d == "." ? std::string(_("cartella corrente")) : d);
+    m.warning("", format(_("nessuna tabella dei codici (file .cod) trovata in: %1; si confronta "
+                           "solo unicode"),
+                         where));
   }
 
   const bool with_unicode =
@@ -183,7 +187,7 @@ int indovina(const indovina_opts& o, messages& m) {
     }
     layout_tracker text_pages(o.carta);
     if (!read_counts(in.path(), counts, &pages, reason, with_unicode, &text_pages)) {
-      m.error(file, "impossibile leggere il file");
+      m.error(file, _("impossibile leggere il file"));
       status = 2;
       continue;
     }
@@ -196,7 +200,7 @@ int indovina(const indovina_opts& o, messages& m) {
     } else {
       if (files.size() > 1) out << "==> " << file << " <==\n";
       write_ranking(r, tables, out);
-      out << "Sulla carta, il file letto in " << top << ":\n";
+      out << format(_("Sulla carta, il file letto in %1:"), top) << "\n";
       write_layout(lay, o.carta, "  ", out);
     }
 
@@ -205,37 +209,37 @@ int indovina(const indovina_opts& o, messages& m) {
     };
     int here = 0;
     if (counts.n == 0) {
-      m.warning(file, "il file è vuoto: nessuna tabella si riconosce");
+      m.warning(file, _("il file è vuoto: nessuna tabella si riconosce"));
       here = 1;
     } else if (r.first_part >= 0) {
-      m.warning(file, "il file sembra contenere due tabelle: " + name_of(r.first_part) + ", poi " +
-                          name_of(r.second_part) + " dalla pagina " +
-                          std::to_string(r.change_page) + ", riga " +
-                          std::to_string(r.change_line) + " circa");
+      m.warning(file, format(_("il file sembra contenere due tabelle: %1, poi %2 dalla pagina %3, "
+                               "riga %4 circa"),
+                             name_of(r.first_part), name_of(r.second_part), r.change_page,
+                             r.change_line));
       here = 1;
     } else if (!r.fits) {
-      m.warning(file, "nessuna tabella dà celle che sembrino testo Braille");
+      m.warning(file, _("nessuna tabella dà celle che sembrino testo Braille"));
       here = 1;
     } else if (r.rows[0].lost > 0) {
-      m.warning(file, top + " non dà una cella a " + bytes_text(r.rows[0].lost) +
-                          " del file: non è sicuro che sia la sua tabella");
+      m.warning(file, format(_("%1 non dà una cella a %2 del file: non è sicuro che sia la sua "
+                               "tabella"),
+                             top, bytes_text(r.rows[0].lost)));
       here = 1;
     } else if (!r.alike.empty()) {
       std::string names = top;
       constexpr std::size_t shown = 6;
       for (std::size_t i = 0; i < r.alike.size() && i < shown; ++i)
-        names += (i + 1 == r.alike.size() ? " e " : ", ") + name_of(r.alike[i]);
-      if (r.alike.size() > shown) names += " e altre " + std::to_string(r.alike.size() - shown);
-      m.warning(file, names +
-                          " non si distinguono da ciò che il file contiene: leggono "
-                          "diversamente alcuni byte, ma ogni lettura sembra testo Braille");
+        names += (i + 1 == r.alike.size() ? _(" e ") : ", ") + name_of(r.alike[i]);
+      if (r.alike.size() > shown) names += format(_(" e altre %1"), r.alike.size() - shown);
+      m.warning(file, format(_("%1 non si distinguono da ciò che il file contiene: leggono "
+                               "diversamente alcuni byte, ma ogni lettura sembra testo Braille"),
+                             names));
       here = 1;
     }
     if (o.severo && !lay.fits()) {
-      m.warning(file, "il file non sta sulla carta: " + std::to_string(lay.over_width) +
-                          " righe più lunghe di " + std::to_string(o.carta.larghezza) + ", " +
-                          std::to_string(lay.pages_over) + " pagine con più di " +
-                          std::to_string(o.carta.righe) + " righe");
+      m.warning(file, format(_("il file non sta sulla carta: %1 righe più lunghe di %2, %3 pagine "
+                               "con più di %4 righe"),
+                             lay.over_width, o.carta.larghezza, lay.pages_over, o.carta.righe));
       here = std::max(here, 1);
     }
     status = std::max(status, here);

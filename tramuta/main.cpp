@@ -4,9 +4,12 @@
 #include <iostream>
 
 #include "records/platform.h"
+#include "tramuta/i18n.h"
 #include "tramuta/tramuta.h"
 
 int main(int argc, char** argv) {
+  // Messages in the language of the locale variables, Italian by default.
+  tramuta::start_translation();
   // An interrupt removes the files being written; a closed pipe is a failed
   // write, reported as such.
   platform::install_interrupt_cleanup();

@@ -12,33 +12,34 @@
 #include "tables/cells.h"
 #include "tables/source.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
 const char* const mostra_help =
-    "Ogni cella è U+2800 più un bit per punto. Gli a capo, i salti pagina, le tabulazioni e i\n"
-    "byte 0 sono impaginazione, non celle. Con --affianca le righe più lunghe di 80 byte vanno\n"
-    "a capo ogni 80.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
-    "  tramuta mostra -t unicode dante-cnv.txt\n"
-    "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
-    "italiano.cod --senza-legenda -\n"
-    "\n"
-    "Stato di uscita: 0 mostrato; 1 lo standard output non si può scrivere; 2 uso errato, la\n"
-    "tabella o un file che non si può leggere.\n";
+    N_("Ogni cella è U+2800 più un bit per punto. Gli a capo, i salti pagina, le tabulazioni e i\n"
+       "byte 0 sono impaginazione, non celle. Con --affianca le righe più lunghe di 80 byte vanno\n"
+       "a capo ogni 80.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta mostra -t brf.cod --affianca inglese.brf\n"
+       "  tramuta mostra -t unicode dante-cnv.txt\n"
+       "  tramuta converti -d brf.cod -a italiano.cod - -o - < dante.brf | tramuta mostra -t "
+       "italiano.cod --senza-legenda -\n"
+       "\n"
+       "Stato di uscita: 0 mostrato; 1 lo standard output non si può scrivere; 2 uso errato, la\n"
+       "tabella o un file che non si può leggere.\n");
 
 runner setup_mostra(CLI::App& app) {
   auto o = std::make_shared<mostra_opts>();
-  app.add_option("-t,--tabella", o->tabella, "tabella dei codici dei file, o unicode")
+  app.add_option("-t,--tabella", o->tabella, _("tabella dei codici dei file, o unicode"))
       ->type_name("TABELLA.cod")
       ->required();
-  app.add_flag("--affianca", o->affianca, "mostra accanto a ogni riga i byte come caratteri");
-  app.add_flag("--senza-legenda", o->senza_legenda, "solo le celle, senza la legenda");
-  app.add_option("FILE", o->files, "file da mostrare (- lo standard input)")
+  app.add_flag("--affianca", o->affianca, _("mostra accanto a ogni riga i byte come caratteri"));
+  app.add_flag("--senza-legenda", o->senza_legenda, _("solo le celle, senza la legenda"));
+  app.add_option("FILE", o->files, _("file da mostrare (- lo standard input)"))
       ->type_name("")
       ->required();
   return [o](messages& m) { return mostra(*o, m); };
@@ -107,8 +108,8 @@ std::string byte_list(const std::map<int, long long>& m) {
   std::string s;
   for (const auto& [b, n] : m) {
     s += s.empty() ? "" : ", ";
-    s += b == symbol_other     ? "caratteri non braille"
-         : b == symbol_invalid ? "sequenze non UTF-8"
+    s += b == symbol_other     ? _("caratteri non braille")
+         : b == symbol_invalid ? _("sequenze non UTF-8")
                                : std::to_string(b);
     s += " (" + times_text(n) + ")";
   }
@@ -231,7 +232,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
       if (content) end_row();
       content = false;
       in_row = 0;
-      text += "\u2500\u2500 fine della pagina " + std::to_string(page++) + " \u2500\u2500\n";
+      text += "\u2500\u2500 " + format(_("fine della pagina %1"), page++) + " \u2500\u2500\n";
     }
     if (text.size() >= flush_at) {
       out << text;
@@ -242,19 +243,24 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
   if (content) end_row();
   out << text;
   if (!o.senza_legenda) {
-    out << "\nlegenda:\n";
-    out << "  \u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
-           "per punto)\n";
+    out << "\n" << _("legenda:") << "\n";
+    out << "  "
+        << _("\u2800 cella vuota (spazio); \u2801 ... \u28ff punti da 1 a 8 (U+2800 più un bit "
+             "per punto)")
+        << "\n";
     out << "  " << no_cell_mark
-        << (t.unicode ? " senza cella in unicode: " : " byte senza cella in " + o.tabella + ": ")
-        << (lg.no_cell.empty() ? "nessuno" : byte_list(lg.no_cell)) << "\n";
+        << (t.unicode ? std::string(_(" senza cella in unicode: "))
+                      : format(_(" byte senza cella in %1: "), o.tabella))
+        << (lg.no_cell.empty() ? _("nessuno") : byte_list(lg.no_cell)) << "\n";
     if (!lg.bad_code.empty())
-      out << "  " << bad_code_mark
-          << " codice dei punti con cifre fuori da 1 a 8: " << byte_list(lg.bad_code) << "\n";
+      out << "  " << bad_code_mark << _(" codice dei punti con cifre fuori da 1 a 8: ")
+          << byte_list(lg.bad_code) << "\n";
     if (lg.layout)
-      out << "  impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna "
-             "multipla di 8, un byte 0 è uno spazio\n";
-    if (o.affianca) out << "  " << no_char_mark << " byte senza carattere da mostrare\n";
+      out << "  "
+          << _("impaginazione: un CR da solo va a capo, una tabulazione porta alla colonna "
+               "multipla di 8, un byte 0 è uno spazio")
+          << "\n";
+    if (o.affianca) out << "  " << no_char_mark << _(" byte senza carattere da mostrare") << "\n";
   }
   return static_cast<bool>(out);
 }
@@ -265,7 +271,7 @@ int mostra(const mostra_opts& o, messages& m) {
   table t;
   if (!load_side_or_say(m, o.tabella, t)) return 2;
   if (t.unicode && o.affianca) {
-    m.error("", "--affianca non vale con la tabella unicode: non ci sono byte da mostrare");
+    m.error("", _("--affianca non vale con la tabella unicode: non ci sono byte da mostrare"));
     return 2;
   }
   int status = 0;

@@ -14,6 +14,7 @@
 #include "records/platform.h"
 #include "tables/public_table.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
@@ -74,16 +75,16 @@ std::string title_of(const std::string& path) {
 }  // namespace
 
 const char* const tabelle_help =
-    "Un nome di tabella senza cartella (-d braille-ascii.cod) si cerca nella cartella\n"
-    "corrente, poi nelle cartelle di TRAMUTEX_TABELLE, poi in quella installata.\n"
-    "Una riga per tabella: nome, titolo, cartella; \"coperta\" quando un nome uguale\n"
-    "viene prima.\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta tabelle\n"
-    "  TRAMUTEX_TABELLE=~/tabelle tramuta tabelle\n"
-    "\n"
-    "Stato di uscita: 0 trovata almeno una tabella; 1 nessuna tabella trovata.\n";
+    N_("Un nome di tabella senza cartella (-d braille-ascii.cod) si cerca nella cartella\n"
+       "corrente, poi nelle cartelle di TRAMUTEX_TABELLE, poi in quella installata.\n"
+       "Una riga per tabella: nome, titolo, cartella; \"coperta\" quando un nome uguale\n"
+       "viene prima.\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta tabelle\n"
+       "  TRAMUTEX_TABELLE=~/tabelle tramuta tabelle\n"
+       "\n"
+       "Stato di uscita: 0 trovata almeno una tabella; 1 nessuna tabella trovata.\n");
 
 runner setup_tabelle(CLI::App&) {
   return [](messages& m) { return tabelle(m); };
@@ -102,14 +103,14 @@ int tabelle(messages& m) {
       for (char& c : key) c = platform::ascii_lower(c);
       bool hidden = !seen.insert(key).second;
       std::string title = title_of(in_folder(folder, name));
-      out << name << ": " << (title.empty() ? "(senza titolo)" : "\"" + title + "\"") << " ("
-          << shown << (hidden ? ", coperta" : "") << ")\n";
+      out << name << ": " << (title.empty() ? _("(senza titolo)") : "\"" + title + "\"") << " ("
+          << shown << (hidden ? _(", coperta") : "") << ")\n";
       ++found;
     }
   }
   out.flush();
   if (found == 0) {
-    m.error("", "nessuna tabella dei codici trovata in: " + looked);
+    m.error("", format(_("nessuna tabella dei codici trovata in: %1"), looked));
     return 1;
   }
   return out ? 0 : 1;

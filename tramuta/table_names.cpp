@@ -9,6 +9,7 @@
 #include "records/platform.h"
 #include "tables/importa.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 
 // Where the installation puts the code tables: fixed when the programs are
 // built, and relative to the folder of the programs.
@@ -21,7 +22,8 @@
 
 namespace tramuta {
 
-const char* const empty_code_page = "--codifica vuota: ci vuole il nome di una codifica a 8 bit";
+const char* const empty_code_page =
+    N_("--codifica vuota: ci vuole il nome di una codifica a 8 bit");
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tables/cells.h"
+#include "tramuta/i18n.h"
 
 namespace tramuta {
 
@@ -37,7 +38,7 @@ void add_fallback_option(CLI::App& app, fallback& rule, const char* text) {
   auto word = [](std::string& v) {
     auto it = fallback_words().find(v);
     if (it == fallback_words().end())
-      return "--se-manca " + v + ": vale zero, togli-78, spazio o errore";
+      return format(_("--se-manca %1: vale zero, togli-78, spazio o errore"), v);
     v = std::to_string(static_cast<int>(it->second));
     return std::string();
   };
@@ -57,28 +58,23 @@ std::string braille(int cell) {
   return s;
 }
 
-std::string plural(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 std::string symbol_text(const table& from, int s) {
   if (s < symbol_cell) {
-    std::string t = "byte " + std::to_string(s);
-    if (!from.unicode && from.kod[s] != 0) t += " (punti " + std::to_string(from.kod[s]) + ")";
-    return t;
+    if (!from.unicode && from.kod[s] != 0) return format(_("byte %1 (punti %2)"), s, from.kod[s]);
+    return format(_("byte %1"), s);
   }
   if (s < symbol_other) {
     int cell = s - symbol_cell;
-    return "cella " + braille(cell) + " (punti " + std::to_string(dots_of_cell(cell)) + ")";
+    return format(_("cella %1 (punti %2)"), braille(cell), dots_of_cell(cell));
   }
-  return s == symbol_other ? "caratteri non braille" : "sequenze non UTF-8";
+  return s == symbol_other ? _("caratteri non braille") : _("sequenze non UTF-8");
 }
 
 std::string encoding_text(const table& from, const table& to) {
-  if (to.unicode) return " in UTF-8 (Braille Unicode)";
-  if (from.unicode) return " da UTF-8 (Braille Unicode)";
+  if (to.unicode) return _(" in UTF-8 (Braille Unicode)");
+  if (from.unicode) return _(" da UTF-8 (Braille Unicode)");
   return "";
 }
 
@@ -91,22 +87,23 @@ std::string fallback_summary(const conversion& c, const symbol_counts& n, const 
   if (fell == 0) return "";
   std::string why;
   if (no_cell > 0)
-    why += std::to_string(no_cell) +
-           (c.from_unicode ? " non braille o non UTF-8" : " senza punti in " + da);
+    why += c.from_unicode ? format(_("%1 non braille o non UTF-8"), no_cell)
+                          : format(_("%1 senza punti in %2"), no_cell, da);
   if (no_cell > 0 && no_target + rescued > 0) why += ", ";
   if (no_target + rescued > 0)
-    why += std::to_string(no_target + rescued) + " con punti assenti in " + a;
+    why += format(_("%1 con punti assenti in %2"), no_target + rescued, a);
   switch (c.rule) {
     case fallback::zero:
     case fallback::errore:
-      return ", " + plural(fell, "reso 0", "resi 0") + " (" + why + ")";
+      return ", " + format(P_("%1 reso 0 (%2)", "%1 resi 0 (%2)", fell), fell, why);
     case fallback::spazio:
-      return ", " + plural(fell, "reso spazio", "resi spazio") + " (" + why + ")";
+      return ", " + format(P_("%1 reso spazio (%2)", "%1 resi spazio (%2)", fell), fell, why);
     case fallback::togli_78: {
-      std::string t = ", " + std::to_string(fell) + " al ripiego (" + why + "): ";
-      if (rescued > 0) t += std::to_string(rescued) + " senza i punti 7 e 8";
+      std::string t = ", " + format(_("%1 al ripiego (%2): "), fell, why);
+      if (rescued > 0) t += format(_("%1 senza i punti 7 e 8"), rescued);
       if (rescued > 0 && no_cell + no_target > 0) t += ", ";
-      if (no_cell + no_target > 0) t += plural(no_cell + no_target, "reso 0", "resi 0");
+      const long long zeros = no_cell + no_target;
+      if (zeros > 0) t += format(P_("%1 reso 0", "%1 resi 0", zeros), zeros);
       return t;
     }
   }
@@ -114,24 +111,24 @@ std::string fallback_summary(const conversion& c, const symbol_counts& n, const 
 }
 
 std::string made_text(const conversion& c, int s, long long times) {
-  std::string n = std::to_string(times) + " byte ";
-  bool one = times == 1;
-  if (c.what[s] == fate::rescued) return n + (one ? "perde" : "perdono") + " i punti 7 e 8";
-  return n + (one ? "diventa " : "diventano ") + (c.rule == fallback::spazio ? "spazio" : "0");
+  if (c.what[s] == fate::rescued)
+    return format(P_("%1 byte perde i punti 7 e 8", "%1 byte perdono i punti 7 e 8", times), times);
+  if (c.rule == fallback::spazio)
+    return format(P_("%1 byte diventa spazio", "%1 byte diventano spazio", times), times);
+  return format(P_("%1 byte diventa 0", "%1 byte diventano 0", times), times);
 }
 
 std::string fell_text(const conversion& c, const table& from, int s, const std::string& da,
                       const std::string& a) {
-  if (s == symbol_other) return "un carattere che non è braille";
-  if (s == symbol_invalid) return "byte che non sono UTF-8";
+  if (s == symbol_other) return _("un carattere che non è braille");
+  if (s == symbol_invalid) return _("byte che non sono UTF-8");
   if (s >= symbol_cell) {
     int cell = s - symbol_cell;
-    return "la cella " + braille(cell) + " (punti " + std::to_string(dots_of_cell(cell)) +
-           ") senza corrispondenza in " + a;
+    return format(_("la cella %1 (punti %2) senza corrispondenza in %3"), braille(cell),
+                  dots_of_cell(cell), a);
   }
-  if (c.what[s] == fate::no_cell) return "il byte " + std::to_string(s) + " non ha punti in " + da;
-  return "punti " + std::to_string(from.kod[s]) + " del byte " + std::to_string(s) + " di " + da +
-         " senza corrispondenza in " + a;
+  if (c.what[s] == fate::no_cell) return format(_("il byte %1 non ha punti in %2"), s, da);
+  return format(_("punti %1 del byte %2 di %3 senza corrispondenza in %4"), from.kod[s], s, da, a);
 }
 
 }  // namespace tramuta

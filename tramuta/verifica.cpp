@@ -12,25 +12,26 @@
 #include "records/textfile.h"
 #include "records/units.h"
 #include "tramuta/common.h"
+#include "tramuta/i18n.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
 
 const char* const verifica_help =
-    "Ogni problema è una riga FILE:RIGA: errore|avviso|nota: messaggio. Le celle date a più\n"
-    "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole).\n"
-    "\n"
-    "Esempi:\n"
-    "  tramuta verifica brf.cod italiano.cod\n"
-    "  tramuta verifica --severo *.cod\n"
-    "\n"
-    "Stato di uscita: 0 in regola; 1 errori (o avvisi, con --severo); 2 uso errato o una\n"
-    "tabella che non si può leggere.\n";
+    N_("Ogni problema è una riga FILE:RIGA: errore|avviso|nota: messaggio. Le celle date a più\n"
+       "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole).\n"
+       "\n"
+       "Esempi:\n"
+       "  tramuta verifica brf.cod italiano.cod\n"
+       "  tramuta verifica --severo *.cod\n"
+       "\n"
+       "Stato di uscita: 0 in regola; 1 errori (o avvisi, con --severo); 2 uso errato o una\n"
+       "tabella che non si può leggere.\n");
 
 runner setup_verifica(CLI::App& app) {
   auto o = std::make_shared<verifica_opts>();
-  app.add_flag("-s,--severo", o->severo, "tratta gli avvisi come errori");
-  app.add_option("TABELLA.cod", o->tables, "tabelle da controllare (- lo standard input)")
+  app.add_flag("-s,--severo", o->severo, _("tratta gli avvisi come errori"));
+  app.add_option("TABELLA.cod", o->tables, _("tabelle da controllare (- lo standard input)"))
       ->type_name("");
   return [o](messages& m) { return verifica(*o, m); };
 }
@@ -148,7 +149,7 @@ dot_digits look_at_dots(std::int32_t d) {
 std::string joined(const std::string& digits) {
   std::string s;
   for (std::size_t i = 0; i < digits.size(); ++i)
-    s += std::string(i == 0 ? "" : i + 1 == digits.size() ? " e " : ", ") + digits[i];
+    s += std::string(i == 0 ? "" : i + 1 == digits.size() ? _(" e ") : ", ") + digits[i];
   return s;
 }
 
@@ -208,19 +209,17 @@ void table_check::header_findings(const header& h) {
   header_ok_ = h.status == io::ok;
   if (h.status == io::ok) {
     field<32> title(h.title.view());
-    info("intestazione: numero " + std::to_string(h.number) + ", titolo \"" +
-         std::string(title.trimmed()) + "\"");
+    info(format(_("intestazione: numero %1, titolo \"%2\""), h.number, title.trimmed()));
     if (!h.title_on_first_line)
-      warning(1, "la riga 1 ha solo il numero: il titolo viene dalla riga seguente");
-    if (h.title.sig() > 32) warning(1, "titolo più lungo di 32 caratteri: l'elenco ne mostra 32");
+      warning(1, _("la riga 1 ha solo il numero: il titolo viene dalla riga seguente"));
+    if (h.title.sig() > 32)
+      warning(1, _("titolo più lungo di 32 caratteri: l'elenco ne mostra 32"));
   } else if (h.status == io::end) {
-    warning(1,
-            "intestazione incompleta: il file finisce prima del numero e del titolo (l'elenco "
-            "mostra un titolo vuoto)");
+    warning(1, _("intestazione incompleta: il file finisce prima del numero e del titolo (l'elenco "
+                 "mostra un titolo vuoto)"));
   } else {
-    warning(1,
-            "intestazione illeggibile: non comincia con un numero intero (l'elenco mostra un "
-            "titolo vuoto)");
+    warning(1, _("intestazione illeggibile: non comincia con un numero intero (l'elenco mostra un "
+                 "titolo vuoto)"));
   }
 }
 
@@ -239,16 +238,15 @@ void table_check::line(const code_line_read& read) {
 
 void table_check::first_line(const code_line& first) {
   if (header_ok_ && first.only_numbers && accepted(first.n, first.d) && first.n != 32)
-    warning(1, "la riga 1 sembra una riga di codici (byte " + std::to_string(first.n) + ", punti " +
-                   std::to_string(first.d) + "), non un'intestazione: viene saltata e il byte " +
-                   std::to_string(first.n) + " resta senza punti");
+    warning(1, format(_("la riga 1 sembra una riga di codici (byte %1, punti %2), non "
+                        "un'intestazione: viene saltata e il byte %1 resta senza punti"),
+                      first.n, first.d));
   if (first.cut_by_cr)
-    warning(1,
-            "79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come riga 2 (con il "
-            "solo LF la riga non sarebbe tagliata)");
+    warning(1, _("79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come riga 2 (con il "
+                 "solo LF la riga non sarebbe tagliata)"));
   else if (first.last != line_feed && first.last != end_marker && size_ > max_code_line)
-    warning(1, "più di " + std::to_string(max_code_line - 1) +
-                   " byte prima dell'a capo: il resto conta come riga 2");
+    warning(1, format(_("più di %1 byte prima dell'a capo: il resto conta come riga 2"),
+                      max_code_line - 1));
 }
 
 void table_check::data_end(const code_line& l) {
@@ -264,60 +262,62 @@ void table_check::data_end(const code_line& l) {
 void table_check::code_line_findings(const code_line& l) {
   long long number = l.number;
   if (l.cut_by_cr)
-    warning(number, "79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come riga " +
-                        std::to_string(number + 1) +
-                        " (con il solo LF la riga non sarebbe tagliata)");
+    warning(number, format(_("79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come "
+                             "riga %1 (con il solo LF la riga non sarebbe tagliata)"),
+                           number + 1));
   else if (l.last != line_feed)
-    warning(number, "più di " + std::to_string(max_code_line - 1) +
-                        " byte prima dell'a capo: il resto conta come riga a sé");
+    warning(number, format(_("più di %1 byte prima dell'a capo: il resto conta come riga a sé"),
+                           max_code_line - 1));
   if (l.n < 33 || l.n > 255) {
-    warning(number, "il byte " + std::to_string(l.n) +
-                        " è fuori da 33..255: la riga non assegna niente" +
-                        (l.n <= 32 ? " (i byte da 1 a 32 restano sempre invariati)" : ""));
+    warning(number,
+            format(l.n <= 32 ? _("il byte %1 è fuori da 33..255: la riga non assegna niente (i "
+                                 "byte da 1 a 32 restano sempre invariati)")
+                             : _("il byte %1 è fuori da 33..255: la riga non assegna niente"),
+                   l.n));
     return;
   }
   if (l.fields > 2)
-    warning(number, std::to_string(l.fields) + " numeri sulla riga: il byte " +
-                        std::to_string(l.n) + " prende l'ultimo come punti (" +
-                        std::to_string(l.d) + ")");
+    warning(number, format(_("%1 numeri sulla riga: il byte %2 prende l'ultimo come punti (%3)"),
+                           l.fields, l.n, l.d));
   dot_digits dd = look_at_dots(l.d);
   if (!dd.outside.empty())
-    warning(number, "punti " + std::to_string(l.d) + " del byte " + std::to_string(l.n) + ": " +
-                        (dd.outside.size() == 1 ? "la cifra " : "le cifre ") + joined(dd.outside) +
-                        (dd.outside.size() == 1 ? " non è un punto" : " non sono punti") +
-                        " (da 1 a 8)");
+    warning(number, format(P_("punti %1 del byte %2: la cifra %3 non è un punto (da 1 a 8)",
+                              "punti %1 del byte %2: le cifre %3 non sono punti (da 1 a 8)",
+                              dd.outside.size()),
+                           l.d, l.n, joined(dd.outside)));
   if (!dd.repeated.empty())
-    warning(number, "punti " + std::to_string(l.d) + " del byte " + std::to_string(l.n) + ": " +
-                        (dd.repeated.size() == 1 ? "il punto " : "i punti ") + joined(dd.repeated) +
-                        (dd.repeated.size() == 1 ? " è ripetuto" : " sono ripetuti"));
+    warning(number, format(P_("punti %1 del byte %2: il punto %3 è ripetuto",
+                              "punti %1 del byte %2: i punti %3 sono ripetuti", dd.repeated.size()),
+                           l.d, l.n, joined(dd.repeated)));
   if (!dd.ascending) {
     std::string sorted = std::to_string(l.d);
     std::sort(sorted.begin(), sorted.end());
-    warning(number, "punti " + std::to_string(l.d) + " del byte " + std::to_string(l.n) +
-                        ": cifre non in ordine crescente (una tabella che scrive " + sorted +
-                        " non ha la stessa cella)");
+    warning(number, format(_("punti %1 del byte %2: cifre non in ordine crescente (una tabella "
+                             "che scrive %3 non ha la stessa cella)"),
+                           l.d, l.n, sorted));
   }
   std::size_t b = static_cast<std::size_t>(l.n);
   if (line_of_[b] != 0)
-    warning(number, "il byte " + std::to_string(l.n) + " è già alla riga " +
-                        std::to_string(line_of_[b]) + ": vale l'ultima (punti " +
-                        std::to_string(l.d) + " invece di " + std::to_string(dots_of_[b]) + ")");
+    warning(number,
+            format(_("il byte %1 è già alla riga %2: vale l'ultima (punti %3 invece di %4)"), l.n,
+                   line_of_[b], l.d, dots_of_[b]));
   line_of_[b] = number;
   dots_of_[b] = l.d;
 }
 
 void table_check::end_findings(const load_result& r) {
   if (irregular_ || r.status == load_status::irregular) {
-    std::string what = last_.n == 0 ? "nessun numero" : "manca il codice dei punti (o è 0)";
-    error(static_cast<long long>(r.line), "formato irregolare: " + what);
+    error(static_cast<long long>(r.line),
+          last_.n == 0 ? _("formato irregolare: nessun numero")
+                       : _("formato irregolare: manca il codice dei punti (o è 0)"));
   } else if (data_goes_on_) {
     long long rest = size_ - end_at_ + 1;
     warning(final_.number,
-            "un byte 26 chiude i dati: " + bytes_text(rest) + " del file restano fuori");
+            format(_("un byte 26 chiude i dati: %1 del file restano fuori"), bytes_text(rest)));
   } else if (final_.n != 0) {
-    warning(final_.number, "l'ultima riga non finisce con un a capo e viene scartata (byte " +
-                               std::to_string(final_.n) + ", punti " + std::to_string(final_.d) +
-                               ")");
+    warning(final_.number, format(_("l'ultima riga non finisce con un a capo e viene scartata "
+                                    "(byte %1, punti %2)"),
+                                  final_.n, final_.d));
   }
 }
 
@@ -336,17 +336,19 @@ void table_check::shared_cells(const codes& kod) {
     if (bytes.size() < 2) continue;
     std::string list;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-      list += (i ? ", " : "") + std::to_string(bytes[i]) + " (riga " +
-              std::to_string(line_of_[static_cast<std::size_t>(bytes[i])]) + ")";
+      list += (i ? ", " : "") +
+              format(_("%1 (riga %2)"), bytes[i], line_of_[static_cast<std::size_t>(bytes[i])]);
     shared.emplace_back(line_of_[static_cast<std::size_t>(bytes.back())],
-                        "i byte " + list + " hanno gli stessi punti " + std::to_string(d) +
-                            ": una conversione verso questa tabella scrive " +
-                            std::to_string(bytes.back()));
+                        format(_("i byte %1 hanno gli stessi punti %2: una conversione verso "
+                                 "questa tabella scrive %3"),
+                               list, d, bytes.back()));
   }
   std::sort(shared.begin(), shared.end());
   for (const auto& [line, text] : shared) note(line, text);
-  if (stored == 0) warning(1, "nessun byte ha un codice dei punti: la tabella è vuota");
-  info(std::to_string(stored) + " byte con il loro codice dei punti");
+  if (stored == 0) warning(1, _("nessun byte ha un codice dei punti: la tabella è vuota"));
+  info(format(
+      P_("%1 byte con il loro codice dei punti", "%1 byte con il loro codice dei punti", stored),
+      stored));
 }
 
 // Checks one table, found as a regular file: its header, then its lines as
@@ -366,21 +368,17 @@ tally check(const std::string& shown, const std::string& name, long long size, b
       return c.result();
     }
   }
-  m.error(shown, "impossibile leggere il file");
+  m.error(shown, _("impossibile leggere il file"));
   tally t;
   t.errors = -1;
   return t;
-}
-
-std::string counted(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
 
 int verifica(const verifica_opts& o, messages& m) {
   if (o.tables.empty()) {
-    m.error("", "nessuna tabella da verificare");
+    m.error("", _("nessuna tabella da verificare"));
     return 2;
   }
   bool bad = false, unreadable = false;
@@ -396,11 +394,12 @@ int verifica(const verifica_opts& o, messages& m) {
       continue;
     }
     std::string summary;
-    if (t.errors > 0) summary = counted(t.errors, "errore", "errori");
+    if (t.errors > 0) summary = format(P_("%1 errore", "%1 errori", t.errors), t.errors);
     if (t.warnings > 0)
-      summary += (summary.empty() ? "" : ", ") + counted(t.warnings, "avviso", "avvisi");
-    if (summary.empty()) summary = "in regola";
-    if (t.notes > 0) summary += ", " + counted(t.notes, "nota", "note");
+      summary += (summary.empty() ? "" : ", ") +
+                 format(P_("%1 avviso", "%1 avvisi", t.warnings), t.warnings);
+    if (summary.empty()) summary = _("in regola");
+    if (t.notes > 0) summary += ", " + format(P_("%1 nota", "%1 note", t.notes), t.notes);
     if (!m.quiet()) m.out() << name << ": " << summary << "\n";
     if (t.errors > 0) bad = true;
   }

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// tramuta in Italian and in English: the built program run with the locale
+// variables set, each message of a table in both languages. The catalogue is
+// the build's own (locale/ beside the program) or the one TRAMUTEX_LOCALEDIR
+// names. The Windows build has no gettext: there every run is in Italian.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A command line and what it writes on standard error in each language.
+struct message_row {
+  std::vector<std::string> args;
+  std::string italian;
+  std::string english;
+  int status;
+};
+
+const std::vector<message_row> message_rows = {
+    {{"pippo"},
+     "tramuta: sottocomando sconosciuto: pippo\nper l'aiuto: tramuta --help\n",
+     "tramuta: unknown subcommand: pippo\nfor help: tramuta --help\n",
+     2},
+    {{"converti", "-d", "a.cod", "-a", "b.cod", "--pippo", "x"},
+     "tramuta converti: opzione sconosciuta: --pippo\nper l'aiuto: tramuta converti --help\n",
+     "tramuta converti: unknown option: --pippo\nfor help: tramuta converti --help\n",
+     2},
+    {{"converti", "-d", "manca.cod", "-a", "manca.cod", "x.brf"},
+     "tramuta converti: manca.cod: file non trovato\n",
+     "tramuta converti: manca.cod: file not found\n",
+     2},
+    {{"converti", "-d", "cartella", "-a", "manca.cod", "x.brf"},
+     "tramuta converti: cartella: è una cartella, non un file\n",
+     "tramuta converti: cartella: is a folder, not a file\n",
+     2},
+};
+
+// The locale variables of a run, and whether it is in English.
+struct setting {
+  std::vector<std::string> variables;
+  bool english;
+};
+
+const std::vector<setting> settings = {
+    {{}, false},
+    {{"LANGUAGE=en"}, true},
+    {{"LANG=en_US.UTF-8"}, true},
+    {{"LC_ALL=en_GB.UTF-8"}, true},
+    {{"LC_MESSAGES=en_US.UTF-8", "LANG=it_IT.UTF-8"}, true},
+    {{"LC_ALL=C.UTF-8", "LANGUAGE=en"}, true},
+    {{"LANGUAGE=fr:en"}, true},
+    {{"LANG=it_IT.UTF-8"}, false},
+    {{"LANGUAGE=fr"}, false},
+    // C and POSIX named keep the program's own texts, as gettext does.
+    {{"LC_ALL=C", "LANGUAGE=en"}, false},
+    {{"LANG=POSIX", "LANGUAGE=en"}, false},
+    {{"LANGUAGE=it:en"}, false},
+    {{"LANG=it_IT.UTF-8", "LANGUAGE=en:it"}, true},
+};
+
+bool translated() { return TRAMUTEX_NLS && !e2e::windows_host(); }
+
+// The command that runs tramuta with only these locale variables set.
+std::vector<std::string> with_locale(const std::vector<std::string>& variables,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> c = {"env"};
+  for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "TRAMUTEX_LOCALEDIR"}) {
+    c.push_back("-u");
+    c.push_back(v);
+  }
+  c.insert(c.end(), variables.begin(), variables.end());
+  for (const std::string& a : e2e::program_command(args)) c.push_back(a);
+  return c;
+}
+
+class folder {
+ public:
+  folder() {
+    std::string t = (fs::temp_directory_path() / "tramuta-lingua-XXXXXX").string();
+    if (mkdtemp(t.data()) != nullptr) path_ = t;
+    fs::create_directory(path_ / "cartella");
+    std::ofstream(path_ / "rotta.cod", std::ios::binary) << "1 rotta\n65 1\nxyz\n";
+  }
+  ~folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(TramutaLanguage, MessagesInItalianAndEnglish) {
+  folder dir;
+  for (const setting& s : settings) {
+    const bool english = s.english && translated();
+    for (const message_row& r : message_rows) {
+      e2e::outcome o =
+          e2e::run_command(dir.path(), std::nullopt, with_locale(s.variables, r.args), 20);
+      ASSERT_TRUE(o.failure.empty()) << o.failure;
+      std::string want = english ? r.english : r.italian;
+      EXPECT_EQ(e2e::match_console(want, o.err, e2e::windows_host()), "")
+          << testing::PrintToString(s.variables) << " " << testing::PrintToString(r.args);
+      EXPECT_EQ(o.status, r.status) << testing::PrintToString(s.variables);
+    }
+  }
+}
+
+// The help: the summaries of the subcommands, the options and CLI11's own
+// headings go through the catalogue.
+TEST(TramutaLanguage, HelpInItalianAndEnglish) {
+  folder dir;
+  struct part {
+    std::vector<std::string> args;
+    std::string italian, english;
+  };
+  const std::vector<part> parts = {
+      {{"--help"},
+       "converte i file da una tabella dei codici a un'altra, come Tramutex",
+       "converts files from one code table to another, as Tramutex does"},
+      {{"--help"}, "Sottocomandi:", "Subcommands:"},
+      {{"converti", "--help"}, "mostra questo aiuto ed esce", "print this help and exit"},
+      {{"converti", "--help"}, "Uso: ", "Usage: "},
+      {{"aiuto", "converti"}, "scrive solo gli errori", "write errors only"},
+  };
+  for (bool english : {false, true}) {
+    for (const part& p : parts) {
+      e2e::outcome o =
+          e2e::run_command(dir.path(), std::nullopt,
+                           with_locale({english ? "LANGUAGE=en" : "LANGUAGE=it"}, p.args), 20);
+      ASSERT_TRUE(o.failure.empty()) << o.failure;
+      EXPECT_EQ(o.status, 0);
+      const bool in_english = english && translated();
+      EXPECT_NE(o.out.find(in_english ? p.english : p.italian), std::string::npos)
+          << testing::PrintToString(p.args) << "\n"
+          << o.out;
+      EXPECT_EQ(o.out.find(in_english ? p.italian : p.english), std::string::npos)
+          << testing::PrintToString(p.args) << "\n"
+          << o.out;
+    }
+  }
+}
+
+// TRAMUTEX_LOCALEDIR names the folder of the catalogues: one without them
+// leaves the texts in Italian, one with them gives English.
+TEST(TramutaLanguage, CatalogueFolderFromTheEnvironment) {
+  if (!translated()) GTEST_SKIP() << "built without gettext";
+  folder dir;
+  const std::vector<std::string> args = {"converti", "-d", "manca.cod", "-a", "b.cod", "x"};
+  std::vector<std::string> c =
+      with_locale({"LANGUAGE=en", "TRAMUTEX_LOCALEDIR=" + dir.path()}, args);
+  e2e::outcome o = e2e::run_command(dir.path(), std::nullopt, c, 20);
+  EXPECT_EQ(o.err, "tramuta converti: manca.cod: file non trovato\n");
+  fs::path built = fs::path(e2e::program_command({}).back()).parent_path() / "locale";
+  c = with_locale({"LANGUAGE=en", "TRAMUTEX_LOCALEDIR=" + built.string()}, args);
+  o = e2e::run_command(dir.path(), std::nullopt, c, 20);
+  EXPECT_EQ(o.err, "tramuta converti: manca.cod: file not found\n");
+}
+
+}  // namespace
