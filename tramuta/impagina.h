@@ -91,7 +91,7 @@ void write_layout(const layout& r, const paper& f, std::string_view prefix, std:
 
 // How a file is fitted to the page (tramuta impagina).
 struct adattamento {
-  foglio carta;
+  paper carta;
   long long margine = 0;     // blank cells before every line that holds a cell
   bool solo_lf = false;      // lines end with LF instead of CR LF
   bool salto_finale = true;  // the last page ends with a form feed
