@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int check_unit = 9;
-
 void prompt(const run_state& s) {
   if (s.name_len <= 0) {
     write_prompt(unit_stdout, " Nome del file da convertire: ", true);

@@ -20,7 +20,6 @@ namespace tramuta {
 
 namespace {
 
-constexpr int write_unit = 3;
 constexpr std::size_t shown_chars = 10;  // characters listed for each reason
 constexpr std::size_t max_title = 32;
 
@@ -45,7 +44,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
     chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
   }
   std::vector<int> bytes;
-  std::string reason;
+  platform::failure reason;
   std::string r;
   if (!platform::encode_code_page(codifica, chars, bytes, reason)) return "?";
   for (int b : bytes) r += b >= 32 ? static_cast<char>(b) : '?';
@@ -134,7 +133,7 @@ int importa(const importa_opts& o, messages& m) {
     err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
   });
   if (!r.code_page) {
-    m.error(o.codifica, r.reason);
+    m.error(o.codifica, code_page_words(r.reason, o.codifica));
     return 2;
   }
   if (!r.read) {
@@ -195,9 +194,9 @@ int importa(const importa_opts& o, messages& m) {
     out.flush();
     return out ? 0 : 1;
   }
-  std::string reason;
-  if (!write_whole(write_unit, output, text, reason)) {
-    m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
+  platform::failure reason;
+  if (!write_whole(import_unit, output, text, reason)) {
+    m.error(output, format(_("impossibile scrivere il file: %1"), reason_words(reason)));
     return 1;
   }
   if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";

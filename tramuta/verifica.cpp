@@ -40,10 +40,6 @@ runner setup_verifica(CLI::App& app) {
 
 namespace {
 
-constexpr int table_unit = 1;
-constexpr std::int32_t line_feed = 10;
-constexpr std::int32_t carriage_return = 13;
-
 // What the checks need of a line the loader read.
 struct code_line {
   long long number = 0;  // counted as the loader counts, header line 1
@@ -155,8 +151,13 @@ std::string joined(const std::string& digits) {
   return s;
 }
 
+// How the check of one table ended: read through (its findings are
+// counted), or the file could not be read (said already).
+enum class check_status { checked, unreadable };
+
 // The tally of one table's findings.
 struct tally {
+  check_status status = check_status::checked;
   long long errors = 0, warnings = 0, notes = 0;
 };
 
@@ -372,7 +373,7 @@ tally check(const std::string& shown, const std::string& name, long long size, b
   }
   m.error(shown, _("impossibile leggere il file"));
   tally t;
-  t.errors = -1;
+  t.status = check_status::unreadable;
   return t;
 }
 
@@ -397,7 +398,7 @@ int verifica(const verifica_opts& o, messages& m) {
       continue;
     }
     tally t = check(name, in.path(), file_size(in.path()), o.severo, m);
-    if (t.errors < 0) {
+    if (t.status == check_status::unreadable) {
       unreadable = true;
       continue;
     }
