@@ -349,6 +349,9 @@ constexpr std::size_t mixture_tables = 10;
 constexpr double least_part_lead = 80.0;
 constexpr double least_part_lead_per_byte = 3.0;  // a byte read otherwise in that part
 constexpr long long least_part_differing = 4;
+// Where the file is cut, as a share of its stretches, for each side to
+// hold evidence of its own: from middle_cut to 1 - middle_cut.
+constexpr double middle_cut = 0.4;
 
 void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
                   const std::vector<dense_model>& ms, ranking& r) {
@@ -410,15 +413,17 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         double need_right =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
         // Part of the file, from its start or to its end, read better in
-        // another table than in the best: doubt, even where the rest does
-        // not show the second table plainly.
-        // The same evidence is asked of the best on each part as on the
-        // whole file.
+        // another table than in the best: doubt, even on a few bytes and
+        // where the rest does not show the second table plainly. And where
+        // the file is cut near its middle, each side must hold its own
+        // evidence for the best: bytes the other table reads otherwise, read
+        // better in the best. Without it, that side may have been written
+        // in the other table.
         if (rows[x] == 0) {
-          double doubt_left = std::max(least_lead, least_lead_per_byte * static_cast<double>(dl));
-          double doubt_right = std::max(least_lead, least_lead_per_byte * static_cast<double>(dr));
-          if ((dl >= least_differing && -left >= doubt_left) ||
-              (dr >= least_differing && right >= doubt_right))
+          if ((dl > 0 && left <= 0) || (dr > 0 && right >= 0)) r.part_doubt = true;
+          double at = static_cast<double>(k) / static_cast<double>(s);
+          if (diff[s] > 0 && s >= 4 && at >= middle_cut && at <= 1 - middle_cut &&
+              (dl == 0 || left <= 0 || dr == 0 || right >= 0))
             r.part_doubt = true;
         }
         if (dl < least_part_differing || dr < least_part_differing) continue;
