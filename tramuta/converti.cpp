@@ -21,7 +21,7 @@
 #include "tramuta/inputs.h"
 #include "tramuta/options.h"
 #include "tramuta/pef_side.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

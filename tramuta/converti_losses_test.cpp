@@ -119,11 +119,12 @@ TEST(ConvertiLosses, TheHelpTellsTheStatusOfALossAndTheRuleOfSharedCells) {
 // of BRF goes to the last byte of the Italian table with its cell.
 TEST(ConvertiLosses, TheInteractiveRuleStaysTheEnginesDefault) {
   table brf, it;
-  ASSERT_EQ(
-      load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle/braille-ascii.cod", brf.kod).status,
-      load_status::ok);
-  ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle/italiano.cod", it.kod).status,
+  ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/braille-ascii.cod", brf.kod)
+                .status,
             load_status::ok);
+  ASSERT_EQ(
+      load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/italiano.cod", it.kod).status,
+      load_status::ok);
   conversion last, same;
   build_conversion(brf, it, fallback::zero, last);
   build_conversion(brf, it, fallback::zero, same, pick::same_byte);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tramuta/options.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

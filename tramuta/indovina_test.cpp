@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> shipped() {
   return {std::string(TRAMUTEX_SOURCE_DIR) + "/examples",
-          std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle"};
+          std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables"};
 }
 
 // What the sample must keep: no wrong answer with exit status 0 on any

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "dialogue/names.h"
 #include "records/field.h"
 #include "records/platform.h"
+#include "tables/output_name.h"
 #include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 

@@ -7,6 +7,7 @@
 
 #include "records/blockfile.h"
 #include "records/units.h"
+#include "tables/cells.h"
 #include "tables/source.h"
 #include "tramuta/modello.h"
 
@@ -86,18 +87,6 @@ const std::vector<dense_model>& models() {
   return all;
 }
 
-// The cell of a dot code as a set of dots, -1 when a digit is not a dot 1 to 8.
-int dots_of(std::int32_t code) {
-  if (code <= 0) return -1;
-  int mask = 0;
-  for (; code > 0; code /= 10) {
-    int digit = code % 10;
-    if (digit < 1 || digit > 8) return -1;
-    mask |= 1 << (digit - 1);
-  }
-  return mask;
-}
-
 int symbol_of(const codes& kod, int b) {
   switch (b) {
     case 0:
@@ -114,7 +103,7 @@ int symbol_of(const codes& kod, int b) {
       break;
   }
   if (b < 32) return sym_ctrl;
-  int d = dots_of(kod[b]);
+  int d = cell_of_dots(kod[b]);
   return d < 0 ? sym_nocell : d;
 }
 
@@ -231,8 +220,8 @@ void file_counts::close_stretch() {
   length_ *= 2;
 }
 
-bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
-                 bool unicode, impagina* text_pages) {
+bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
+                 std::string& reason, bool unicode, layout_tracker* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
     reason = platform::words(unit_reason(source_unit));
     return false;

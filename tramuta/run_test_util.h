@@ -36,7 +36,7 @@ inline outcome run(const std::vector<std::string>& args, const std::string& inpu
 
 // A table from the shipped ones, laid down in the current folder.
 inline void lay_shipped(const std::string& name) {
-  testutil::lay(name, testutil::slurp(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle/" + name));
+  testutil::lay(name, testutil::slurp(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/" + name));
 }
 
 }  // namespace tramuta_test

@@ -68,7 +68,7 @@ std::string title_of(const std::string& path) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
   if (public_table::valid_utf8(t)) return t;
   std::string u;
-  for (char c : t) public_table::put_utf8(u, static_cast<unsigned char>(c));
+  for (char c : t) put_utf8(u, static_cast<unsigned char>(c));
   return u;
 }
 
