@@ -312,6 +312,36 @@ if [[ -f "$win_tramuta" ]]; then
     echo "test-windows: verifica's report lacks the UTF-8 letter e with grave accent" >&2
     failed=1
   fi
+  # A name outside ASCII reaches the program in the ANSI code page (1252:
+  # "caffè" as the byte 0xE8) and a title in a table's own bytes (Latin-1):
+  # each line written is UTF-8 all through, as the native build writes it.
+  cp examples/dante.brf "$gdir/caffè.brf"
+  cp examples/dante.brf "$ndir/caffè.brf"
+  printf "1 'Caff\350'\r\n65 1\r\n" >"$gdir/titolo.cod"
+  cp "$gdir/titolo.cod" "$ndir/titolo.cod"
+  for run in converti verifica; do
+    case $run in
+      converti) args=(converti --da brf.cod --a italiano.cod caffè.brf mancà.brf) ;;
+      verifica) args=(verifica --dettagli titolo.cod) ;;
+    esac
+    status=0
+    (cd "$gdir" && "$wine_bin" tramuta.exe "${args[@]}" >"$run-name.out" 2>"$run-name.err") || status=$?
+    want=0
+    (cd "$ndir" && "$native" "${args[@]}" >"$run-name.out" 2>"$run-name.err") || want=$?
+    if ((status != want)) || ! cmp -s <(tr -d '\r' <"$gdir/$run-name.out") "$ndir/$run-name.out" ||
+      ! cmp -s <(tr -d '\r' <"$gdir/$run-name.err") "$ndir/$run-name.err" ||
+      ! cat "$gdir/$run-name.out" "$gdir/$run-name.err" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+      echo "test-windows: tramuta.exe ${args[*]}: not the native UTF-8 lines (status $status, want $want)" >&2
+      echo "  stdout: $(od -An -c "$gdir/$run-name.out" | head -3)" >&2
+      echo "  stderr: $(od -An -c "$gdir/$run-name.err" | head -3)" >&2
+      failed=1
+    fi
+  done
+  if ! grep -q -F 'caffè.brf -> caffè-cnv.txt' "$gdir/converti-name.out" ||
+    ! grep -q -F 'mancà.brf' "$gdir/converti-name.err" || ! cat "$gdir/verifica-name.out" "$gdir/verifica-name.err" | grep -q -F 'Caffè'; then
+    echo "test-windows: a cp1252 name or a Latin-1 title is not shown in UTF-8" >&2
+    failed=1
+  fi
   # The console's output code page, seen through Wine's trace of the calls
   # (+relay) with script(1) giving the run a terminal: set to UTF-8 (0xfde9)
   # when standard output or standard error is the console, given back at the

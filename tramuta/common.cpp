@@ -9,6 +9,7 @@
 #include "dialogue/names.h"
 #include "records/field.h"
 #include "records/platform.h"
+#include "tables/public_table.h"
 #include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 
@@ -35,7 +36,7 @@ std::ostream& messages::err() {
 void messages::error(std::string_view file, std::string_view text) {
   std::ostream& e = err();
   e << "tramuta " << cmd_ << ": ";
-  if (!file.empty()) e << file << ": ";
+  if (!file.empty()) e << shown_name(file) << ": ";
   e << text << "\n";
 }
 
@@ -59,7 +60,7 @@ void messages::finding(std::string_view file, long long line, std::string_view l
     shown = _("avviso");
   else if (level == "nota")
     shown = _("nota");
-  out() << file << ":" << line << ": " << shown << ": " << text << "\n";
+  out() << shown_name(file) << ":" << line << ": " << shown << ": " << text << "\n";
 }
 
 void messages::progress(std::string_view text) {
@@ -74,6 +75,26 @@ void messages::clear_progress() {
   if (shown_ == 0) return;
   err_ << "\r" << std::string(shown_, ' ') << "\r" << std::flush;
   shown_ = 0;
+}
+
+std::string shown_name(std::string_view name) { return platform::display_name(name); }
+
+std::string shown_title(std::string_view title) {
+  if (public_table::valid_utf8(title)) return std::string(title);
+  static const std::array<std::int32_t, 256> cp1252 = [] {
+    std::array<std::int32_t, 256> chars{};
+    std::string reason;
+    if (!platform::decode_code_page("cp1252", chars, reason))
+      for (int b = 0; b < 256; ++b) chars[b] = -1;
+    return chars;
+  }();
+  std::string r;
+  for (char c : title) {
+    unsigned char b = static_cast<unsigned char>(c);
+    std::int32_t u = cp1252[b];
+    public_table::put_utf8(r, static_cast<char32_t>(u < 0 ? b : u));
+  }
+  return r;
 }
 
 std::string host_name(std::string_view name) { return platform::os_name(name); }

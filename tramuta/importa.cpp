@@ -54,6 +54,19 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
   return r.empty() ? "?" : r;
 }
 
+// The title's bytes in the code page back as UTF-8, to be shown.
+std::string title_text(const std::string& bytes, const std::string& codifica) {
+  std::array<std::int32_t, 256> chars{};
+  std::string reason;
+  if (!platform::decode_code_page(codifica, chars, reason)) return shown_title(bytes);
+  std::string r;
+  for (char c : bytes) {
+    std::int32_t u = chars[static_cast<unsigned char>(c)];
+    public_table::put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
+  }
+  return r;
+}
+
 std::string default_output(const std::string& table) {
   std::string b = public_table::base_name(table);
   std::size_t dot = b.rfind('.');
@@ -200,7 +213,9 @@ int importa(const importa_opts& o, messages& m) {
     m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
     return 1;
   }
-  if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";
+  if (say)
+    err << cmd << shown_name(first) << " -> " << shown_name(output) << ": titolo \""
+        << title_text(title, o.codifica) << "\"\n";
   return 0;
 }
 

@@ -201,7 +201,8 @@ tally check(const std::string& shown, const std::string& name, long long size, b
   header h = read_header(name);
   if (h.status == io::ok) {
     field<32> title(h.title.view());
-    info(format(_("intestazione: numero %1, titolo \"%2\""), h.number, title.trimmed()));
+    info(format(_("intestazione: numero %1, titolo \"%2\""), h.number,
+                shown_title(title.trimmed())));
     if (!h.title_on_first_line)
       warning(1, _("la riga 1 ha solo il numero: il titolo viene dalla riga seguente"));
     if (h.title.sig() > 32)
