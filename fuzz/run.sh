@@ -13,7 +13,7 @@ build=$root/build-fuzz
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(block_reader_fuzzer load_table_fuzzer settings_fuzzer unicode_source_fuzzer
+[[ ${#targets[@]} -gt 0 ]] || targets=(block_reader_fuzzer load_table_fuzzer settings_fuzzer unicode_source_fuzzer pef_reader_fuzzer
   louis_table_fuzzer brltty_table_fuzzer)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DTRAMUTEX_FUZZ=ON \

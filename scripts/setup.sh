@@ -13,6 +13,8 @@ set -euo pipefail
 # formatting check, the sanitizer and fuzz builds (clang).
 required=(cmake g++ clang libgtest-dev libbenchmark-dev libcli11-dev time
   clang-format pkg-config liblouis-data liblouis-bin liblouis-dev python3-louis)
+# expat reads PEF documents.
+required+=(libexpat1-dev)
 # The end-to-end runs that watch the system calls (a folder synced after each
 # rename, no reading after a failed write).
 required+=(strace)

@@ -29,7 +29,7 @@ brltty=$(sed -n 's/^TRAMUTEX_BRLTTY_TABLES:[A-Z]*=//p' "$build/CMakeCache.txt")
 unit='*'
 if [[ -n "$brltty" ]] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$brltty"; then
   echo "test-unprivileged: nobody may not read $brltty: the tests of BRLTTY's tables are left out"
-  unit='*:-BrlttyTablesTest.*:TramutaImportaTest.ImportedTablesPassVerifica'
+  unit='*:-BrlttyTablesTest.*:TramutaImportaTest.ImportedTablesPassVerifica:IndovinaCorpusTest.*PublicTables*'
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tramutex-nobody-XXXXXX")"

@@ -2,6 +2,7 @@
 #include "tables/conversion.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "records/blockfile.h"
 #include "records/blockpass.h"
@@ -179,9 +180,12 @@ class pass_out {
  public:
   explicit pass_out(const conversion& c) : c_(c) {}
   // Appends the bytes of symbol s.
+  // The three bytes after the count are copied whatever the count, so that
+  // the copy has one size; the buffer keeps room for them.
   void put(int s) {
     const unsigned char* o = c_.out[s];
-    for (int k = 1; k <= o[0]; ++k) buf_[used_++] = o[k];
+    std::memcpy(buf_ + used_, o + 1, 3);
+    used_ += o[0];
     if (used_ > sizeof buf_ - 3) flush();
   }
   void flush() {

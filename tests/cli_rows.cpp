@@ -62,7 +62,8 @@ const std::vector<e2e::row> cli_rows = {
     {
         .name = "help_of_an_unknown_subcommand",
         .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o "
+               "i sottocomandi: converti, impagina, verifica, analizza, mostra, indovina, importa, "
+               "esporta o "
                "tabelle\n",
         .status = 2,
         .args = {"help", "cambia"},

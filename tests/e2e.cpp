@@ -718,6 +718,10 @@ int main(int argc, char** argv) {
     }
   }
   if (e2e::under_wine()) setenv("WINEDEBUG", "-all", 0);
+  // The rows expect the programs' own Italian texts whatever language the
+  // runner's environment asks for; the rows of the languages set their own.
+  for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(v);
+  setenv("LANG", "C.UTF-8", 1);
   std::signal(SIGPIPE, SIG_IGN);  // a program that ends before its replies are sent
   return RUN_ALL_TESTS();
 }

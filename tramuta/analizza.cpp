@@ -20,6 +20,7 @@
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -401,9 +402,18 @@ int analizza(const analizza_opts& o, messages& m) {
       status = 2;
       continue;
     }
+    // A PEF is looked at as the Unicode braille it holds.
+    std::unique_ptr<pef_input> pef;
+    if (is_pef_name(o.da)) {
+      pef = std::make_unique<pef_input>(m, file, in.path());
+      if (!pef->ok()) {
+        status = 2;
+        continue;
+      }
+    }
     if (!first && !m.quiet()) m.out() << "\n";
     first = false;
-    status = std::max(status, report(file, in.path(), o, from, *kod, *back, m));
+    status = std::max(status, report(file, pef ? pef->path() : in.path(), o, from, *kod, *back, m));
   }
   return status;
 }

@@ -22,6 +22,8 @@ const std::vector<subcommand>& subcommands() {
   static const std::vector<subcommand> list = {
       {"converti", N_("converte i file da una tabella dei codici a un'altra, come Tramutex"),
        converti_help, setup_converti},
+      {"impagina", N_("adatta i file a una pagina di W celle per H righe, e li converte"),
+       impagina_help, setup_impagina},
       {"verifica", N_("controlla tabelle dei codici senza convertire"), verifica_help,
        setup_verifica},
       {"analizza", N_("dice prima di convertire quali byte passano, cambiano o vanno persi"),

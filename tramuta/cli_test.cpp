@@ -51,7 +51,8 @@ const cli_case usage_cases[] = {
     {
         .what = "no subcommand",
         .args = {},
-        .err = "tramuta: manca il sottocomando (converti, verifica, analizza, mostra, indovina, "
+        .err = "tramuta: manca il sottocomando (converti, impagina, verifica, analizza, mostra, "
+               "indovina, "
                "importa, esporta o tabelle)\n"
                "per l'aiuto: tramuta --help\n",
         .status = 2,
@@ -166,7 +167,8 @@ const cli_case help_cases[] = {
         .what = "aiuto of a subcommand that does not exist",
         .args = {"aiuto", "cambia"},
         .err = "tramuta aiuto: sottocomando sconosciuto: cambia\n"
-               "i sottocomandi: converti, verifica, analizza, mostra, indovina, importa, esporta o "
+               "i sottocomandi: converti, impagina, verifica, analizza, mostra, indovina, importa, "
+               "esporta o "
                "tabelle\n",
         .status = 2,
     },

@@ -16,8 +16,10 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tables/pef.h"
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -30,7 +32,10 @@ const char* const converti_help =
        "scritto tutto alla fine della conversione.\n"
        "La tabella \"unicode\" è il testo UTF-8 in Braille Unicode (U+2800..U+28FF); con\n"
        "--se-manca un byte senza cella nella tabella voluta diventa 0 (zero), perde i punti 7 e 8\n"
-       "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore).\n"
+       "(togli-78), diventa uno spazio (spazio) o fa rifiutare il file (errore). In un file\n"
+       "unicode un carattere che non è braille né impaginazione è un errore, senza --se-manca.\n"
+       "La tabella \"pef\" è un documento PEF 2008-1: -a pef scrive NOME.pef, con --larghezza\n"
+       "e --righe (se no la riga e la pagina più lunghe), --titolo, --lingua, --fronte-retro.\n"
        "\n"
        "Esempi:\n"
        "  tramuta converti -d brf.cod -a italiano.cod dante.brf inglese.brf\n"
@@ -61,8 +66,20 @@ runner setup_converti(CLI::App& app) {
       ->type_name("N");
   add_fallback_option(app, o->se_manca,
                       _("che cosa scrivere per un byte senza cella nella tabella voluta"));
+  CLI::Option* se_manca = app.get_option("--se-manca");
+  app.add_option("--larghezza", o->larghezza, "celle per riga del PEF scritto")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--righe", o->righe, "righe per pagina del PEF scritto")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  add_pef_options(app, o->pef);
+  app.add_flag("--volumi", o->volumi, "con -d pef, un file per volume (NOME-cnv-1.txt, ...)");
   app.add_option("FILE", o->files, _("file da convertire (- lo standard input)"))->type_name("");
-  return [o](messages& m) { return converti(*o, m); };
+  return [o, se_manca](messages& m) {
+    o->se_manca_data = se_manca->count() > 0;
+    return converti(*o, m);
+  };
 }
 
 namespace {
@@ -75,6 +92,10 @@ struct job {
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
   int refused_symbol = 0;
+  long long line = 0, column = 0;  // refused: where in the file, when told so
+  std::string refused_text;        // refused: why, when told so
+  adattato fitted;                 // impagina: what fitting changed
+  long long volumes = 0;           // --volumi: the files written
   bool done = false;
 };
 
@@ -106,6 +127,7 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
     }
     presence as_given = look_at(given);
     j.n = name_conversion(given, o.cartella);
+    if (is_pef_name(o.a)) j.n.output = pef_output_name(j.n.output);
     if (!o.uscita.empty()) j.n.output = o.uscita;
     j.shown = j.n.source;
     if (as_given == presence::folder || as_given == presence::special) {
@@ -144,9 +166,93 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
   }
 }
 
-void convert_one(job& j, const conversion& c, const std::string& output) {
+std::string reserve_temp(const char* stem, std::string& reason);
+
+// A temporary file that goes away with the object.
+struct scratch {
+  std::string name;
+  ~scratch() {
+    if (!name.empty()) platform::remove_file(name);
+  }
+};
+
+// impagina: the source (a PEF read first as Unicode braille) fitted to the
+// page through c, then written as PEF when that is the target.
+pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
+                    const std::string& output) {
+  pass_result r;
+  table uni;
+  uni.unicode = true;
+  auto same = std::make_unique<conversion>();
+  build_conversion(uni, uni, fallback::zero, *same);
+  scratch read, fitted;
+  std::string source = j.n.source;
+  if (is_pef_name(o.da)) {
+    read.name = reserve_temp("tramuta-pef", r.reason);
+    if (read.name.empty()) {
+      r.status = pass_status::no_output;
+      return r;
+    }
+    pef_result p = read_pef_file(source, read.name, *same, *j.counts);
+    if (p.pass.status == pass_status::refused) {
+      j.line = p.error.line;
+      j.column = p.error.column;
+      j.refused_text = p.error.text;
+    }
+    if (p.pass.status != pass_status::ok) return p.pass;
+    source = read.name;
+  }
+  std::string to = output;
+  if (is_pef_name(o.a)) {
+    fitted.name = reserve_temp("tramuta-pagine", r.reason);
+    if (fitted.name.empty()) {
+      r.status = pass_status::no_output;
+      return r;
+    }
+    to = fitted.name;
+  }
+  r = fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
+  if (r.status != pass_status::ok || !is_pef_name(o.a)) return r;
+  auto n = std::make_unique<symbol_counts>();
+  pef_result p = write_pef_file(
+      to, output, *same,
+      writer_options(o.pef, j.shown, o.pagina.carta.larghezza, o.pagina.carta.righe), *n);
+  if (p.pass.status == pass_status::refused) j.refused_text = p.error.text;
+  return p.pass;
+}
+
+void convert_one(job& j, const converti_opts& o, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
-  pass_result r = convert_file(j.n.source, output, c, *j.counts);
+  pass_result r;
+  if (o.adatta) {
+    r = fit_one(j, o, c, output);
+    if (r.status == pass_status::refused && (j.line > 0 || !j.refused_text.empty())) {
+      j.error = "rifiutato";
+      return;
+    }
+  } else if (is_pef_name(o.da) || is_pef_name(o.a)) {
+    pef_result p =
+        is_pef_name(o.da)
+            ? read_pef_file(j.n.source, output, c, *j.counts, o.volumi)
+            : write_pef_file(j.n.source, output, c,
+                             writer_options(o.pef, j.shown, o.larghezza, o.righe), *j.counts);
+    r = p.pass;
+    j.volumes = p.volumes;
+    if (r.status == pass_status::refused) {
+      if (is_pef_name(o.da)) {
+        j.line = p.error.line;
+        j.column = p.error.column;
+        j.refused_text = p.error.text;
+        if (r.where >= 0 && j.refused_text.empty()) j.refused_symbol = static_cast<int>(r.where);
+        j.error = "rifiutato";
+        return;
+      }
+      j.refused_text = p.error.text;
+      if (!line_column(j.n.source, r.where, c.from_unicode, j.line, j.column)) j.line = 0;
+    }
+  } else {
+    r = convert_file(j.n.source, output, c, *j.counts);
+  }
   switch (r.status) {
     case pass_status::ok:
       j.bytes = r.bytes;
@@ -163,7 +269,36 @@ void convert_one(job& j, const conversion& c, const std::string& output) {
       for (int s = 0; s < symbols; ++s)
         if (c.refuses[s] && j.counts->seen[s] > 0) j.refused_symbol = s;
       j.error = _("rifiutato");
+      if (c.from_unicode && !o.se_manca_data &&
+          (j.refused_symbol == symbol_other || j.refused_symbol == symbol_invalid)) {
+        // Text that is not Unicode braille: told where, and a PEF named so.
+        if (!line_column(j.n.source, r.where, true, j.line, j.column)) j.line = 0;
+        j.refused_text = std::string(j.refused_symbol == symbol_other
+                                         ? "un carattere che non è una cella braille né "
+                                           "impaginazione"
+                                         : "byte che non sono UTF-8") +
+                         " (con --se-manca zero diventa 0)";
+        if (looks_like_pef(j.n.source))
+          j.refused_text += "; il file è un documento PEF: si legge con -d pef";
+      }
       break;
+  }
+}
+
+// What impagina changed, for the file's line.
+std::string fitted_text(const adattato& f, const converti_opts& o) {
+  if (!o.adatta) return "";
+  return "; righe spezzate " + std::to_string(f.broken) + ", parole tagliate " +
+         std::to_string(f.cut) + ", pagine " + std::to_string(f.pages_before) + " -> " +
+         std::to_string(f.pages_after);
+}
+
+// A Unicode source's characters that are no braille and bytes that are not
+// UTF-8 refuse the file.
+void strict_text(conversion& c) {
+  for (int s : {symbol_other, symbol_invalid}) {
+    c.refuses[s] = true;
+    c.out[s][0] = 0;
   }
 }
 
@@ -212,8 +347,19 @@ int converti(const converti_opts& o, messages& m) {
   }
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
+  if (o.volumi && (!is_pef_name(o.da) || o.uscita == stdio_name)) {
+    m.error("", "--volumi vale con -d pef, e non con --uscita -");
+    return 2;
+  }
+  if ((o.larghezza > 0 || o.righe > 0) && !is_pef_name(o.a)) {
+    m.error("", "--larghezza e --righe valgono per -a pef (per impaginare: tramuta impagina)");
+    return 2;
+  }
   auto c = std::make_unique<conversion>();
   build_conversion(from, to, o.se_manca, *c);
+  // Text that is no braille in a Unicode source refuses the file unless a
+  // fallback is asked for.
+  if (from.unicode && !is_pef_name(o.da) && !o.se_manca_data) strict_text(*c);
 
   // Standard input is read whole into a temporary file first; standard
   // output gets the converted file once it is complete.
@@ -255,7 +401,7 @@ int converti(const converti_opts& o, messages& m) {
       std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       job& j = jobs[i];
-      if (j.error.empty()) convert_one(j, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
+      if (j.error.empty()) convert_one(j, o, *c, j.n.output == stdio_name ? to_stdout : j.n.output);
       {
         std::lock_guard<std::mutex> lock(mu);
         j.done = true;
@@ -285,13 +431,31 @@ int converti(const converti_opts& o, messages& m) {
     if (j.error.empty() && j.n.output == stdio_name && !copy_to(to_stdout, m.out())) {
       failed = true;  // told once, at the end of the run
     } else if (j.error.empty()) {
-      std::string line = bytes_text(j.bytes) + encoding_text(from, to) +
-                         fallback_summary(*c, *j.counts, o.da, o.a);
+      std::string line = bytes_text(j.bytes) +
+                         (is_pef_name(o.a)    ? " in PEF"
+                          : is_pef_name(o.da) ? " da PEF"
+                                              : encoding_text(from, to)) +
+                         fallback_summary(*c, *j.counts, o.da, o.a) + fitted_text(j.fitted, o);
+      if (o.volumi)
+        line += ", " + std::to_string(j.volumes) + (j.volumes == 1 ? " volume: " : " volumi: ") +
+                volume_name(j.n.output, 1) +
+                (j.volumes > 1 ? " ... " + volume_name(j.n.output, j.volumes) : "");
       if (j.n.output == stdio_name)
         m.note(j.shown, line);
       else if (!m.quiet())
         m.out() << shown_name(j.shown) << " -> " << shown_name(j.n.output) << ": " << line << "\n"
                 << std::flush;
+      for (const auto& [page, row] : j.fitted.cuts)
+        m.warning(j.shown, "una parola più lunga di " +
+                               std::to_string(o.pagina.carta.larghezza - o.pagina.margine) +
+                               " celle tagliata: pagina " + std::to_string(page) + ", riga " +
+                               std::to_string(row));
+      if (j.fitted.cut > static_cast<long long>(j.fitted.cuts.size()))
+        m.warning(j.shown,
+                  "e altre " +
+                      std::to_string(j.fitted.cut - static_cast<long long>(j.fitted.cuts.size())) +
+                      " parole tagliate");
+      if (o.severo && j.fitted.cut > 0) failed = true;
       for (int s = 0; s < symbols; ++s) {
         long long times = j.counts->seen[s];
         if (!fell(c->what[s]) || times == 0) continue;
@@ -301,6 +465,14 @@ int converti(const converti_opts& o, messages& m) {
         else
           m.warning(j.shown, what);
       }
+    } else if (j.line > 0 || !j.refused_text.empty()) {
+      std::string text = j.refused_text.empty() ? fell_text(*c, from, j.refused_symbol, o.da, o.a)
+                                                : j.refused_text;
+      if (j.line > 0)
+        position_error(m, j.shown, j.line, j.column, text);
+      else
+        m.error(j.shown, text);
+      failed = true;
     } else if (j.refused_at > 0) {
       m.error(j.shown, format(_("rifiutato (--se-manca errore): alla posizione %1 %2"),
                               j.refused_at, fell_text(*c, from, j.refused_symbol, o.da, o.a)));
@@ -316,6 +488,8 @@ int converti(const converti_opts& o, messages& m) {
   }
   for (std::thread& t : pool) t.join();
   m.clear_progress();
+  if (o.adatta && !m.quiet() && o.uscita != stdio_name)
+    m.out() << "I numeri di pagina scritti nel testo restano dove sono: non sono rinumerati.\n";
   return failed ? 1 : 0;
 }
 

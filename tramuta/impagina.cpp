@@ -3,8 +3,14 @@
 #include "tramuta/impagina.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
 #include <string>
 
+#include "records/blockfile.h"
+#include "records/blockpass.h"
+#include "records/units.h"
+#include "tables/source.h"
 #include "tramuta/i18n.h"
 
 namespace tramuta {
@@ -110,6 +116,167 @@ void write_impaginazione(const impaginazione& r, const foglio& f, std::string_vi
     out << format(_("pagina %1, riga %2, oltre il margine dal byte %3"), r.first_over_page,
                   r.first_over_line, r.first_over_byte)
         << "\n";
+}
+
+}  // namespace tramuta
+
+// ---- Fitting ----------------------------------------------------------------
+
+namespace tramuta {
+
+namespace {
+
+// Writes the fitted lines: the bytes of each symbol through the conversion,
+// in runs to the block writer.
+class fitter {
+ public:
+  fitter(const conversion& c, const adattamento& a, adattato& r)
+      : c_(c), a_(a), r_(r), width_(std::max(1LL, a.carta.larghezza - a.margine)) {}
+
+  // False when the symbol refuses the file.
+  bool take(int s) {
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (s == lf) return true;  // CR LF: the line ended at the CR
+    }
+    switch (s) {
+      case cr:
+        pending_cr_ = true;
+        [[fallthrough]];
+      case lf:
+        end_source_line();
+        return ok_;
+      case ff:
+        if (!line_.empty()) end_source_line();
+        end_page();
+        src_page_open_ = false;
+        ++r_.pages_before;
+        src_line_ = 1;
+        return ok_;
+      default:
+        if (c_.refuses[s] || c_.out[s][0] == 0) return false;
+        src_page_open_ = true;
+        line_.push_back(s);
+        if (static_cast<long long>(line_.size()) > width_) overflow();
+        return ok_;
+    }
+  }
+
+  void finish() {
+    if (!line_.empty()) end_source_line();
+    if (src_page_open_) ++r_.pages_before;
+    if (page_open_ || page_lines_ > 0) {
+      ++r_.pages_after;
+      if (a_.salto_finale) put(ff);
+    }
+    flush();
+  }
+
+  long long written() const { return written_ + static_cast<long long>(used_); }
+
+ private:
+  static constexpr int lf = 10, ff = 12, cr = 13;
+
+  bool blank(int s) const { return s == 32 || s == symbol_cell; }
+
+  // The line holds one cell more than the width: it breaks.
+  void overflow() {
+    std::size_t w = static_cast<std::size_t>(width_);
+    std::size_t k = w;
+    while (k > 0 && !blank(line_[k])) --k;
+    if (k > 0) {
+      ++r_.broken;
+      write_line(0, k);
+      line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    } else {
+      ++r_.cut;
+      if (r_.cuts.size() < adattato::cuts_kept)
+        r_.cuts.emplace_back(r_.pages_before + 1, src_line_);
+      write_line(0, w);
+      line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(w));
+    }
+  }
+
+  void end_source_line() {
+    src_page_open_ = true;
+    write_line(0, line_.size());
+    line_.clear();
+    ++src_line_;
+  }
+
+  void write_line(std::size_t from, std::size_t to) {
+    if (page_lines_ == a_.carta.righe) end_page();
+    page_open_ = true;
+    if (to > from)
+      for (long long i = 0; i < a_.margine; ++i) put(32);
+    for (std::size_t i = from; i < to; ++i) put(line_[i]);
+    if (!a_.solo_lf) put(cr);
+    put(lf);
+    ++page_lines_;
+  }
+
+  void end_page() {
+    put(ff);
+    ++r_.pages_after;
+    page_lines_ = 0;
+    page_open_ = false;
+  }
+
+  void put(int s) {
+    const unsigned char* o = c_.out[s];
+    for (int k = 1; k <= o[0]; ++k) buf_[used_++] = o[k];
+    if (used_ > sizeof buf_ - 4) flush();
+  }
+  void flush() {
+    scrifile_run(output_unit, buf_, used_);
+    written_ += static_cast<long long>(used_);
+    used_ = 0;
+    if (unit_at(output_unit).failed) ok_ = false;
+  }
+
+  const conversion& c_;
+  const adattamento& a_;
+  adattato& r_;
+  const long long width_;
+  std::vector<int> line_;
+  bool pending_cr_ = false, page_open_ = false, src_page_open_ = false, ok_ = true;
+  long long page_lines_ = 0, src_line_ = 1;
+  unsigned char buf_[1 << 15];
+  std::size_t used_ = 0;
+  long long written_ = 0;
+};
+
+}  // namespace
+
+pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
+                     const adattamento& a, symbol_counts& n, adattato& r) {
+  n = symbol_counts{};
+  r = adattato{};
+  pass_result p;
+  if (!open_pass(source, output, p)) return p;
+  auto f = std::make_unique<fitter>(c, a, r);
+  source_reader in(source_unit, c.from_unicode);
+  bool whole = true;
+  for (int s; (s = in.next()) != end_of_data;) {
+    ++n.seen[s];
+    if (!f->take(s)) {
+      if (c.refuses[s] || c.out[s][0] == 0) {
+        whole = false;
+        p.where = in.where();
+      }
+      break;
+    }
+  }
+  (void)close_unit(source_unit);
+  if (!whole) {
+    discard_unit(output_unit);
+    p.status = pass_status::refused;
+    return p;
+  }
+  f->finish();
+  p.bytes = f->written();
+  (void)close_output(p);
+  return p;
 }
 
 }  // namespace tramuta

@@ -8,6 +8,10 @@
 
 #include <ostream>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tables/conversion.h"
 
 namespace CLI {
 class App;
@@ -85,6 +89,39 @@ class impagina {
 // with prefix.
 void write_impaginazione(const impaginazione& r, const foglio& f, std::string_view prefix,
                          std::ostream& out);
+
+// How a file is fitted to the page (tramuta impagina).
+struct adattamento {
+  foglio carta;
+  long long margine = 0;     // blank cells before every line that holds a cell
+  bool solo_lf = false;      // lines end with LF instead of CR LF
+  bool salto_finale = true;  // the last page ends with a form feed
+};
+
+// What fitting a file changed.
+struct adattato {
+  long long broken = 0;        // lines broken at a blank
+  long long cut = 0;           // words cut at the width
+  long long pages_before = 0;  // pages of the source, as the page report counts them
+  long long pages_after = 0;   // pages written
+  // The first cuts: the page and the line within it of the source (from 1).
+  std::vector<std::pair<long long, long long>> cuts;
+  static constexpr std::size_t cuts_kept = 20;
+};
+
+// Fits the source to the page and converts it through c into output, as
+// convert_file writes (a temporary file put in place, or nothing):
+// - a line of at most larghezza - margine cells stays as it is; a longer one
+//   breaks at its last blank within that width (the blank is dropped) and
+//   goes on on the next line; a word longer than the width is cut at it;
+// - a form feed of the source always starts a new page; a page of more than
+//   righe lines goes on on a new page after righe lines;
+// - a lone carriage return ends its line as a line feed does;
+// - cells are never changed, only where lines and pages break.
+// A symbol that the conversion refuses ends the pass with pass_status::refused,
+// nothing written.
+pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
+                     const adattamento& a, symbol_counts& n, adattato& r);
 
 }  // namespace tramuta
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tables/cells.h"
+#include "tables/pef.h"
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
@@ -114,10 +115,11 @@ runner setup_indovina(CLI::App& app) {
 int indovina(const indovina_opts& o, messages& m) {
   std::vector<std::string> files, table_names;
   for (const std::string& f : o.files)
-    (ends_with_cod(f) || is_unicode_name(f) ? table_names : files).push_back(f);
+    (ends_with_cod(f) || is_unicode_name(f) || is_pef_name(f) ? table_names : files).push_back(f);
   std::vector<std::string> folders = o.tabelle;
   for (std::string& t : folders) {
-    if (is_unicode_name(t) || (ends_with_cod(t) && look_at(t) == presence::file)) {
+    if (is_unicode_name(t) || is_pef_name(t) ||
+        (ends_with_cod(t) && look_at(t) == presence::file)) {
       table_names.push_back(t);
       t.clear();
     }
@@ -144,7 +146,8 @@ int indovina(const indovina_opts& o, messages& m) {
   for (const std::string& name : table_names) {
     candidate c;
     c.name = name;
-    if (is_unicode_name(name)) {
+    // PEF holds Unicode braille: as a candidate it is unicode by its own name.
+    if (is_unicode_name(name) || is_pef_name(name)) {
       c.unicode = true;
       tables.push_back(c);
       continue;

@@ -13,6 +13,7 @@
 #include "tables/source.h"
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/sides.h"
 #include "tramuta/tramuta.h"
 
@@ -307,9 +308,18 @@ int mostra(const mostra_opts& o, messages& m) {
       status = 2;
       continue;
     }
+    // A PEF shows as the Unicode braille it holds.
+    std::unique_ptr<pef_input> pef;
+    if (is_pef_name(o.tabella)) {
+      pef = std::make_unique<pef_input>(m, file, in.path());
+      if (!pef->ok()) {
+        status = 2;
+        continue;
+      }
+    }
     if (o.files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
     first = false;
-    if (!show(in.path(), o, t, m)) return 1;
+    if (!show(pef ? pef->path() : in.path(), o, t, m)) return 1;
   }
   return status;
 }

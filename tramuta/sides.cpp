@@ -4,13 +4,15 @@
 #include <CLI/CLI.hpp>
 
 #include "tables/cells.h"
+#include "tables/pef.h"
 #include "tramuta/i18n.h"
 
 namespace tramuta {
 
 bool load_side_or_say(messages& m, const std::string& name, table& t) {
   t = table{};
-  if (is_unicode_name(name)) {
+  // A PEF document's cells are Unicode braille.
+  if (is_unicode_name(name) || is_pef_name(name)) {
     t.unicode = true;
     return true;
   }

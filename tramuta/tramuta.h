@@ -15,6 +15,7 @@
 #include "tables/conversion.h"
 #include "tramuta/common.h"
 #include "tramuta/impagina.h"
+#include "tramuta/pef_side.h"
 #include "tramuta/subcommand.h"
 
 namespace tramuta {
@@ -29,6 +30,14 @@ struct converti_opts {
   std::vector<std::string> files;
   unsigned lavori = 0;  // files converted at once; 0: one per core
   fallback se_manca = fallback::zero;
+  bool se_manca_data = false;  // --se-manca was given: a Unicode source's other text falls back
+  pef_opts pef;                // a PEF output's title, language and sides
+  bool volumi = false;         // -d pef: one file per volume
+  long long larghezza = 0;     // a PEF output's cols; 0: its longest line
+  long long righe = 0;         // a PEF output's rows; 0: its longest page
+  bool adatta = false;         // impagina: each file is fitted to the page first
+  adattamento pagina;          // impagina: the page and the layout of the lines
+  bool severo = false;         // impagina: a word cut makes the status 1
 };
 
 // Converts each file as one run of the interactive program would, on several
@@ -39,6 +48,12 @@ struct converti_opts {
 int converti(const converti_opts& o, messages& m);
 runner setup_converti(CLI::App& app);
 extern const char* const converti_help;
+
+// Fits each file to a page of W cells by H lines, converting it as converti
+// does (o.adatta set, o.pagina the page), with converti's names, lines and
+// statuses; with severo a word cut at the width makes the status 1.
+runner setup_impagina(CLI::App& app);
+extern const char* const impagina_help;
 
 struct verifica_opts {
   std::vector<std::string> tables;

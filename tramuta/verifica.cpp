@@ -19,11 +19,13 @@ namespace tramuta {
 
 const char* const verifica_help =
     N_("Ogni problema è una riga FILE:RIGA: errore|avviso|nota: messaggio. Le celle date a più\n"
-       "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole).\n"
+       "byte sono note: le tabelle reali ne hanno (maiuscole e minuscole). Un file .pef è\n"
+       "controllato come documento PEF 2008-1: FILE:RIGA:COLONNA: errore: messaggio.\n"
        "\n"
        "Esempi:\n"
        "  tramuta verifica brf.cod italiano.cod\n"
        "  tramuta verifica --severo *.cod\n"
+       "  tramuta verifica libro.pef\n"
        "\n"
        "Stato di uscita: 0 in regola; 1 errori (o avvisi, con --severo); 2 uso errato o una\n"
        "tabella che non si può leggere.\n");
@@ -363,6 +365,12 @@ int verifica(const verifica_opts& o, messages& m) {
     input_file in(m, name);
     if (!in.ok()) {
       unreadable = true;
+      continue;
+    }
+    if (is_pef_file_name(name)) {
+      int st = verifica_pef(m, name, in.path());
+      unreadable = unreadable || st == 2;
+      bad = bad || st == 1;
       continue;
     }
     tally t = check(name, in.path(), file_size(in.path()), o.severo, m);

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The PEF reader: arbitrary bytes read as a PEF document.
+//
+// Checked: a document that breaks a rule says where (line and column from
+// 1) and why, and its conversion leaves no output; a document that holds
+// hands out only cells, CR LF and form feeds, as many as its summary
+// counts; written again as PEF and read back, it gives the same symbols
+// (the duplex blank pages then being pages of their own).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "tables/cells.h"
+#include "tables/conversion.h"
+#include "tables/pef.h"
+
+namespace {
+
+class keep : public pef_symbols {
+ public:
+  bool put(const int* s, std::size_t n) override {
+    got.insert(got.end(), s, s + n);
+    return true;
+  }
+  std::vector<int> got;
+};
+
+bool exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string in = fuzz::scratch_file("in.pef");
+  static const std::string out = fuzz::scratch_file("out.txt");
+  static const std::string again = fuzz::scratch_file("again.pef");
+  fuzz::lay_file(in, data, size);
+
+  keep k;
+  pef_summary s;
+  pef_error e;
+  std::string reason;
+  pef_status st = read_pef(in, k, s, e, reason);
+
+  table u;
+  u.unicode = true;
+  conversion c;
+  build_conversion(u, u, fallback::zero, c);
+  symbol_counts n;
+  std::remove(out.c_str());
+  pef_result r = read_pef_file(in, out, c, n);
+
+  if (st != pef_status::ok) {
+    if (st != pef_status::broken) fuzz::mismatch("neither read nor broken");
+    if (e.line < 1 || e.column < 1 || e.text.empty()) fuzz::mismatch("a break told nowhere");
+    if (r.pass.status != pass_status::refused || exists(out))
+      fuzz::mismatch("a broken document was converted");
+    return 0;
+  }
+  long long cells = 0, rows = 0, pages = 0;
+  for (std::size_t i = 0; i < k.got.size(); ++i) {
+    int x = k.got[i];
+    if (x >= symbol_cell && x < symbol_other) {
+      ++cells;
+    } else if (x == 13) {
+      if (i + 1 >= k.got.size() || k.got[i + 1] != 10) fuzz::mismatch("a CR without its LF");
+      ++rows;
+      ++i;
+    } else if (x == 12) {
+      ++pages;
+    } else {
+      fuzz::mismatch("symbol " + std::to_string(x) + " out of a PEF");
+    }
+  }
+  if (cells != s.cells || rows != s.rows || pages != s.pages)
+    fuzz::mismatch("the summary does not count the symbols");
+  if (r.pass.status != pass_status::ok) fuzz::mismatch("a document that holds not converted");
+
+  // Written again and read back: the same symbols.
+  pef_options o;
+  o.date = "2000-01-01";
+  symbol_counts n2;
+  pef_result w = write_pef_file(out, again, c, o, n2);
+  if (w.pass.status != pass_status::ok) fuzz::mismatch("not written again: " + w.error.text);
+  keep k2;
+  if (read_pef(again, k2, s, e, reason) != pef_status::ok)
+    fuzz::mismatch("what was written does not read: " + e.text);
+  if (k2.got != k.got) fuzz::mismatch("written again, other symbols");
+  return 0;
+}

@@ -1,0 +1,970 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// PEF read with expat, a streaming parser, and written through the block
+// writer.
+#include "tables/pef.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "records/blockfile.h"
+#include "records/blockpass.h"
+#include "records/platform.h"
+#include "records/units.h"
+#include "tables/cells.h"
+#include "tables/source.h"
+
+#ifdef TRAMUTEX_HAVE_EXPAT
+#include <expat.h>
+#endif
+
+bool is_pef_name(std::string_view name) { return name == pef_name; }
+
+namespace {
+
+constexpr int lf = 10, ff = 12, cr = 13, blank = 32;
+constexpr std::string_view pef_ns = "http://www.daisy.org/ns/2008/pef";
+constexpr std::string_view dc_ns = "http://purl.org/dc/elements/1.1/";
+
+// The cell of the UTF-8 bytes a conversion writes, -1 when they are no cell.
+int cell_of_out(const unsigned char* o) {
+  if (o[0] != 3 || o[1] != braille_lead || (o[2] & 0xfc) != 0xa0) return -1;
+  return (o[2] & 0x03) << 6 | (o[3] & 0x3f);
+}
+
+}  // namespace
+
+#ifdef TRAMUTEX_HAVE_EXPAT
+
+bool pef_readable() { return true; }
+
+namespace {
+
+constexpr char ns_sep = '|';
+
+// Where the reader stands in the document.
+enum class place { outside, pef, head, meta, body, volume, section, page, row, done };
+
+struct page_size {
+  long long cols = 0;
+  long long rows = 0;
+  bool duplex = false;
+};
+
+class reader {
+ public:
+  reader(pef_symbols& out, pef_summary& s, pef_error& e) : out_(out), s_(s), e_(e) {
+    p_ = XML_ParserCreateNS(nullptr, ns_sep);
+    XML_SetUserData(p_, this);
+    XML_SetElementHandler(p_, &reader::on_start, &reader::on_end);
+    XML_SetCharacterDataHandler(p_, &reader::on_text);
+  }
+  ~reader() { XML_ParserFree(p_); }
+  reader(const reader&) = delete;
+  reader& operator=(const reader&) = delete;
+
+  pef_status run(std::FILE* f) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+      std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
+      bool last = n < buf.size();
+      if (last && std::ferror(f)) {
+        fail(0, 0, "errore di lettura del file");
+        return pef_status::broken;
+      }
+      if (XML_Parse(p_, buf.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
+        if (stopped_) {
+          where(0);
+          e_.text.clear();
+          return pef_status::stopped;
+        }
+        if (!failed_)
+          fail(XML_GetCurrentLineNumber(p_), XML_GetCurrentColumnNumber(p_) + 1,
+               std::string("XML non ben formato (") + XML_ErrorString(XML_GetErrorCode(p_)) + ")");
+        return pef_status::broken;
+      }
+      if (!flush()) return pef_status::stopped;
+      if (last) break;
+    }
+    if (at_ != place::done) {
+      fail(XML_GetCurrentLineNumber(p_), XML_GetCurrentColumnNumber(p_) + 1,
+           "manca l'elemento pef");
+      return pef_status::broken;
+    }
+    return pef_status::ok;
+  }
+
+ private:
+  static void on_start(void* u, const XML_Char* name, const XML_Char** atts) {
+    static_cast<reader*>(u)->start(name, atts);
+  }
+  static void on_end(void* u, const XML_Char* name) { static_cast<reader*>(u)->end(name); }
+  static void on_text(void* u, const XML_Char* s, int len) {
+    static_cast<reader*>(u)->text(s, static_cast<std::size_t>(len));
+  }
+
+  void where(long long extra_columns) {
+    e_.line = XML_GetCurrentLineNumber(p_);
+    e_.column = XML_GetCurrentColumnNumber(p_) + 1 + extra_columns;
+  }
+  void fail(long long line, long long column, std::string text) {
+    if (failed_) return;
+    failed_ = true;
+    e_.line = line;
+    e_.column = column;
+    e_.text = std::move(text);
+    XML_StopParser(p_, XML_FALSE);
+  }
+  void fail_here(std::string text, long long extra_columns = 0) {
+    if (failed_) return;
+    where(extra_columns);
+    long long l = e_.line, c = e_.column;
+    fail(l, c, std::move(text));
+  }
+
+  // The namespace and the local name of an element.
+  static void split(const XML_Char* name, std::string_view& ns, std::string_view& local) {
+    std::string_view n(name);
+    std::size_t bar = n.find(ns_sep);
+    if (bar == std::string_view::npos) {
+      ns = {};
+      local = n;
+    } else {
+      ns = n.substr(0, bar);
+      local = n.substr(bar + 1);
+    }
+  }
+  static std::string shown(const XML_Char* name) {
+    std::string_view ns, local;
+    split(name, ns, local);
+    return "<" + std::string(local) + ">";
+  }
+
+  static const XML_Char* attribute(const XML_Char** atts, const char* name) {
+    for (int i = 0; atts[i] != nullptr; i += 2)
+      if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
+    return nullptr;
+  }
+
+  // A positive number (or, zero_ok, also 0) of an attribute into v; false
+  // with the error told when it is not one.
+  bool number(const XML_Char* v, const char* name, bool zero_ok, long long& out) {
+    long long n = 0;
+    bool digits = false;
+    for (const XML_Char* c = v; *c != 0; ++c) {
+      if (*c < '0' || *c > '9' || n > 1'000'000'000) {
+        digits = false;
+        break;
+      }
+      n = n * 10 + (*c - '0');
+      digits = true;
+    }
+    if (!digits || (n == 0 && !zero_ok)) {
+      fail_here(std::string("l'attributo ") + name + " vale \"" + v + "\", non un numero" +
+                (zero_ok ? "" : " positivo"));
+      return false;
+    }
+    out = n;
+    return true;
+  }
+  bool boolean(const XML_Char* v, bool& out) {
+    if (std::strcmp(v, "true") == 0) {
+      out = true;
+    } else if (std::strcmp(v, "false") == 0) {
+      out = false;
+    } else {
+      fail_here(std::string("l'attributo duplex vale \"") + v + "\", non true o false");
+      return false;
+    }
+    return true;
+  }
+
+  // The page size attributes of a volume (required) or a section.
+  bool sizes(const XML_Char** atts, bool required, page_size& z) {
+    static const char* const names[] = {"cols", "rows", "rowgap", "duplex"};
+    for (const char* a : names) {
+      const XML_Char* v = attribute(atts, a);
+      if (v == nullptr) {
+        if (!required) continue;
+        fail_here(std::string("manca l'attributo ") + a + " di <volume>");
+        return false;
+      }
+      long long unused = 0;
+      std::string_view w(a);
+      bool ok = w == "cols"     ? number(v, a, false, z.cols)
+                : w == "rows"   ? number(v, a, false, z.rows)
+                : w == "rowgap" ? number(v, a, true, unused)
+                                : boolean(v, z.duplex);
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  void start(const XML_Char* name, const XML_Char** atts) {
+    if (failed_) return;
+    std::string_view ns, local;
+    split(name, ns, local);
+    ++depth_;
+    if (foreign_ > 0) {
+      ++foreign_;
+      return;
+    }
+    bool ours = ns == pef_ns;
+    auto unexpected = [&](const char* in) {
+      fail_here("elemento " + shown(name) + " fuori posto in " + in);
+    };
+    switch (at_) {
+      case place::outside:
+        if (!ours || local != "pef") {
+          fail_here("l'elemento radice è " + shown(name) + ", non <pef> (spazio dei nomi " +
+                    std::string(pef_ns) + ")");
+          return;
+        }
+        if (const XML_Char* v = attribute(atts, "version"); v == nullptr) {
+          fail_here("manca l'attributo version di <pef>");
+        } else if (std::strcmp(v, "2008-1") != 0) {
+          fail_here(std::string("versione ") + v + " sconosciuta (si legge la 2008-1)");
+        }
+        at_ = place::pef;
+        break;
+      case place::pef:
+        if (ours && local == "head" && !head_) {
+          head_ = true;
+          at_ = place::head;
+        } else if (ours && local == "body" && head_ && !body_) {
+          body_ = true;
+          at_ = place::body;
+        } else if (ours && local == "body" && !head_) {
+          fail_here("manca l'elemento <head> prima di <body>");
+        } else {
+          unexpected("<pef>");
+        }
+        break;
+      case place::head:
+        if (ours && local == "meta") {
+          at_ = place::meta;
+          meta_ = true;
+        } else if (!ours) {
+          foreign_ = 1;
+        } else {
+          unexpected("<head>");
+        }
+        break;
+      case place::meta:
+        // Any element of another namespace; dc:format and dc:identifier are
+        // looked at.
+        foreign_ = 1;
+        if (ns == dc_ns && local == "format") collect_ = 'f';
+        if (ns == dc_ns && local == "identifier") collect_ = 'i';
+        collected_.clear();
+        break;
+      case place::body:
+        if (!ours || local != "volume") return unexpected("<body>");
+        if (!sizes(atts, true, volume_)) return;
+        at_ = place::volume;
+        ++s_.volumes;
+        sections_ = 0;
+        volume_pages_ = 0;
+        if (!flush() || !out_.volume(s_.volumes)) {
+          stopped_ = true;
+          XML_StopParser(p_, XML_FALSE);
+        }
+        break;
+      case place::volume:
+        if (!ours || local != "section") return unexpected("<volume>");
+        section_ = volume_;
+        if (!sizes(atts, false, section_)) return;
+        at_ = place::section;
+        ++sections_;
+        ++s_.sections;
+        pages_ = 0;
+        if (section_.duplex && volume_pages_ % 2 == 1) {
+          // The section starts on the front of the next sheet.
+          emit(ff);
+          ++volume_pages_;
+          ++s_.pages;
+          ++s_.blank_pages;
+        }
+        break;
+      case place::section:
+        if (!ours || local != "page") return unexpected("<section>");
+        at_ = place::page;
+        ++pages_;
+        page_rows_ = 0;
+        break;
+      case place::page:
+        if (!ours || local != "row") return unexpected("<page>");
+        at_ = place::row;
+        if (++page_rows_ > section_.rows) {
+          fail_here("la pagina ha più righe delle " + std::to_string(section_.rows) +
+                    " del suo attributo rows");
+          return;
+        }
+        row_cells_ = 0;
+        break;
+      case place::row:
+        unexpected("<row>");
+        break;
+      case place::done:
+        unexpected("il documento");
+        break;
+    }
+  }
+
+  void end(const XML_Char* name) {
+    if (failed_) return;
+    (void)name;
+    --depth_;
+    if (foreign_ > 0) {
+      if (--foreign_ == 0 && collect_ != 0) {
+        if (collect_ == 'f') format_ = trimmed(collected_);
+        if (collect_ == 'i') identifier_ = !trimmed(collected_).empty();
+        collect_ = 0;
+      }
+      return;
+    }
+    switch (at_) {
+      case place::row:
+        emit(cr);
+        emit(lf);
+        ++s_.rows;
+        at_ = place::page;
+        break;
+      case place::page:
+        emit(ff);
+        ++s_.pages;
+        ++volume_pages_;
+        at_ = place::section;
+        break;
+      case place::section:
+        if (pages_ == 0) return fail_here("una sezione senza pagine (<section> vuole <page>)");
+        at_ = place::volume;
+        break;
+      case place::volume:
+        if (sections_ == 0) return fail_here("un volume senza sezioni (<volume> vuole <section>)");
+        at_ = place::body;
+        break;
+      case place::body:
+        if (s_.volumes == 0) return fail_here("manca l'elemento <volume> in <body>");
+        at_ = place::pef;
+        break;
+      case place::meta:
+        if (format_ != "application/x-pef+xml")
+          return fail_here(format_.empty()
+                               ? "manca l'elemento <dc:format> in <meta>"
+                               : "dc:format vale \"" + format_ + "\", non application/x-pef+xml");
+        if (!identifier_) return fail_here("manca l'elemento <dc:identifier> in <meta>");
+        at_ = place::head;
+        break;
+      case place::head:
+        if (!meta_) return fail_here("manca l'elemento <meta> in <head>");
+        at_ = place::pef;
+        break;
+      case place::pef:
+        if (!body_) return fail_here("manca l'elemento <body> in <pef>");
+        at_ = place::done;
+        break;
+      case place::outside:
+      case place::done:
+        break;
+    }
+  }
+
+  static std::string trimmed(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    std::size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+  }
+
+  void text(const XML_Char* s, std::size_t len) {
+    if (failed_) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    if (foreign_ > 0) {
+      if (collect_ != 0 && collected_.size() < 1024)
+        collected_.append(s, std::min<std::size_t>(len, 1024 - collected_.size()));
+      return;
+    }
+    if (at_ != place::row) {
+      for (std::size_t i = 0; i < len; ++i)
+        if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r' && p[i] != '\n')
+          return fail_here("testo fuori da <row>", static_cast<long long>(i));
+      return;
+    }
+    // Characters handed in one call lie on one line of the document but
+    // for the line ends, which are no cells and end the reading.
+    long long chars = 0;
+    for (std::size_t i = 0; i < len; ++chars) {
+      if (len - i >= 3 && p[i] == braille_lead && (p[i + 1] & 0xfc) == 0xa0) {
+        int cell = (p[i + 1] & 0x03) << 6 | (p[i + 2] & 0x3f);
+        if (++row_cells_ > section_.cols)
+          return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
+                               " celle del suo attributo cols",
+                           chars);
+        emit(symbol_cell + cell);
+        ++s_.cells;
+        i += 3;
+        continue;
+      }
+      unsigned char b = p[i];
+      std::size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+      char32_t u = b < 0x80 ? b : b < 0xe0 ? b & 0x1f : b < 0xf0 ? b & 0x0f : b & 0x07;
+      for (std::size_t k = 1; k < n && i + k < len; ++k) u = u << 6 | (p[i + k] & 0x3f);
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+      return fail_here(std::string("il carattere ") + code + " in <row> non è una cella braille",
+                       chars);
+    }
+  }
+
+  void emit(int s) {
+    buf_[used_++] = s;
+    if (used_ == sizeof buf_ / sizeof buf_[0] && !flush()) {
+      stopped_ = true;
+      XML_StopParser(p_, XML_FALSE);
+    }
+  }
+  bool flush() {
+    if (used_ == 0 || stopped_) return !stopped_;
+    bool go = out_.put(buf_, used_);
+    used_ = 0;
+    return go;
+  }
+
+  XML_Parser p_;
+  pef_symbols& out_;
+  pef_summary& s_;
+  pef_error& e_;
+  place at_ = place::outside;
+  bool failed_ = false, stopped_ = false;
+  bool head_ = false, body_ = false, meta_ = false, identifier_ = false;
+  int depth_ = 0, foreign_ = 0;
+  char collect_ = 0;
+  std::string collected_, format_;
+  page_size volume_, section_;
+  long long sections_ = 0, pages_ = 0, volume_pages_ = 0, page_rows_ = 0, row_cells_ = 0;
+  int buf_[1 << 14];
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
+                    std::string& reason) {
+  s = pef_summary{};
+  e = pef_error{};
+  std::FILE* f = platform::open_read(platform::os_name(name), reason);
+  if (f == nullptr) return pef_status::no_file;
+  auto r = std::make_unique<reader>(out, s, e);
+  pef_status st = r->run(f);
+  std::fclose(f);
+  return st;
+}
+
+#else
+
+bool pef_readable() { return false; }
+
+pef_status read_pef(std::string_view, pef_symbols&, pef_summary& s, pef_error& e,
+                    std::string& reason) {
+  s = pef_summary{};
+  e = pef_error{};
+  reason = "la lettura dei file PEF non è disponibile in questa versione";
+  return pef_status::unavailable;
+}
+
+#endif
+
+// ---- Reading into another table ---------------------------------------------
+
+namespace {
+
+// The bytes of symbols written to the output unit in runs.
+class unit_out {
+ public:
+  // The bytes of a symbol: their number, then the bytes.
+  void put(const unsigned char* o) {
+    if (used_ + 3 > sizeof buf_) flush();
+    std::memcpy(buf_ + used_, o + 1, 3);  // one size of copy; o[0] of them count
+    used_ += o[0];
+  }
+  void put(std::string_view s) {
+    if (used_ + s.size() > sizeof buf_) flush();
+    if (s.size() > sizeof buf_) {
+      scrifile_run(output_unit, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+      written_ += static_cast<long long>(s.size());
+      return;
+    }
+    std::memcpy(buf_ + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  void flush() {
+    scrifile_run(output_unit, buf_, used_);
+    written_ += static_cast<long long>(used_);
+    used_ = 0;
+  }
+  long long written() const { return written_ + static_cast<long long>(used_); }
+
+ private:
+  unsigned char buf_[1 << 16];
+  std::size_t used_ = 0;
+  long long written_ = 0;
+};
+
+class to_table : public pef_symbols {
+ public:
+  to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {}
+  bool put(const int* s, std::size_t len) override {
+    for (std::size_t i = 0; i < len; ++i) {
+      ++n_.seen[s[i]];
+      if (c_.refuses[s[i]]) {
+        refused_ = s[i];
+        return false;
+      }
+      out_.put(c_.out[s[i]]);
+    }
+    return !unit_at(output_unit).failed;
+  }
+  // Each volume after the first to its own file, when names are given.
+  bool volume(long long k) override {
+    if (k == 1 || output_.empty()) return true;
+    out_.flush();
+    bytes_ += out_.written();
+    out_ = unit_out();
+    pass_result p;
+    if (!close_output(p)) {
+      failure_ = p;
+      return false;
+    }
+    if (open_write(output_unit, volume_name(output_, k), kind::block) != io::ok) {
+      failure_.status = pass_status::no_output;
+      failure_.reason = unit_reason(output_unit);
+      return false;
+    }
+    filereset(output_unit);
+    return true;
+  }
+  void split_to(std::string_view output) { output_ = std::string(output); }
+  const pass_result& failure() const { return failure_; }
+  void flush() { out_.flush(); }
+  long long written() const { return bytes_ + out_.written(); }
+  int refused() const { return refused_; }
+
+ private:
+  const conversion& c_;
+  symbol_counts& n_;
+  unit_out out_;
+  int refused_ = -1;
+  std::string output_;   // per volume: the name the volumes' names come from
+  long long bytes_ = 0;  // written to the volumes before the current one
+  pass_result failure_;  // per volume: a volume that could not be written
+};
+
+// Reads a document through only to find whether every symbol goes into the
+// target.
+class check_only : public pef_symbols {
+ public:
+  explicit check_only(const conversion& c) : c_(c) {}
+  bool put(const int* s, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i)
+      if (c_.refuses[s[i]]) {
+        refused_ = s[i];
+        return false;
+      }
+    return true;
+  }
+  int refused() const { return refused_; }
+
+ private:
+  const conversion& c_;
+  int refused_ = -1;
+};
+
+}  // namespace
+
+std::string volume_name(std::string_view output, long long k) {
+  std::size_t base = output.find_last_of("/\\");
+  base = base == std::string_view::npos ? 0 : base + 1;
+  std::size_t dot = output.rfind('.');
+  if (dot == std::string_view::npos || dot <= base) dot = output.size();
+  return std::string(output.substr(0, dot)) + "-" + std::to_string(k) +
+         std::string(output.substr(dot));
+}
+
+pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
+                         symbol_counts& n, bool per_volume) {
+  n = symbol_counts{};
+  pef_result r;
+  std::string reason;
+  {
+    // The source is looked at first, so that a file that cannot be read
+    // leaves no output begun.
+    std::FILE* f = platform::open_read(platform::os_name(source), reason);
+    if (f == nullptr) {
+      r.pass.status = pass_status::no_source;
+      r.pass.reason = reason;
+      return r;
+    }
+    std::fclose(f);
+  }
+  if (!pef_readable()) {
+    r.pass.status = pass_status::refused;
+    r.error.text = "la lettura dei file PEF non è disponibile in questa versione";
+    return r;
+  }
+  pef_summary sum;
+  if (per_volume) {
+    check_only first(c);
+    pef_status st = read_pef(source, first, sum, r.error, reason);
+    if (st != pef_status::ok) {
+      r.pass.status = st == pef_status::no_file ? pass_status::no_source : pass_status::refused;
+      r.pass.reason = reason;
+      if (st == pef_status::stopped) r.pass.where = first.refused();
+      return r;
+    }
+  }
+  std::string first_name = per_volume ? volume_name(output, 1) : std::string(output);
+  if (open_write(output_unit, first_name, kind::block) != io::ok) {
+    r.pass.status = pass_status::no_output;
+    r.pass.reason = unit_reason(output_unit);
+    return r;
+  }
+  filereset(output_unit);
+  auto sink = std::make_unique<to_table>(c, n);
+  if (per_volume) sink->split_to(output);
+  pef_status st = read_pef(source, *sink, sum, r.error, reason);
+  if (st == pef_status::stopped && sink->failure().status != pass_status::ok) {
+    discard_unit(output_unit);
+    r.pass = sink->failure();
+    return r;
+  }
+  if (st == pef_status::no_file) {
+    discard_unit(output_unit);
+    r.pass.status = pass_status::no_source;
+    r.pass.reason = reason;
+    return r;
+  }
+  if (st == pef_status::stopped && sink->refused() < 0) st = pef_status::ok;  // a failed write
+  if (st != pef_status::ok) {
+    discard_unit(output_unit);
+    r.pass.status = pass_status::refused;
+    if (st == pef_status::stopped) r.pass.where = sink->refused();
+    return r;
+  }
+  sink->flush();
+  r.pass.bytes = sink->written();
+  r.pages = sum.pages;
+  r.rows = sum.rows;
+  r.volumes = sum.volumes;
+  (void)close_output(r.pass);
+  return r;
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+namespace {
+
+// What a symbol of the source is in a PEF document.
+enum class pef_part { cell, line_end, page_end, cr, bad };
+
+// Follows the source's symbols as rows and pages, and checks them.
+class walker {
+ public:
+  walker(const conversion& c, const pef_options& o) : c_(c), o_(o) {
+    for (int s = 0; s < symbols; ++s) {
+      int cell;
+      part_[s] = classify(s, cell);
+      cell_[s] = cell;
+    }
+  }
+
+  // Takes one symbol; the cell in cell. False, with the error, when the
+  // symbol cannot go into a PEF document.
+  bool take(int s, long long where, int& cell, pef_part& part) {
+    part = part_[s];
+    cell = cell_[s];
+    if (pending_cr_ && part != pef_part::line_end)
+      return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
+    switch (part) {
+      case pef_part::bad:
+        if (c_.refuses[s]) return fail(where, "un simbolo senza cella (--se-manca errore)");
+        return fail(where, "il byte " + std::to_string(s) +
+                               " non è una cella né un a capo o un salto pagina");
+      case pef_part::cr:
+        pending_cr_ = true;
+        cr_where_ = where;
+        return true;
+      case pef_part::cell:
+        if (!open_) start_page();
+        ++col_;
+        if (col_ > longest_) longest_ = col_;
+        if (o_.cols > 0 && col_ > o_.cols)
+          return fail(where, "la riga è più lunga di " + std::to_string(o_.cols) + " celle");
+        hash(static_cast<unsigned>(cell) + 1);
+        return true;
+      case pef_part::line_end:
+        pending_cr_ = false;
+        if (!open_) start_page();
+        end_row(where);
+        return failed_.empty();
+      case pef_part::page_end:
+        if (col_ > 0) end_row(where);
+        if (!open_) start_page();
+        end_page();
+        return failed_.empty();
+    }
+    return true;
+  }
+
+  // The end of the data; false with the error when a lone CR ends it.
+  bool finish(long long where, bool& row_open, bool& page_open) {
+    if (pending_cr_)
+      return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
+    row_open = col_ > 0;
+    if (row_open) end_row(where);
+    page_open = open_;
+    if (open_) end_page();
+    return failed_.empty();
+  }
+
+  long long longest() const { return longest_; }
+  long long most_rows() const { return most_rows_; }
+  long long pages() const { return pages_; }
+  long long rows() const { return all_rows_; }
+  std::uint64_t digest() const { return h_; }
+  const std::string& error() const { return failed_; }
+  long long error_at() const { return failed_at_; }
+
+ private:
+  pef_part classify(int s, int& cell) const {
+    cell = cell_of_out(c_.out[s]);
+    if (cell >= 0) return pef_part::cell;
+    if (c_.refuses[s]) return pef_part::bad;
+    if (fell(c_.what[s])) {
+      cell = 0;  // zero and spazio: the empty cell
+      return pef_part::cell;
+    }
+    switch (s) {
+      case blank:
+        cell = 0;
+        return pef_part::cell;
+      case lf:
+        return pef_part::line_end;
+      case ff:
+        return pef_part::page_end;
+      case cr:
+        return pef_part::cr;
+      default:
+        return pef_part::bad;
+    }
+  }
+  void hash(std::uint64_t v) {
+    h_ ^= v;
+    h_ *= 1099511628211ull;
+  }
+  void start_page() { open_ = true; }
+  void end_row(long long where) {
+    col_ = 0;
+    ++rows_;
+    ++all_rows_;
+    if (rows_ > most_rows_) most_rows_ = rows_;
+    if (o_.rows > 0 && rows_ > o_.rows)
+      fail(where, "la pagina ha più di " + std::to_string(o_.rows) + " righe");
+    hash(1000);
+  }
+  void end_page() {
+    rows_ = 0;
+    open_ = false;
+    ++pages_;
+    hash(1001);
+  }
+  bool fail(long long where, std::string text) {
+    if (failed_.empty()) {
+      failed_ = std::move(text);
+      failed_at_ = where;
+    }
+    return false;
+  }
+
+  const conversion& c_;
+  const pef_options& o_;
+  pef_part part_[symbols];
+  int cell_[symbols];
+  bool pending_cr_ = false, open_ = false;
+  long long cr_where_ = 0, col_ = 0, rows_ = 0, longest_ = 0, most_rows_ = 0, pages_ = 0,
+            all_rows_ = 0;
+  std::uint64_t h_ = 14695981039346656037ull;
+  std::string failed_;
+  long long failed_at_ = 0;
+};
+
+std::string escaped(std::string_view s) {
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    switch (b) {
+      case '&':
+        r += "&amp;";
+        continue;
+      case '<':
+        r += "&lt;";
+        continue;
+      case '>':
+        r += "&gt;";
+        continue;
+      case '"':
+        r += "&quot;";
+        continue;
+      default:
+        break;
+    }
+    if (b < 0x20) {
+      r += ' ';
+      continue;
+    }
+    if (b < 0x80) {
+      r += static_cast<char>(b);
+      continue;
+    }
+    // A well-formed UTF-8 sequence passes; any other byte becomes '?'.
+    std::size_t n = (b & 0xe0) == 0xc0 ? 2 : (b & 0xf0) == 0xe0 ? 3 : (b & 0xf8) == 0xf0 ? 4 : 0;
+    bool ok = n > 0 && i + n <= s.size();
+    for (std::size_t k = 1; ok && k < n; ++k)
+      ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+    if (!ok) {
+      r += '?';
+      continue;
+    }
+    r.append(s.substr(i, n));
+    i += n - 1;
+  }
+  return r;
+}
+
+std::string today() {
+  std::tm t = platform::local_time(std::time(nullptr));
+  char d[48];
+  std::snprintf(d, sizeof d, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return d;
+}
+
+// Reads the source once through the walker; false when it cannot be read.
+template <typename F>
+bool walk_source(std::string_view source, const conversion& c, F&& f) {
+  if (open_read(source_unit, source, kind::block) != io::ok) return false;
+  filereset(source_unit);
+  source_reader r(source_unit, c.from_unicode);
+  for (int s; (s = r.next()) != end_of_data;)
+    if (!f(s, r.where())) break;
+  (void)close_unit(source_unit);
+  return true;
+}
+
+}  // namespace
+
+pef_result write_pef_file(std::string_view source, std::string_view output, const conversion& c,
+                          const pef_options& o, symbol_counts& n) {
+  n = symbol_counts{};
+  pef_result r;
+  // First the whole source is looked at: its size on the page, its digest,
+  // and whether it can be written at all.
+  walker first(c, o);
+  long long end = 0;
+  bool ok = true;
+  if (!walk_source(source, c, [&](int s, long long where) {
+        ++n.seen[s];
+        end = where;
+        int cell;
+        pef_part part;
+        ok = first.take(s, where, cell, part);
+        return ok;
+      })) {
+    r.pass.status = pass_status::no_source;
+    r.pass.reason = unit_reason(source_unit);
+    return r;
+  }
+  bool row_open = false, page_open = false;
+  if (ok) ok = first.finish(end + 1, row_open, page_open);
+  if (!ok) {
+    r.pass.status = pass_status::refused;
+    r.pass.where = first.error_at();
+    r.error.text = first.error();
+    return r;
+  }
+  const long long cols = o.cols > 0 ? o.cols : std::max(1LL, first.longest());
+  const long long rows = o.rows > 0 ? o.rows : std::max(1LL, first.most_rows());
+  r.pages = std::max(1LL, first.pages());
+  r.rows = first.rows();
+
+  pass_result& p = r.pass;
+  if (open_write(output_unit, output, kind::block) != io::ok) {
+    p.status = pass_status::no_output;
+    p.reason = unit_reason(output_unit);
+    return r;
+  }
+  filereset(output_unit);
+  unit_out out;
+  char id[32];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(first.digest()));
+  std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">\n"
+      "  <head>\n"
+      "    <meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      "      <dc:format>application/x-pef+xml</dc:format>\n"
+      "      <dc:identifier>tramuta-" +
+      std::string(id) + "</dc:identifier>\n";
+  if (!o.title.empty()) head += "      <dc:title>" + escaped(o.title) + "</dc:title>\n";
+  head += "      <dc:date>" + escaped(o.date.empty() ? today() : o.date) + "</dc:date>\n";
+  if (!o.language.empty()) head += "      <dc:language>" + escaped(o.language) + "</dc:language>\n";
+  head += "    </meta>\n  </head>\n  <body>\n    <volume cols=\"" + std::to_string(cols) +
+          "\" rows=\"" + std::to_string(rows) + "\" rowgap=\"0\" duplex=\"" +
+          (o.duplex ? "true" : "false") + "\">\n      <section>\n";
+  out.put(head);
+
+  // The second reading writes; the first has checked every symbol.
+  constexpr std::string_view page_start = "        <page>\n", page_end = "        </page>\n";
+  constexpr std::string_view row_start = "          <row>", row_end = "</row>\n";
+  bool in_page = false, in_row = false;
+  long long pages = 0;
+  unsigned char cell_bytes[4] = {3, braille_lead, 0, 0};
+  walker second(c, o);
+  (void)walk_source(source, c, [&](int s, long long where) {
+    int cell;
+    pef_part part;
+    (void)second.take(s, where, cell, part);
+    switch (part) {
+      case pef_part::cell:
+        if (!in_page) out.put(page_start), in_page = true;
+        if (!in_row) out.put(row_start), in_row = true;
+        cell_bytes[2] = braille_second(cell);
+        cell_bytes[3] = braille_third(cell);
+        out.put(cell_bytes);
+        break;
+      case pef_part::line_end:
+        if (!in_page) out.put(page_start), in_page = true;
+        out.put(in_row ? row_end : "          <row/>\n");
+        in_row = false;
+        break;
+      case pef_part::page_end:
+        if (in_row) out.put(row_end), in_row = false;
+        out.put(in_page ? page_end : "        <page/>\n");
+        in_page = false;
+        ++pages;
+        break;
+      case pef_part::cr:
+      case pef_part::bad:
+        break;
+    }
+    return !unit_at(output_unit).failed;
+  });
+  if (in_row) out.put(row_end);
+  if (in_page) out.put(page_end), ++pages;
+  if (pages == 0) out.put("        <page/>\n");
+  out.put("      </section>\n    </volume>\n  </body>\n</pef>\n");
+  out.flush();
+  p.bytes = out.written();
+  (void)close_output(p);
+  return r;
+}

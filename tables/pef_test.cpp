@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "tables/pef.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/test_util.h"
+#include "tables/leggicod.h"
+
+namespace {
+
+// A PEF document around the given body (the volumes), with the head as
+// given or a valid one.
+std::string doc(const std::string& body, const std::string& head = "") {
+  std::string h = head.empty() ? "<head><meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                 "<dc:format>application/x-pef+xml</dc:format>"
+                                 "<dc:identifier>x</dc:identifier></meta></head>"
+                               : head;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">" +
+         h + "<body>" + body + "</body></pef>\n";
+}
+
+std::string vol(const std::string& sections, const std::string& attrs =
+                                                 "cols=\"4\" rows=\"2\" rowgap=\"0\" "
+                                                 "duplex=\"false\"") {
+  return "<volume " + attrs + ">" + sections + "</volume>";
+}
+
+// The symbols as text: cells as their UTF-8, CR LF as "/", form feeds "|".
+class collect : public pef_symbols {
+ public:
+  bool put(const int* s, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (s[i] == 13) continue;
+      if (s[i] == 10)
+        text += "/";
+      else if (s[i] == 12)
+        text += "|";
+      else if (s[i] >= symbol_cell && s[i] < symbol_other)
+        text += "c" + std::to_string(s[i] - symbol_cell);
+      else
+        text += "?";
+    }
+    return true;
+  }
+  std::string text;
+};
+
+struct read_out {
+  pef_status st;
+  std::string text;
+  pef_error e;
+  pef_summary s;
+};
+
+read_out read(const std::string& bytes) {
+  testutil::scratch_dir d;
+  std::string name = d.put("in.pef", bytes);
+  collect c;
+  read_out r;
+  std::string reason;
+  r.st = read_pef(name, c, r.s, r.e, reason);
+  r.text = c.text;
+  return r;
+}
+
+TEST(PefReadTest, ReadsRowsPagesSectionsAndVolumes) {
+  read_out r =
+      read(doc(vol("<section><page><row>\u2801\u2803</row><row/></page><page></page></section>") +
+               vol("<section><page><row>\u2800</row></page></section>")));
+  ASSERT_EQ(r.st, pef_status::ok) << r.e.text;
+  EXPECT_EQ(r.text, "c1c3//||c0/|");
+  EXPECT_EQ(r.s.volumes, 2);
+  EXPECT_EQ(r.s.pages, 3);
+  EXPECT_EQ(r.s.rows, 3);
+}
+
+TEST(PefReadTest, DuplexSectionStartsOnAFrontPage) {
+  const std::string a = "cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"true\"";
+  // One page, then a section: a blank back page comes between. Two pages,
+  // then a section: none.
+  read_out r =
+      read(doc(vol("<section><page><row>\u2801</row></page></section>"
+                   "<section><page><row>\u2803</row></page></section>",
+                   a)));
+  ASSERT_EQ(r.st, pef_status::ok) << r.e.text;
+  EXPECT_EQ(r.text, "c1/||c3/|");
+  EXPECT_EQ(r.s.blank_pages, 1);
+  r = read(doc(vol("<section><page/><page/></section><section><page/></section>", a)));
+  ASSERT_EQ(r.st, pef_status::ok) << r.e.text;
+  EXPECT_EQ(r.text, "|||");
+  // A simplex section of a duplex volume gets no blank page.
+  r = read(doc(vol("<section><page/></section><section duplex=\"false\"><page/></section>", a)));
+  EXPECT_EQ(r.text, "||");
+  // A new volume counts its pages from its own start.
+  r = read(doc(vol("<section><page/></section>", a) + vol("<section><page/></section>", a)));
+  EXPECT_EQ(r.text, "||");
+}
+
+TEST(PefReadTest, XmlAsXmlReadsIt) {
+  // Comments, CDATA, character and internal entities, another prefix for the
+  // namespace, an encoding declaration other than UTF-8.
+  std::string d =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE p:pef [<!ENTITY due \"&#x2803;\">]>\n"
+      "<!-- a comment -->\n"
+      "<p:pef version=\"2008-1\" xmlns:p=\"http://www.daisy.org/ns/2008/pef\"><p:head>"
+      "<p:meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format> application/x-pef+xml "
+      "</dc:format><dc:identifier>x</dc:identifier><dc:title>T</dc:title></p:meta></p:head>"
+      "<p:body><p:volume cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"false\"><p:section>"
+      "<p:page><p:row>&#x2801;<!-- c --><![CDATA[\u2807]]>&due;</p:row></p:page>"
+      "</p:section></p:volume></p:body></p:pef>";
+  read_out r = read(d);
+  ASSERT_EQ(r.st, pef_status::ok) << r.e.text;
+  EXPECT_EQ(r.text, "c1c7c3/|");
+  std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+                      doc(vol("<section><page/></section>")).substr(39);
+  r = read(latin);
+  EXPECT_EQ(r.st, pef_status::ok) << r.e.text;
+}
+
+// Each rule broken once: the document, the line and column, and a word of
+// the message.
+TEST(PefReadTest, EachRuleBrokenOnce) {
+  const std::string ok_meta = "<dc:format>application/x-pef+xml</dc:format>";
+  const std::string dcns = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+  struct row {
+    const char* what;
+    std::string bytes;
+    long long line, column;
+    const char* word;
+  } rows[] = {
+      {"a letter in a row", doc(vol("<section><page><row>\u2801a</row></page></section>")), 2, 0,
+       "U+0061"},
+      {"a blank in a row", doc(vol("<section><page><row>\u2801 </row></page></section>")), 2, 0,
+       "U+0020"},
+      {"a row longer than cols",
+       doc(vol("<section><page><row>\u2801\u2801\u2801\u2801\u2801</row></page></section>")), 2, 0,
+       "cols"},
+      {"a page with more rows than rows",
+       doc(vol("<section><page><row/><row/><row/></page></section>")), 2, 0, "rows"},
+      {"a section's own cols",
+       doc(vol("<section cols=\"1\"><page><row>\u2801\u2801</row></page></section>")), 2, 0,
+       "cols"},
+      {"unknown version",
+       "<pef version=\"2010-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "2010-1"},
+      {"no version", "<pef xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "version"},
+      {"another namespace", "<pef version=\"2008-1\" xmlns=\"urn:x\"></pef>", 1, 1, "radice"},
+      {"no head",
+       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><body/></pef>", 1, 0,
+       "head"},
+      {"no meta", doc(vol("<section><page/></section>"), "<head></head>"), 2, 0, "meta"},
+      {"no dc:format",
+       doc(vol("<section><page/></section>"),
+           "<head><meta " + dcns + "><dc:identifier>x</dc:identifier></meta></head>"),
+       2, 0, "dc:format"},
+      {"another dc:format",
+       doc(vol("<section><page/></section>"),
+           "<head><meta " + dcns +
+               "><dc:format>text/xml</dc:format><dc:identifier>x</dc:identifier></meta></head>"),
+       2, 0, "text/xml"},
+      {"no dc:identifier",
+       doc(vol("<section><page/></section>"),
+           "<head><meta " + dcns + ">" + ok_meta + "</meta></head>"),
+       2, 0, "dc:identifier"},
+      {"no body",
+       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><head><meta " + dcns +
+           ">" + ok_meta + "<dc:identifier>x</dc:identifier></meta></head></pef>",
+       1, 0, "body"},
+      {"no volume", doc(""), 2, 0, "volume"},
+      {"no section", doc(vol("")), 2, 0, "section"},
+      {"no page", doc(vol("<section></section>")), 2, 0, "page"},
+      {"no cols",
+       doc(vol("<section><page/></section>", "rows=\"2\" rowgap=\"0\" duplex=\"false\"")), 2, 0,
+       "cols"},
+      {"cols not a number",
+       doc(vol("<section><page/></section>",
+               "cols=\"x\" rows=\"2\" rowgap=\"0\" duplex=\"false\"")),
+       2, 0, "cols"},
+      {"duplex neither true nor false",
+       doc(vol("<section><page/></section>", "cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"si\"")),
+       2, 0, "duplex"},
+      {"a row out of its page", doc(vol("<section><row/></section>")), 2, 0, "<row>"},
+      {"text between pages", doc(vol("<section>x<page/></section>")), 2, 0, "testo"},
+      {"not well formed", doc(vol("<section><page></section>")), 2, 0, "XML"},
+      {"not closed", doc(vol("<section><page/></section>")).substr(0, 200), 2, 0, "XML"},
+      {"an element in a row", doc(vol("<section><page><row><b/></row></page></section>")), 2, 0,
+       "<b>"},
+  };
+  for (const row& r : rows) {
+    read_out o = read(r.bytes);
+    EXPECT_EQ(o.st, pef_status::broken) << r.what;
+    EXPECT_NE(o.e.text.find(r.word), std::string::npos) << r.what << ": " << o.e.text;
+    EXPECT_EQ(o.e.line, r.line) << r.what;
+    if (r.column > 0) {
+      EXPECT_EQ(o.e.column, r.column) << r.what;
+    }
+    EXPECT_GT(o.e.column, 0) << r.what;
+  }
+}
+
+TEST(PefReadTest, PositionOfTheCharacterThatIsNoCell) {
+  // Line 3, after five characters of the line: the sixth column.
+  std::string d = doc(vol("<section><page>\n<row>\u2801a</row></page></section>"));
+  read_out o = read(d);
+  ASSERT_EQ(o.st, pef_status::broken);
+  EXPECT_EQ(o.e.line, 3);
+  EXPECT_EQ(o.e.column, 7);
+}
+
+// The table of the conversions, from a code table or Unicode braille.
+table code_table(const char* name) {
+  table t;
+  EXPECT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle/" + name, t.kod).status,
+            load_status::ok)
+      << name;
+  return t;
+}
+
+TEST(PefWriteTest, RoundTripInEveryTable) {
+  testutil::scratch_dir d;
+  table uni;
+  uni.unicode = true;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle")) {
+    if (e.path().extension() != ".cod") continue;
+    table t = code_table(e.path().filename().c_str());
+    // Every byte that has a cell, in lines of 7, pages of 3 lines, an empty
+    // line and an empty page among them.
+    std::string src;
+    int in_line = 0, lines = 0;
+    for (int b = 33; b < 256; ++b) {
+      if (t.kod[b] == 0) continue;
+      src += static_cast<char>(b);
+      if (++in_line == 7) {
+        src += "\r\n";
+        in_line = 0;
+        if (++lines % 3 == 0) src += "\f";
+      }
+    }
+    src += "\r\n\r\n\f\f";
+    std::string in = d.put("in.brf", src);
+    conversion to, from;
+    build_conversion(t, uni, fallback::errore, to);
+    build_conversion(uni, t, fallback::errore, from);
+    symbol_counts n;
+    pef_options o;
+    o.title = "prova";
+    pef_result w = write_pef_file(in, d.file("out.pef"), to, o, n);
+    ASSERT_EQ(w.pass.status, pass_status::ok) << e.path() << ": " << w.error.text;
+    pef_result r = read_pef_file(d.file("out.pef"), d.file("back.brf"), from, n);
+    ASSERT_EQ(r.pass.status, pass_status::ok) << e.path() << ": " << r.error.text;
+    std::string back = testutil::slurp(d.file("back.brf"));
+    // The same cells, lines and pages; the cells may come back as another
+    // byte of the same cell.
+    ASSERT_EQ(back.size(), src.size()) << e.path();
+    for (std::size_t i = 0; i < src.size(); ++i)
+      EXPECT_EQ(t.kod[static_cast<unsigned char>(back[i])],
+                t.kod[static_cast<unsigned char>(src[i])])
+          << e.path() << " at " << i;
+  }
+}
+
+struct write_out {
+  pef_result r;
+  std::string pef;
+};
+
+write_out write(const std::string& src, const pef_options& o, fallback rule = fallback::zero,
+                bool unicode = false) {
+  testutil::scratch_dir d;
+  std::string in = d.put("in.txt", src);
+  table from = unicode ? table{} : code_table("braille-ascii.cod"), uni;
+  from.unicode = unicode;
+  uni.unicode = true;
+  conversion c;
+  build_conversion(from, uni, rule, c);
+  symbol_counts n;
+  write_out w;
+  w.r = write_pef_file(in, d.file("out.pef"), c, o, n);
+  w.pef = testutil::slurp(d.file("out.pef"));
+  return w;
+}
+
+TEST(PefWriteTest, SizeFromTheLongestLineAndPageOrTheOptions) {
+  pef_options o;
+  write_out w = write("AB\r\nABC\nA\fA\r\n", o);
+  ASSERT_EQ(w.r.pass.status, pass_status::ok) << w.r.error.text;
+  EXPECT_NE(w.pef.find("cols=\"3\" rows=\"3\""), std::string::npos) << w.pef;
+  EXPECT_NE(w.pef.find("<row>\u2801\u2803</row>"), std::string::npos);
+  EXPECT_NE(w.pef.find("duplex=\"false\""), std::string::npos);
+  EXPECT_EQ(w.r.pages, 2);
+  o.cols = 40;
+  o.rows = 25;
+  o.duplex = true;
+  w = write("AB\r\n", o);
+  EXPECT_NE(w.pef.find("cols=\"40\" rows=\"25\" rowgap=\"0\" duplex=\"true\""), std::string::npos);
+  // A line or a page that does not fit what is given: nothing written.
+  o.cols = 2;
+  w = write("AB\r\nABC\r\n", o);
+  EXPECT_EQ(w.r.pass.status, pass_status::refused);
+  EXPECT_EQ(w.r.pass.where, 7);
+  EXPECT_EQ(w.pef, "<missing>");
+  o.cols = 0;
+  o.rows = 1;
+  w = write("A\r\nB\r\n", o);
+  EXPECT_EQ(w.r.pass.status, pass_status::refused);
+  EXPECT_NE(w.r.error.text.find("righe"), std::string::npos);
+}
+
+TEST(PefWriteTest, WhatPefCannotHoldRefusesTheFile) {
+  pef_options o;
+  for (const char* src : {"A\tB\r\n", "A\rB\r\n", "AB\r"}) {
+    write_out w = write(src, o);
+    EXPECT_EQ(w.r.pass.status, pass_status::refused) << src;
+    EXPECT_EQ(w.pef, "<missing>") << src;
+  }
+  // A byte without a cell: the empty cell, or refused under errore.
+  write_out w = write(
+      "A\x80"
+      "B",
+      o);
+  ASSERT_EQ(w.r.pass.status, pass_status::ok);
+  EXPECT_NE(w.pef.find("<row>\u2801\u2800\u2803</row>"), std::string::npos);
+  w = write(
+      "A\x80"
+      "B",
+      o, fallback::errore);
+  EXPECT_EQ(w.r.pass.status, pass_status::refused);
+  EXPECT_EQ(w.r.pass.where, 2);
+}
+
+TEST(PefWriteTest, IdentifierStableForTheSameCellsTitleEscaped) {
+  pef_options o;
+  o.title = "a<b & \"c\"\xff";
+  o.language = "it";
+  o.date = "2026-01-02";
+  write_out a = write("AB\r\n", o), b = write("AB\r\n", o), c = write("AC\r\n", o);
+  auto id = [](const std::string& s) {
+    std::size_t p = s.find("<dc:identifier>");
+    return s.substr(p, s.find("</dc:identifier>") - p);
+  };
+  EXPECT_EQ(id(a.pef), id(b.pef));
+  EXPECT_NE(id(a.pef), id(c.pef));
+  EXPECT_NE(a.pef.find("<dc:title>a&lt;b &amp; &quot;c&quot;?</dc:title>"), std::string::npos);
+  EXPECT_NE(a.pef.find("<dc:language>it</dc:language>"), std::string::npos);
+  EXPECT_NE(a.pef.find("<dc:date>2026-01-02</dc:date>"), std::string::npos);
+}
+
+TEST(PefWriteTest, WrittenDocumentReadsBackValid) {
+  // What the writer makes, the reader takes: also an empty source (one empty
+  // page) and a Unicode source.
+  for (const char* src : {"", "\f", "A\r\n\r\n\fB", "\u2801\u2800 \r\n"}) {
+    pef_options o;
+    bool uni = std::string(src).find('\xe2') != std::string::npos;
+    write_out w = write(src, o, fallback::zero, uni);
+    ASSERT_EQ(w.r.pass.status, pass_status::ok) << w.r.error.text;
+    read_out r = read(w.pef);
+    EXPECT_EQ(r.st, pef_status::ok) << src << ": " << r.e.text << "\n" << w.pef;
+    EXPECT_GE(r.s.pages, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PefWriteTest, RowsThatMeetTheEndOfTheWritersBufferStayWhole) {
+  // The title moves the rows by one byte, the first line by three: among
+  // these, a row's start fills the writer's buffer to its last byte.
+  std::string rest;
+  for (int i = 0; i < 1000; ++i) rest += "ABCDEFGHIJKLMNOPQRST\r\n";
+  for (int t = 1; t <= 3; ++t)
+    for (int first = 1; first <= 30; ++first) {
+      pef_options o;
+      o.title = std::string(static_cast<std::size_t>(t), 'x');
+      o.date = "2026-01-01";
+      write_out w = write(std::string(static_cast<std::size_t>(first), 'A') + "\r\n" + rest, o);
+      ASSERT_EQ(w.r.pass.status, pass_status::ok);
+      read_out r = read(w.pef);
+      ASSERT_EQ(r.st, pef_status::ok)
+          << t << " " << first << ": " << r.e.line << ":" << r.e.column << " " << r.e.text;
+      ASSERT_EQ(r.s.cells, first + 20000);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PefReadTest, VolumeNames) {
+  EXPECT_EQ(volume_name("libro-cnv.txt", 2), "libro-cnv-2.txt");
+  EXPECT_EQ(volume_name("dir.d/libro", 1), "dir.d/libro-1");
+  EXPECT_EQ(volume_name("a\\b.c\\x", 3), "a\\b.c\\x-3");
+  EXPECT_EQ(volume_name(".pef", 1), ".pef-1");
+}
+
+}  // namespace
