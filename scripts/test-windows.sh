@@ -428,7 +428,7 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
     failed=1
   fi
   # The licence and the manuals as text, CR LF after every line.
-  for f in LICENSE.txt tramutex-manuale.txt tramuta-manuale.txt; do
+  for f in LICENSE.txt tramutex-manuale.txt tramuta-manuale.txt tramuta-manual.txt; do
     if ! perl -e 'local $/; my $t = <>; exit(($t ne "" && $t !~ /[^\r]\n|\r[^\n]|\x1b|\x08/ && $t =~ /\r\n\z/) ? 0 : 1)' \
       "$z/$f"; then
       echo "test-windows: $f in the zip is not plain text with CR LF after every line" >&2
@@ -441,6 +441,11 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   }
   grep -q "^NOME" "$z/tramuta-manuale.txt" && grep -q "LGPL" "$z/tramuta-manuale.txt" || {
     echo "test-windows: tramuta-manuale.txt is not the manual page of tramuta" >&2
+    failed=1
+  }
+  grep -q "^NAME" "$z/tramuta-manual.txt" && grep -q "^SUBCOMMANDS" "$z/tramuta-manual.txt" &&
+    grep -q "LGPL" "$z/tramuta-manual.txt" || {
+    echo "test-windows: tramuta-manual.txt is not the English manual page of tramuta" >&2
     failed=1
   }
   status=0
