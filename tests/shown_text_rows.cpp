@@ -48,6 +48,19 @@ const std::vector<e2e::row> shown_text_rows = {
         .posix_only = true,
         .args = {"converti", "-d", "a.cod", "-a", "b.cod", "caff\xE8.brf", "manc\xE0.brf"},
     },
+    {
+        // Every line of a report that names the file: the header, a
+        // finding and the summary.
+        .name = "verifica_shows_a_name_that_is_not_utf8_in_each_line",
+        .files = {{"t\xE8.cod", "1 t\n65 1\n65 2\n"}},
+        .out = "t\xEF\xBF\xBD.cod: intestazione: numero 1, titolo \"t\"\n"
+               "t\xEF\xBF\xBD.cod:3: avviso: il byte 65 \xC3\xA8 gi\xC3\xA0 alla riga 2: vale "
+               "l'ultima (punti 2 invece di 1)\n"
+               "t\xEF\xBF\xBD.cod: 1 byte con il loro codice dei punti\n"
+               "t\xEF\xBF\xBD.cod: 1 avviso\n",
+        .posix_only = true,
+        .args = {"verifica", "t\xE8.cod"},
+    },
 };
 
 using e2e::RowTest;

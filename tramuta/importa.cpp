@@ -163,7 +163,7 @@ int importa(const importa_opts& o, messages& m) {
         << "\n";
 
   if (say)
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(P_("%1 byte con una cella in %2", "%1 byte con una cella in %2", r.with_cell),
                   r.with_cell, o.codifica)
         << "\n";
@@ -171,7 +171,7 @@ int importa(const importa_opts& o, messages& m) {
   for (const importa::left_out& l : r.left) left[l.why].push_back(l.c);
   for (const auto& [why, chars] : left) {
     if (!say) break;
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(P_("%1 carattere lasciato fuori: %2: ", "%1 caratteri lasciati fuori: %2: ",
                      chars.size()),
                   chars.size(), importa::why_text(why));
@@ -183,7 +183,7 @@ int importa(const importa_opts& o, messages& m) {
   if (!r.skipped.empty() && say) {
     long total = 0;
     for (const auto& kv : r.skipped) total += kv.second;
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(_("%1 istruzioni saltate (non danno una cella a un carattere):"), total);
     bool firstk = true;
     for (const auto& [k, n] : r.skipped) {
@@ -193,7 +193,7 @@ int importa(const importa_opts& o, messages& m) {
     err << "\n";
   }
   if (r.errors > 0) {
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(P_("%1 errore: la tabella non viene scritta",
                      "%1 errori: la tabella non viene scritta", r.errors),
                   r.errors)

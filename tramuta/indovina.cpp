@@ -67,12 +67,12 @@ std::string percent(double share) {
 
 void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::ostream& out) {
   for (const guess& g : r.rows) {
-    out << tables[g.table].name << ": "
+    out << shown_name(tables[g.table].name) << ": "
         << format(_("punteggio %1, byte con una cella %2, persi convertendo %3"), g.score,
                   percent(g.covered), bytes_text(g.lost));
     if (g.same_as >= 0)
       out << format(_(", stesse celle di %1 per il %2 dei byte"),
-                    tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name,
+                    shown_name(tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name),
                     percent(g.agreement));
     out << "\n";
   }
@@ -199,11 +199,11 @@ int indovina(const indovina_opts& o, messages& m) {
     const std::string& top = tables[r.rows[0].table].name;
     impaginazione lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
     if (o.solo_migliore) {
-      out << top << "\n";
+      out << shown_name(top) << "\n";
     } else {
-      if (files.size() > 1) out << "==> " << file << " <==\n";
+      if (files.size() > 1) out << "==> " << shown_name(file) << " <==\n";
       write_ranking(r, tables, out);
-      out << format(_("Sulla carta, il file letto in %1:"), top) << "\n";
+      out << format(_("Sulla carta, il file letto in %1:"), shown_name(top)) << "\n";
       write_impaginazione(lay, o.carta, "  ", out);
     }
 

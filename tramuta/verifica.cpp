@@ -189,7 +189,7 @@ tally check(const std::string& shown, const std::string& name, long long size, b
     ++t.notes;
   };
   auto info = [&](const std::string& text) {
-    if (!m.quiet()) m.out() << shown << ": " << text << "\n";
+    if (!m.quiet()) m.out() << shown_name(shown) << ": " << text << "\n";
   };
 
   codes kod = {};
@@ -385,7 +385,7 @@ int verifica(const verifica_opts& o, messages& m) {
                  format(P_("%1 avviso", "%1 avvisi", t.warnings), t.warnings);
     if (summary.empty()) summary = _("in regola");
     if (t.notes > 0) summary += ", " + format(P_("%1 nota", "%1 note", t.notes), t.notes);
-    if (!m.quiet()) m.out() << name << ": " << summary << "\n";
+    if (!m.quiet()) m.out() << shown_name(name) << ": " << summary << "\n";
     if (t.errors > 0) bad = true;
   }
   return unreadable ? 2 : bad ? 1 : 0;
