@@ -399,7 +399,7 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   tabelle=()
   for f in tabelle/*.cod tabelle/PROVENIENZA.md; do tabelle+=("$f"); done
   want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt LICENSE.txt tramutex-manuale.txt \
-    tramuta-manuale.txt "${samples[@]}" "${tabelle[@]}" | sort)"
+    tramuta-manuale.txt tramuta-manual.txt "${samples[@]}" "${tabelle[@]}" | sort)"
   got="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
   if [[ $(basename "$zip") != "$top.zip" || $got != "$want" ]]; then
     echo "test-windows: the zip $zip holds:" >&2
