@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int listing_unit = 9;
 constexpr int max_listing_lines = 1000;
 constexpr std::size_t listing_width = 80;
 // The name under which the listing is read (the same file as tabelle.txt,

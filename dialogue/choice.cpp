@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int header_unit = 1;
-
 bool in_catalogue(const catalogue& cat, std::int32_t k) { return k >= 1 && k <= cat.count; }
 
 void pair_line(const run_state& s) {

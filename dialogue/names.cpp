@@ -12,8 +12,6 @@ namespace {
 // The positions of a reply or a source name that count: typing fills no more.
 constexpr long scanned = 122;
 
-constexpr int check_unit = 9;
-
 // Writes text into f from position pos (counted from 1) on, as far as f goes.
 template <std::size_t N>
 void put_at(field<N>& f, long pos, std::string_view text) {

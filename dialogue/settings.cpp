@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int settings_unit = 9;
 constexpr const char* pair_file = "tramutex.t12";
 constexpr const char* folder_file = "tramutex.pth";
 

@@ -62,8 +62,8 @@ inline void check_import(const std::uint8_t* data, std::size_t size, const char*
       mismatch("a dot code not in order");
   }
   esporta::code_page chars;
-  std::string reason;
-  if (!esporta::load_code_page("ISO-8859-1", chars, reason)) mismatch(reason);
+  platform::failure reason;
+  if (!esporta::load_code_page("ISO-8859-1", chars, reason)) mismatch(platform::words(reason));
   static const std::string out_dis = scratch_file("export.dis");
   static const std::string out_ttb = scratch_file("export.ttb");
   for (const std::string* out : {&out_dis, &out_ttb}) {

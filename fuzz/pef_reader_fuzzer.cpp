@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keep k;
   pef_summary s;
   pef_error e;
-  std::string reason;
+  platform::failure reason;
   pef_status st = read_pef(in, k, s, e, reason);
 
   table u;

@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (slurp(out) != "<missing>") fuzz::mismatch("a refused file has an output");
     return 0;
   }
-  if (r.status != pass_status::ok) fuzz::mismatch("the pass failed: " + r.reason);
+  if (r.status != pass_status::ok) fuzz::mismatch("the pass failed: " + platform::words(r.reason));
   std::string want = expected_output(syms, rule);
   std::string got = slurp(out);
   if (got != want || r.bytes != static_cast<long long>(want.size()))

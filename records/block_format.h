@@ -19,6 +19,12 @@ constexpr std::int32_t kar26 =
     kar26_bytes[0] | kar26_bytes[1] << 8 | kar26_bytes[2] << 16 | kar26_bytes[3] << 24;
 static_assert(kar26 == 538);
 
+// The layout bytes of a print file, as the block reader hands them out.
+constexpr std::int32_t tab = 9;
+constexpr std::int32_t line_feed = 10;
+constexpr std::int32_t form_feed = 12;
+constexpr std::int32_t carriage_return = 13;
+
 // The units that have block-file state.
 constexpr int first_block_unit = 1;
 constexpr int last_block_unit = 40;

@@ -53,7 +53,7 @@ bool read_record(int u, std::int32_t n, unsigned char* buf) {
 void fail(unit& x) {
   if (x.failed) return;
   x.failed = true;
-  x.reason = platform::reason_of(errno ? errno : EIO);
+  x.reason = platform::failure_of(errno ? errno : EIO);
 }
 
 // Starts the write-back of what was written since the last time, once it

@@ -161,8 +161,10 @@ TEST(KarfileTest, FileresetStartsTheNextFileAtItsFirstByte) {
   lay("b.bin", b);
   open_block(1, "a.bin");
   EXPECT_EQ(mismatch(calls(1, 700), a, 1000), "");
+  ASSERT_EQ(close_unit(1), io::ok);
   open_block(1, "b.bin");
   EXPECT_EQ(mismatch(calls(1, 900), b, 300), "") << "second file";
+  ASSERT_EQ(close_unit(1), io::ok);
   open_block(1, "a.bin");
   EXPECT_EQ(mismatch(calls(1, 1600), a, 1000), "") << "first file again, after its end";
 }

@@ -142,7 +142,7 @@ TEST(PassfileTest, AWriteThatFailsDuringTheRunsIsReported) {
   long long bytes = 0;
   std::int32_t records_read = 0;
   io closed = io::ok;
-  std::string reason;
+  platform::failure reason;
   rlimit cut = old;
   cut.rlim_cur = limit;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
@@ -162,7 +162,7 @@ TEST(PassfileTest, AWriteThatFailsDuringTheRunsIsReported) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
   std::signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(closed, io::error);
-  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.number, EFBIG) << reason;
   EXPECT_LE(records_read, (6 << 20) / 512) << "read on after the failed write";
   EXPECT_LT(bytes, 6LL << 20);
   EXPECT_EQ(testutil::entries(s.path()), "in.bra out.txt");

@@ -92,7 +92,8 @@ bool write_listing(std::string_view name, std::string* made) {
   std::string folder = fs::current_path(ec).string();
   std::string text = listing_text(ec ? std::string(".") : folder);
   std::string os = platform::os_name(name);
-  std::string temp, reason;
+  std::string temp;
+  platform::failure reason;
   bool ok = false;
   if (std::FILE* f = platform::open_temp(os, temp, reason)) {
     ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// What differs between Windows and POSIX hosts (platform_posix.cpp and
-// platform_win.cpp, one of which the build takes). The program's own names use the
-// backslash as their only folder separator and are not case-sensitive; this
-// layer turns them into the host's names and does the few host-specific calls.
+// What differs between Windows and POSIX hosts. The program's own names use
+// the backslash as their only folder separator and are not case-sensitive;
+// this layer turns them into the host's names and does the few host-specific
+// calls. platform.cpp holds what every host does alike; each host has its
+// files by concern (the build takes one host's):
+//   platform_names_*      os_name and the folder memo
+//   platform_flush_*      sync, the early write-back, replace
+//   platform_iconv.cpp,   the code pages (POSIX, Windows); their names are
+//   platform_codepage_win.cpp   shared in platform.cpp
+//   platform_posix.cpp,   the rest: opening, temporaries and interrupts, the
+//   platform_win.cpp      console, the listing, the time, thread slots
 #ifndef TRAMUTEX_RECORDS_PLATFORM_H_
 #define TRAMUTEX_RECORDS_PLATFORM_H_
 
@@ -48,14 +55,45 @@ class folder_memo {
   folder_memo& operator=(const folder_memo&) = delete;
 };
 
-// The reason given for a name that is there but is no regular file.
-inline constexpr const char* not_regular = "not a regular file";
+// Why a call of this layer failed: a kind that the programs tell apart, and
+// the system's number, from which the system's words come. Set where errno
+// (or GetLastError() on Windows) is known; the words a user reads are made
+// by the program that shows them.
+enum class why {
+  none,
+  missing,      // no such file or folder
+  folder,       // a folder where a file was wanted
+  not_regular,  // there, but no regular file: a device, a FIFO, a socket
+  denied,       // no permission
+  no_space,     // the disk (or a quota) is full
+  code_page,    // a code page that the host cannot convert
+  not_8bit,     // a code page that is not one byte per character
+  other,
+};
+
+struct failure {
+  why kind = why::none;
+  int number = 0;          // the errno value (the C runtime's on Windows), 0 when none
+  unsigned long host = 0;  // Windows: the GetLastError() value when the host gave one
+  explicit operator bool() const { return kind != why::none; }
+};
+
+// The failure of an errno value.
+failure failure_of(int err);
+
+// A failure of a kind without a number (not_regular, code_page, not_8bit).
+inline failure failure_as(why kind) { return {kind, 0, 0}; }
+
+// The system's own words for a failure (in the system's language, as
+// strerror gives them; "not a regular file" for not_regular); empty for
+// none.
+std::string words(const failure& f);
 
 // Opens an existing regular file for reading only, in binary, without ever
 // blocking: a FIFO, a device or a socket is refused (with not_regular) and
-// not waited for. Returns nullptr, with the reason in words, when it is
-// missing, a folder, no regular file, or cannot be read.
-std::FILE* open_read(const std::string& os, std::string& reason);
+// not waited for. Returns nullptr, with the reason, when it is missing, a
+// folder, no regular file, or cannot be read.
+std::FILE* open_read(const std::string& os, failure& reason);
 
 // ---- Temporary files, and what an interrupt does to them -------------------
 //
@@ -88,15 +126,29 @@ void unwatch_temp(const std::string& os);
 void ignore_broken_pipe();
 
 // Creates a new, empty temporary file in the folder of os, for writing in
-// binary, with the permissions of the file os when there is one. Returns
-// nullptr with the reason on failure; temp gets its name. A file os that may
-// only be read is refused here, or by replace() where the host tells only
-// then.
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason);
+// binary, with the permissions of the file os when there is one (with
+// private_file, readable and writable by its owner only, whatever os is).
+// Returns nullptr with the reason on failure; temp gets its name. Refused
+// (with not_regular) when os names something that is neither a file nor a
+// folder: a device, a FIFO, a socket, or a link to one of them, which a
+// rename would replace (on Windows: the device names CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, with or
+// without an extension, in any folder). A file os that may only be read is
+// refused here, or by replace() where the host tells only then. At most
+// max_temp_tries names are tried; when every one of them is taken, the
+// reason is that the file exists.
+std::FILE* open_temp(const std::string& os, std::string& temp, failure& reason,
+                     bool private_file = false);
+
+// How many temporary names open_temp tries before it gives up.
+inline constexpr unsigned max_temp_tries = 1000;
+
+// The longest name (without its folder) that a file system takes, in bytes.
+inline constexpr std::size_t max_name_bytes = 255;
 
 // Pushes a file's written bytes to the disk (after end_write_back). Returns
 // false with the reason.
-bool sync(std::FILE* f, std::string& reason);
+bool sync(std::FILE* f, failure& reason);
 
 // Starts writing the bytes from offset from to offset to of a file being
 // written (already flushed from the stream) to the disk, without waiting for
@@ -110,7 +162,7 @@ void write_back(std::FILE* f, long long from, long long to);
 // Waits for the flushes that write_back started on f; false with the reason
 // when one of them failed. Every file given to write_back comes here (sync
 // does it) before it is closed; a second call finds nothing to wait for.
-bool end_write_back(std::FILE* f, std::string& reason);
+bool end_write_back(std::FILE* f, failure& reason);
 
 // Starts body on a thread of its own that never takes the interrupts (on
 // POSIX every signal is blocked in it), as the layer's flush thread does: an
@@ -119,11 +171,12 @@ bool end_write_back(std::FILE* f, std::string& reason);
 // empty, when no thread can be started.
 bool start_quiet_thread(std::thread& t, std::function<void()> body);
 
-// Puts temp in the place of target, replacing any file there, and makes the
-// new name durable (on POSIX the folder is synced after the rename; on
+// Puts temp in the place of target, replacing any file there (but, as
+// open_temp, nothing that is not a file or a folder), and makes the new name
+// durable (on POSIX the folder is synced after the rename; on
 // Windows the move is written through). Returns false with the reason; temp
 // is then left for the caller to remove.
-bool replace(const std::string& temp, const std::string& target, std::string& reason);
+bool replace(const std::string& temp, const std::string& target, failure& reason);
 
 // Moves a stream to a byte offset (files beyond 2 GiB included).
 bool seek(std::FILE* f, long long offset);
@@ -138,19 +191,16 @@ std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_
 bool remove_file(const std::string& os);
 
 // The system's words for an error number.
-inline std::string reason_of(int err) { return std::generic_category().message(err); }
+std::string reason_of(int err);
 
 // True when os names a folder; a name that cannot be looked at is none.
-inline bool is_folder(const std::string& os) {
-  std::error_code ec;
-  return std::filesystem::is_directory(os, ec);
-}
+bool is_folder(const std::string& os);
 
 // The name open_temp tries the n-th time for os: in os's folder, so that the
-// rename stays within one file system.
-inline std::string temp_name(const std::string& os, unsigned n) {
-  return os + ".tmp" + std::to_string(n);
-}
+// rename stays within one file system; os with ".tmpN" after it, or, when
+// that name would pass max_name_bytes, with its name cut (never inside a
+// UTF-8 sequence) so that it does not.
+std::string temp_name(const std::string& os, unsigned n);
 
 // Puts the console streams (standard input, output and error) in the host's
 // text mode. On Windows a line feed written to standard output or standard
@@ -201,22 +251,40 @@ std::string display_name(std::string_view name);
 // The local calendar time of t.
 std::tm local_time(std::time_t t);
 
+// A pointer of each thread's own, handed to the free function given here when
+// that thread ends (a thread still running when the process ends keeps it).
+// For state that must outlive the thread's thread_local objects, which the
+// mingw-w64 runtime can free before their destructors run. Made once, as a
+// static object, and never destroyed.
+class thread_slot {
+ public:
+  explicit thread_slot(void (*free)(void*));
+  thread_slot(const thread_slot&) = delete;
+  thread_slot& operator=(const thread_slot&) = delete;
+  // The calling thread's pointer; nullptr until it sets one.
+  void* get() const;
+  void set(void* p) const;
+
+ private:
+  void (*free_)(void*);
+  unsigned long key_ = 0;
+};
+
 // Eight-bit code pages, converted by the host (iconv on POSIX, the code-page
 // functions on Windows). Names: ISO-8859-1, ISO-8859-2, ISO-8859-15, cp437,
 // cp850, cp1250, cp1252 on every host (the case and a missing hyphen do not
 // matter: iso8859-1, CP1252), and on POSIX any other name that iconv knows.
-// Every function returns false with the reason when the host cannot convert
-// that code page.
+// Every function returns false with the reason (code_page) when the host
+// cannot convert that code page.
 
 // bytes[i] = the byte that stands for chars[i] (a Unicode code point) in the
 // code page, or -1 when no single byte does. No best-fit replacements.
 bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
-                      std::vector<int>& bytes, std::string& reason);
+                      std::vector<int>& bytes, failure& reason);
 
 // chars[b] = the code point of byte b in the code page, or -1 when the byte
 // stands for no character there.
-bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
-                      std::string& reason);
+bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars, failure& reason);
 
 // ---- Installed data ---------------------------------------------------------
 

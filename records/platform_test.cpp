@@ -248,7 +248,7 @@ TEST(WriteBackTest, FlushesEndBeforeTheFileClosesAndLeaveNothingOpen) {
       platform::write_back(f, written, written + static_cast<long long>(part.size()));
       written += static_cast<long long>(part.size());
     }
-    std::string reason;
+    platform::failure reason;
     if (synced)
       EXPECT_TRUE(platform::sync(f, reason)) << reason;
     else
@@ -270,14 +270,15 @@ TEST(WriteBackTest, AFailedFlushIsReportedAtTheEnd) {
   ASSERT_EQ(std::fputc('x', f), 'x');
   ASSERT_EQ(std::fflush(f), 0);
   platform::write_back(f, 0, 1);
-  std::string reason;
+  platform::failure reason;
   EXPECT_FALSE(platform::end_write_back(f, reason));
+  EXPECT_EQ(reason.kind, platform::why::other);
 #ifdef __linux__
-  EXPECT_EQ(reason, platform::reason_of(ESPIPE));
+  EXPECT_EQ(reason.number, ESPIPE);
 #else
-  EXPECT_EQ(reason, platform::reason_of(EINVAL));
+  EXPECT_EQ(reason.number, EINVAL);
 #endif
-  reason.clear();
+  reason = {};
   EXPECT_TRUE(platform::end_write_back(f, reason)) << reason;
   std::fclose(f);
   close(p[0]);
@@ -322,7 +323,8 @@ TEST(InterruptCleanupTest, Cases) {
   } cases[] = {
       {"a temporary being written goes", SIGINT,
        [] {
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          std::FILE* f = platform::open_temp("out.txt", temp, reason);
          std::fputs("half", f);
          std::fflush(f);
@@ -330,14 +332,16 @@ TEST(InterruptCleanupTest, Cases) {
        "former.txt"},
       {"two temporaries go, by any signal", SIGTERM,
        [] {
-         std::string t1, t2, reason;
+         std::string t1, t2;
+         platform::failure reason;
          platform::open_temp("out.txt", t1, reason);
          platform::open_temp("former.txt", t2, reason);
        },
        "former.txt"},
       {"a file put in place stays", SIGHUP,
        [] {
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          std::FILE* f = platform::open_temp("out.txt", temp, reason);
          std::fclose(f);
          platform::replace(temp, "out.txt", reason);
@@ -345,7 +349,8 @@ TEST(InterruptCleanupTest, Cases) {
        "former.txt out.txt"},
       {"a name taken off the list is left alone", SIGINT,
        [] {
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          std::fclose(platform::open_temp("out.txt", temp, reason));
          platform::remove_file(temp);
          lay(temp, "not ours");  // the same name, made by someone else
@@ -372,7 +377,8 @@ TEST(InterruptCleanupTest, Cases) {
        [] {
          fs::create_directory("scratch");
          platform::watch_temp("scratch", true);
-         std::string temp, reason;
+         std::string temp;
+         platform::failure reason;
          platform::open_temp("scratch/part", temp, reason);
          lay("scratch/piece", "p");
          platform::watch_temp("scratch/piece");

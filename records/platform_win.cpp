@@ -1,31 +1,27 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The platform layer on Windows hosts.
+// The platform layer on Windows hosts: opening, temporaries and what an
+// interrupt does to them, the console, the listing, the time, thread slots.
+#include "records/platform_win.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "records/platform.h"
+#include "records/platform_host.h"
 #include "records/temp_list.h"
 
 namespace platform {
 
 namespace {
-
-// The full name of a file, as the list of temporaries keeps it.
-std::string full_name(const std::string& os) {
-  char buf[MAX_PATH * 4];
-  DWORD n = GetFullPathNameA(os.c_str(), sizeof buf, buf, nullptr);
-  if (n == 0 || n >= sizeof buf) return os;
-  return std::string(buf, n);
-}
 
 // The console's control handler runs on a thread of its own while the
 // program goes on: it removes the temporaries (opened so that they may be
@@ -42,29 +38,52 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-bool watch_temp(const std::string& os, bool folder) {
-  return temp_list::add(full_name(os), folder);
+namespace host {
+
+std::string full_name(const std::string& os) {
+  char buf[MAX_PATH * 4];
+  DWORD n = GetFullPathNameA(os.c_str(), sizeof buf, buf, nullptr);
+  if (n == 0 || n >= sizeof buf) return os;
+  return std::string(buf, n);
 }
 
-void unwatch_temp(const std::string& os) { temp_list::drop(full_name(os)); }
-
-void install_interrupt_cleanup() { SetConsoleCtrlHandler(on_console_event, TRUE); }
-
-void ignore_broken_pipe() {}
-
-std::FILE* open_read(const std::string& os, std::string& reason) {
-  if (os.empty()) {
-    reason = reason_of(ENOENT);
-    return nullptr;
+failure failure_of_host(DWORD err) {
+  why kind = why::other;
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      kind = why::missing;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      kind = why::denied;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      kind = why::no_space;
+      break;
+    default:
+      break;
   }
-  if (is_folder(os)) {
-    reason = reason_of(EISDIR);
-    return nullptr;
-  }
+  return {kind, 0, err};
+}
+
+// Without the line end that FormatMessage puts after the words.
+std::string host_words(unsigned long code) {
+  const DWORD err = static_cast<DWORD>(code);
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
+                           0, buf, sizeof buf, nullptr);
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
+  if (n == 0) return "Windows error " + std::to_string(err);
+  return std::string(buf, n);
+}
+
+std::FILE* open_regular(const std::string& os, failure& reason) {
   errno = 0;
   std::FILE* f = std::fopen(os.c_str(), "rb");
   if (f == nullptr) {
-    reason = reason_of(errno ? errno : EIO);
+    reason = failure_of(errno ? errno : EIO);
     return nullptr;
   }
   // Only a file on a disk is read: a device (NUL, CON, a port) or a pipe is
@@ -72,15 +91,21 @@ std::FILE* open_read(const std::string& os, std::string& reason) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
   if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
     std::fclose(f);
-    reason = not_regular;
+    reason = failure_as(why::not_regular);
     return nullptr;
   }
   return f;
 }
 
+}  // namespace host
+
+void install_interrupt_cleanup() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+void ignore_broken_pipe() {}
+
 bool remove_file(const std::string& os) {
   bool removed = std::remove(os.c_str()) == 0;
-  temp_list::drop(full_name(os));
+  temp_list::drop(host::full_name(os));
   return removed;
 }
 
@@ -90,28 +115,32 @@ std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_
   return std::fwrite(data, 1, n, f);
 }
 
-std::string os_name(std::string_view name) { return std::string(name); }
+namespace host {
 
-folder_memo::folder_memo() = default;
-folder_memo::~folder_memo() = default;
-
-namespace {
-
-// The system's words for a Windows error code, without the line end that
-// FormatMessage puts after them.
-std::string win_reason(DWORD err) {
-  char buf[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
-                           0, buf, sizeof buf, nullptr);
-  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
-  if (n == 0) return "Windows error " + std::to_string(err);
-  return std::string(buf, n);
+bool device_name(std::string_view os) {
+  const std::size_t cut = os.find_last_of("\\/:");
+  std::string_view base = cut == std::string_view::npos ? os : os.substr(cut + 1);
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string up;
+  for (char c : base) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL" || up == "CONIN$" || up == "CONOUT$")
+    return true;
+  return up.size() == 4 && (up.compare(0, 3, "COM") == 0 || up.compare(0, 3, "LPT") == 0) &&
+         up[3] >= '1' && up[3] <= '9';
 }
 
-}  // namespace
+}  // namespace host
 
-std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reason) {
-  for (unsigned n = GetCurrentProcessId() % 100000;; ++n) {
+std::FILE* open_temp(const std::string& os, std::string& temp, failure& reason, bool) {
+  // A device is not replaced by a file, nor taken for a file that exists:
+  // every name of the device's stands for the device.
+  if (host::device_name(os)) {
+    reason = failure_as(why::not_regular);
+    return nullptr;
+  }
+  unsigned n = GetCurrentProcessId() % 100000;
+  for (unsigned tries = 0; tries < max_temp_tries; ++tries, ++n) {
     temp = temp_name(os, n);
     // Shared for deleting, so that an interrupt can remove it while it is
     // still open here.
@@ -121,14 +150,14 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = GetLastError();
       if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
-      reason = win_reason(err);
+      reason = host::failure_of_host(err);
       return nullptr;
     }
-    (void)temp_list::add(full_name(temp), false);
+    (void)temp_list::add(host::full_name(temp), false);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     std::FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
     if (f == nullptr) {
-      reason = reason_of(errno ? errno : EIO);
+      reason = failure_of(errno ? errno : EIO);
       if (fd >= 0)
         _close(fd);
       else
@@ -137,55 +166,8 @@ std::FILE* open_temp(const std::string& os, std::string& temp, std::string& reas
     }
     return f;
   }
-}
-
-bool sync(std::FILE* f, std::string& reason) {
-  if (std::fflush(f) != 0 || _commit(_fileno(f)) != 0) {
-    reason = reason_of(errno ? errno : EIO);
-    return false;
-  }
-  return true;
-}
-
-// Windows writes its cache back on its own; the final flush waits for it.
-void write_back(std::FILE* f, long long from, long long to) {
-  (void)f;
-  (void)from;
-  (void)to;
-}
-
-bool end_write_back(std::FILE*, std::string&) { return true; }
-
-// Console interrupts come on a thread of the system's own: nothing to block.
-bool start_quiet_thread(std::thread& t, std::function<void()> body) {
-  try {
-    t = std::thread(std::move(body));
-  } catch (const std::system_error&) {
-  }
-  return t.joinable();
-}
-
-bool replace(const std::string& temp, const std::string& target, std::string& reason) {
-  DWORD attr = GetFileAttributesA(target.c_str());
-  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
-    reason = reason_of(EISDIR);
-    return false;
-  }
-  // Windows refuses to replace a read-only file; Wine does not, so ask first
-  // and keep such a file on both.
-  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) {
-    reason = win_reason(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  // Write-through: the call returns once the new name is on the disk, so a
-  // crash right after a close never leaves the file without its new content.
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExA(temp.c_str(), target.c_str(), flags)) {
-    temp_list::drop(full_name(temp));
-    return true;
-  }
-  reason = win_reason(GetLastError());
-  return false;
+  reason = host::failure_of_host(ERROR_FILE_EXISTS);
+  return nullptr;
 }
 
 void console_text_mode() {
@@ -254,75 +236,42 @@ std::tm local_time(std::time_t t) {
 
 namespace {
 
-// The Windows code page number of a code page name; 0 when unknown.
-UINT code_page_number(std::string_view name) {
-  std::string key;
-  for (char c : name)
-    if (c != '-' && c != '_' && c != ' ')
-      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const struct {
-    const char* key;
-    UINT number;
-  } known[] = {
-      {"ISO88591", 28591},  {"LATIN1", 28591},     {"ISO88592", 28592}, {"LATIN2", 28592},
-      {"ISO885915", 28605}, {"LATIN9", 28605},     {"CP437", 437},      {"IBM437", 437},
-      {"CP850", 850},       {"IBM850", 850},       {"CP1250", 1250},    {"WINDOWS1250", 1250},
-      {"CP1252", 1252},     {"WINDOWS1252", 1252},
-  };
-  for (const auto& k : known)
-    if (key == k.key) return k.number;
-  return 0;
-}
+// What a thread slot keeps for one thread: the fiber-local callback is given
+// only this, so it carries the free function along.
+struct slot_cell {
+  void (*free)(void*);
+  void* p;
+};
 
-std::string unknown_code_page(std::string_view name) {
-  return "codifica sconosciuta: " + std::string(name);
+void NTAPI free_cell(void* v) {
+  auto* c = static_cast<slot_cell*>(v);
+  if (c == nullptr) return;
+  if (c->p != nullptr) c->free(c->p);
+  delete c;
 }
 
 }  // namespace
 
-bool encode_code_page(std::string_view name, const std::vector<char32_t>& chars,
-                      std::vector<int>& bytes, std::string& reason) {
-  UINT cp = code_page_number(name);
-  if (cp == 0 || !IsValidCodePage(cp)) {
-    reason = unknown_code_page(name);
-    return false;
-  }
-  bytes.assign(chars.size(), -1);
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    char32_t c = chars[i];
-    wchar_t w[2];
-    int n = 1;
-    if (c >= 0x110000 || (c >= 0xd800 && c < 0xe000)) continue;
-    if (c >= 0x10000) {
-      w[0] = static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
-      w[1] = static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
-      n = 2;
-    } else {
-      w[0] = static_cast<wchar_t>(c);
-    }
-    char out[8];
-    BOOL defaulted = FALSE;
-    int m =
-        WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w, n, out, sizeof out, nullptr, &defaulted);
-    if (m == 1 && !defaulted) bytes[i] = static_cast<unsigned char>(out[0]);
-  }
-  return true;
+// Fiber-local storage: its callback runs when the thread ends.
+thread_slot::thread_slot(void (*free)(void*)) : free_(free) {
+  const DWORD k = FlsAlloc(free_cell);
+  assert(k != FLS_OUT_OF_INDEXES);
+  key_ = k;
 }
 
-bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& chars,
-                      std::string& reason) {
-  UINT cp = code_page_number(name);
-  if (cp == 0 || !IsValidCodePage(cp)) {
-    reason = unknown_code_page(name);
-    return false;
+void* thread_slot::get() const {
+  auto* c = static_cast<slot_cell*>(FlsGetValue(static_cast<DWORD>(key_)));
+  return c == nullptr ? nullptr : c->p;
+}
+
+void thread_slot::set(void* p) const {
+  auto* c = static_cast<slot_cell*>(FlsGetValue(static_cast<DWORD>(key_)));
+  if (c == nullptr) {
+    c = new slot_cell{free_, p};
+    (void)FlsSetValue(static_cast<DWORD>(key_), c);
+  } else {
+    c->p = p;
   }
-  for (int b = 0; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    wchar_t w[4];
-    int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &in, 1, w, 4);
-    chars[b] = n == 1 ? static_cast<std::int32_t>(w[0]) : -1;
-  }
-  return true;
 }
 
 std::string display_name(std::string_view name) {

@@ -152,7 +152,7 @@ std::vector<check> checks() {
        [] {
          fs::create_directory("tramutex.pth");
          std::string r = write_file("tramutex.pth", {"x"});
-         bool reason = !unit_reason(u9).empty();
+         bool reason = unit_reason(u9).kind != platform::why::none;
          return r + (reason ? " reason" : " no reason") +
                 (fs::is_directory("tramutex.pth") ? " folder" : " gone") + temps();
        },
@@ -162,7 +162,7 @@ std::vector<check> checks() {
          lay("sola.txt", "keep\r\n");
          SetFileAttributesA("sola.txt", FILE_ATTRIBUTE_READONLY);
          std::string r = write_file("sola.txt", {"x"});
-         r += unit_reason(u9).empty() ? " no reason " : " reason ";
+         r += unit_reason(u9).kind == platform::why::none ? " no reason " : " reason ";
          SetFileAttributesA("sola.txt", FILE_ATTRIBUTE_NORMAL);
          return r + shown(slurp("sola.txt")) + temps();
        },
@@ -203,7 +203,7 @@ std::vector<check> checks() {
          std::string out;
          for (const char* n : {"cartella.bra", "manca.bra", "nessuna\\manca.bra"}) {
            io r = open_read(u9, n, kind::block);
-           out += io_name(r) + (unit_reason(u9).empty() ? "-" : "+") + " ";
+           out += io_name(r) + (unit_reason(u9).kind == platform::why::none ? "-" : "+") + " ";
          }
          return out;
        },
@@ -242,12 +242,37 @@ std::vector<check> checks() {
          std::string out;
          for (const char* n : {"NUL", "nul.bra", "CON", "vero.bra"}) {
            io r = open_read(u9, n, kind::block);
-           out += io_name(r) + (r == io::ok || !unit_reason(u9).empty() ? " " : "- ");
+           out += io_name(r) +
+                  (r == io::ok || unit_reason(u9).kind != platform::why::none ? " " : "- ");
            (void)close_unit(u9);
          }
          return out;
        },
        "error error error ok "},
+      {"a device name is no output: refused at once, with or without an extension, in any case",
+       [] {
+         lay("comune.bra", "x");
+         std::string out;
+         for (const char* n : {"COM1", "aux.cod", "Lpt9.txt", "prn", "CON.bra", "nul", "COM1 .txt",
+                               "sub\\com3.bra", "comune.bra"}) {
+           io r = open_write(u9, n, kind::block);
+           out += io_name(r) +
+                  (r == io::ok || unit_reason(u9).kind == platform::why::not_regular ? " " : "? ");
+           (void)close_unit(u9);
+         }
+         return out + temps();
+       },
+       "error error error error error error error error ok "},
+      {"the temporary names end: with every one taken, the opening fails",
+       [] {
+         const unsigned first = GetCurrentProcessId() % 100000;
+         for (unsigned i = 0; i <= platform::max_temp_tries; ++i)
+           lay(platform::temp_name("pieno.txt", first + i), "");
+         io r = open_write(u9, "pieno.txt", kind::block);
+         return io_name(r) +
+                (unit_reason(u9).kind == platform::why::none ? " without a reason" : "");
+       },
+       "error"},
       {"the listing file is read back under the name tabelle.TXT",
        [] {
          lay("uno.cod", "");

@@ -12,13 +12,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "records/platform.h"
 #include "records/units.h"
+
+namespace platform {
+
+// A failure as a test shows it: its kind's number, its errno, its words.
+inline std::ostream& operator<<(std::ostream& out, const failure& f) {
+  return out << "[" << static_cast<int>(f.kind) << " " << f.number << "] " << words(f);
+}
+
+}  // namespace platform
 
 namespace testutil {
 

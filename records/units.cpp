@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "records/units.h"
 
-#include <pthread.h>
-
 #include <array>
 #include <cassert>
 
@@ -26,21 +24,16 @@ unit_table fresh_table() {
   return a;
 }
 
-// The key whose destructor frees a thread's table when the thread ends.
-pthread_key_t table_key() {
-  static const pthread_key_t key = [] {
-    pthread_key_t k{};
-    [[maybe_unused]] int rc =
-        pthread_key_create(&k, [](void* t) { delete static_cast<unit_table*>(t); });
-    assert(rc == 0);
-    return k;
-  }();
-  return key;
+// The slot that frees a thread's table when the thread ends (it has no
+// destructor: a thread that ends during the process's exit still finds it).
+const platform::thread_slot& table_slot() {
+  static const platform::thread_slot slot([](void* t) { delete static_cast<unit_table*>(t); });
+  return slot;
 }
 
 // Each thread has its own units (the console units included), as it has its
-// own block state. The table is freed through a thread-specific key, not as
-// a thread_local object: the mingw-w64 runtime can free a thread's
+// own block state. The table is freed through a thread slot, not as a
+// thread_local object: the mingw-w64 runtime can free a thread's
 // thread_local storage before the destructors of the objects in it run, and
 // a destructor that reads its object then crashes the program as the thread
 // ends. The pointer below has no destructor.
@@ -48,7 +41,7 @@ unit_table& table() {
   static thread_local unit_table* t = nullptr;
   if (t == nullptr) {
     t = new unit_table(fresh_table());
-    pthread_setspecific(table_key(), t);
+    table_slot().set(t);
   }
   return *t;
 }
@@ -79,11 +72,10 @@ unit& unit_at(int u) {
 
 io open_read(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
-  if (is_console(x)) return io::error;
-  (void)close_unit(u);
+  if (x.k != kind::none) return io::error;
   std::string n = strip_blanks(name);
   std::string os = n.empty() ? std::string() : platform::os_name(n);
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(os, reason);
   if (f == nullptr) {
     x.reason = reason;
@@ -98,15 +90,15 @@ io open_read(int u, std::string_view name, kind k) {
 
 io open_write(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
-  if (is_console(x)) return io::error;
-  (void)close_unit(u);
+  if (x.k != kind::none) return io::error;
   std::string n = strip_blanks(name);
   if (n.empty()) {
-    x.reason = platform::reason_of(ENOENT);
+    x.reason = platform::failure_of(ENOENT);
     return io::error;
   }
   std::string os = platform::os_name(n);
-  std::string temp, reason;
+  std::string temp;
+  platform::failure reason;
   std::FILE* f = platform::open_temp(os, temp, reason);
   if (f == nullptr) {
     x.reason = reason;
@@ -129,17 +121,17 @@ io close_unit(int u) {
     reset(x);
     return io::ok;
   }
-  std::string reason = x.reason;
+  platform::failure reason = x.reason;
   bool ok = false;
   if (x.failed) {
-    std::string later;  // a failed file keeps the reason of its first fault
+    platform::failure later;  // a failed file keeps the reason of its first fault
     (void)platform::end_write_back(x.f, later);
   } else {
     ok = platform::sync(x.f, reason);
   }
   if (std::fclose(x.f) != 0 && ok) {
     ok = false;
-    reason = platform::reason_of(errno ? errno : EIO);
+    reason = platform::failure_of(errno ? errno : EIO);
   }
   if (ok) ok = platform::replace(x.temp, x.os, reason);
   if (!ok) platform::remove_file(x.temp);
@@ -161,7 +153,7 @@ void discard_unit(int u) {
   unit& x = unit_at(u);
   if (is_console(x) || x.k == kind::none) return;
   if (x.writable) {
-    std::string ignored;
+    platform::failure ignored;
     (void)platform::end_write_back(x.f, ignored);
   }
   std::fclose(x.f);
@@ -175,14 +167,14 @@ void close_all() {
   std::fflush(unit_at(unit_stderr).f);
 }
 
-const std::string& unit_reason(int u) { return unit_at(u).reason; }
+const platform::failure& unit_reason(int u) { return unit_at(u).reason; }
 
 void put_bytes(int u, std::string_view s) {
   unit& x = unit_at(u);
   if (x.f == nullptr || !x.writable || s.empty()) return;
   if (std::fwrite(s.data(), 1, s.size(), x.f) != s.size() && !x.failed) {
     x.failed = true;
-    x.reason = platform::reason_of(errno ? errno : EIO);
+    x.reason = platform::failure_of(errno ? errno : EIO);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
+
 // What a reading or opening statement did: it delivered, it met the end of
 // its file (the end branch), or it failed (the error branch).
 enum class io { ok, end, error };
@@ -26,7 +28,7 @@ struct unit {
   bool skip_rest = false;          // the rest of the current line is still to be passed over
   std::string os;                  // the host's name of the file
   std::string temp;                // while writing: the file that takes the place of os at close
-  std::string reason;              // the last failure, in the system's words
+  platform::failure reason;        // the last failure
   long long pos = 0;               // block files: where the stream stands, to spare seeks
   long long written_back = 0;      // block files being written: bytes sent to the disk early
   std::unique_ptr<char[]> buffer;  // the stream's buffer, freed with the unit
@@ -35,11 +37,33 @@ struct unit {
 // The size of every file stream's buffer: a whole number of records.
 constexpr std::size_t stream_buffer = std::size_t{1} << 16;
 
-constexpr int min_unit = 0;
-constexpr int max_unit = 99;
-constexpr int unit_stdin = 5;
-constexpr int unit_stdout = 6;
-constexpr int unit_stderr = 0;
+// The units by what each program connects them to. Units that are never
+// connected at the same time share a number.
+enum unit_number : int {
+  min_unit = 0,
+  max_unit = 99,
+  // The console, connected from the start.
+  unit_stderr = 0,
+  unit_stdin = 5,
+  unit_stdout = 6,
+  // A file read whole, one at a time: a file to convert or look at, a code
+  // table being loaded or checked, a table whose title is read.
+  source_unit = 1,
+  table_unit = 1,
+  header_unit = 1,
+  // The converted file, written while source_unit is read.
+  output_unit = 2,
+  // The code table written by tramuta importa.
+  import_unit = 3,
+  // tramuta esporta: the title read from the table, and the table written.
+  export_header_unit = 3,
+  export_unit = 4,
+  // The interactive program's short files, one at a time: the listing of
+  // the code tables, a name being checked, the saved settings.
+  listing_unit = 9,
+  check_unit = 9,
+  settings_unit = 9,
+};
 
 // The unit's state. REQUIRES: 0 <= u <= 99.
 unit& unit_at(int u);
@@ -47,13 +71,15 @@ unit& unit_at(int u);
 // Connects an existing file for reading only. Never creates a file. Returns
 // io::error, with the reason kept on the unit, when the name is blank, or
 // names no file, a folder, or a file that cannot be read. A unit still
-// connected is closed first.
+// connected (a console unit included) is refused with io::error and left as
+// it was, its reason too: it is closed by its own close, which reports what
+// became of its file.
 [[nodiscard]] io open_read(int u, std::string_view name, kind k);
 
 // Connects a new, empty file that takes the place of the named file when the
 // unit is closed: until then the named file keeps its former content.
 // Returns io::error with the reason when the file cannot be created. A unit
-// still connected is closed first.
+// still connected is refused as by open_read.
 [[nodiscard]] io open_write(int u, std::string_view name, kind k);
 
 // Releases the unit. A file being written is flushed to the disk and put in
@@ -72,8 +98,8 @@ void discard_unit(int u);
 // Closes every connected unit, as at the end of a run.
 void close_all();
 
-// The reason of the unit's last failure.
-const std::string& unit_reason(int u);
+// The reason of the unit's last failure (kind none when there was none).
+const platform::failure& unit_reason(int u);
 
 // Writes bytes to a connected unit; a refused write marks the unit failed.
 void put_bytes(int u, std::string_view s);

@@ -37,7 +37,7 @@ TEST(OpenReadTest, RefusesWhatIsNoReadableFile) {
   lay("c.txt", "x");
   for (const auto& c : cases) {
     EXPECT_EQ(open_read(9, c.name, kind::text), io::error) << c.what;
-    EXPECT_FALSE(unit_reason(9).empty()) << c.what << ": no reason";
+    EXPECT_NE(unit_reason(9).kind, platform::why::none) << c.what << ": no reason";
     EXPECT_EQ(unit_at(9).k, kind::none) << c.what << ": unit left connected";
     EXPECT_EQ(entries(dir.path()), "c.txt cartella") << c.what << ": the folder changed";
   }
@@ -72,7 +72,7 @@ TEST(OpenReadTest, OnlyRegularFilesAreRead) {
     for (const auto& c : cases) {
       EXPECT_EQ(open_read(1, c.name, k), c.want) << c.what;
       if (c.want == io::error) {
-        EXPECT_FALSE(unit_reason(1).empty()) << c.what << ": no reason";
+        EXPECT_NE(unit_reason(1).kind, platform::why::none) << c.what << ": no reason";
         EXPECT_EQ(unit_at(1).k, kind::none) << c.what << ": unit left connected";
       }
       (void)close_unit(1);
@@ -132,7 +132,7 @@ TEST(OpenWriteTest, FailsWithAReasonAndLeavesNothing) {
   scratch_dir dir;
   for (const auto& c : cases) {
     EXPECT_EQ(open_write(9, c.name, kind::text), io::error) << c.what;
-    EXPECT_FALSE(unit_reason(9).empty()) << c.what << ": no reason";
+    EXPECT_NE(unit_reason(9).kind, platform::why::none) << c.what << ": no reason";
     EXPECT_EQ(unit_at(9).k, kind::none) << c.what;
     EXPECT_EQ(entries(dir.path()), "") << c.what << ": stray file";
   }
@@ -147,7 +147,7 @@ TEST(OpenWriteTest, AFolderCannotBeRewritten) {
     r = close_unit(9);
   }
   EXPECT_EQ(r, io::error);
-  EXPECT_FALSE(unit_reason(9).empty());
+  EXPECT_NE(unit_reason(9).kind, platform::why::none);
   EXPECT_TRUE(fs::is_directory("cartella"));
   EXPECT_EQ(entries(dir.path()), "cartella") << "stray temporary file";
 }
@@ -195,16 +195,31 @@ TEST(CloseTest, CloseAllFinishesFilesBeingWritten) {
   EXPECT_EQ(entries(dir.path()), "m.txt n.txt");
 }
 
-TEST(OpenTest, OpeningAConnectedUnitClosesItFirst) {
+// A unit still connected is not opened again: the opening fails, and the
+// file being written is neither finished behind the caller's back nor lost;
+// its own close puts it in place and reports how that went.
+TEST(OpenTest, OpeningAConnectedUnitIsRefused) {
   scratch_dir dir;
   lay("old.txt", "riga\r\n");
   ASSERT_EQ(open_write(9, "w.txt", kind::text), io::ok);
   write_line(9, {"scritto"});
-  ASSERT_EQ(open_read(9, "old.txt", kind::text), io::ok);
-  EXPECT_EQ(slurp("w.txt"), " scritto\r\n") << "the write was not kept";
-  ASSERT_EQ(open_write(9, "w2.txt", kind::text), io::ok);
+  EXPECT_EQ(open_read(9, "old.txt", kind::text), io::error);
+  EXPECT_EQ(open_write(9, "w2.txt", kind::text), io::error);
+  EXPECT_EQ(unit_at(9).k, kind::text);
+  EXPECT_TRUE(unit_at(9).writable);
+  EXPECT_EQ(unit_reason(9).kind, platform::why::none);
+  EXPECT_FALSE(fs::exists("w.txt")) << "the write was finished by the opening";
+  write_line(9, {"ancora"});
   ASSERT_EQ(close_unit(9), io::ok);
-  EXPECT_EQ(entries(dir.path()), "old.txt w.txt w2.txt");
+  EXPECT_EQ(slurp("w.txt"), " scritto\r\n ancora\r\n");
+  ASSERT_EQ(open_read(9, "old.txt", kind::text), io::ok);
+  EXPECT_EQ(open_read(9, "w.txt", kind::text), io::error);
+  std::string line;
+  bool eol = false;
+  ASSERT_EQ(read_line(9, line, eol), io::ok);
+  EXPECT_EQ(line, "riga") << "the unit read on from another file";
+  ASSERT_EQ(close_unit(9), io::ok);
+  EXPECT_EQ(entries(dir.path()), "old.txt w.txt");
 }
 
 TEST(OpenTest, ConsoleUnitsAreNeverOpened) {

@@ -36,6 +36,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tramutex-nobody-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cp "$build/tramutex_test" "$build/tests/tramutex_e2e" "$build/tests/tramuta_e2e" "$build/tramutex" \
   "$build/tramuta" "$work/"
+# The message catalogues, which tramuta finds beside itself before it is installed.
+if [[ -d "$build/locale" ]]; then cp -r "$build/locale" "$work/"; fi
 chown -R 65534:65534 "$work"
 chmod 0755 "$work"
 cd "$work"

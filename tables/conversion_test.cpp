@@ -351,7 +351,7 @@ TEST(ConvertCellsTest, FullFileSystemKeepsTheFormerOutput) {
   symbol_counts n;
   pass_result r = convert_file(src, out, c, n);
   EXPECT_EQ(r.status, pass_status::no_output);
-  EXPECT_FALSE(r.reason.empty());
+  EXPECT_NE(r.reason.kind, platform::why::none);
   // The pass stops soon after the first write that fails.
   EXPECT_LT(n.seen[int{'A'}], 1 << 18);
   EXPECT_EQ(testutil::slurp(out), "former");

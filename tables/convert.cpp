@@ -61,7 +61,7 @@ void report_pass(const pass_result& r, std::string_view source, std::string_view
       break;
     case pass_status::no_output:
       write_line(unit_stdout, {" Errore: impossibile scrivere il file ", output});
-      write_line(unit_stdout, {r.reason});
+      write_line(unit_stdout, {platform::words(r.reason)});
       break;
     case pass_status::refused:  // a byte map refuses nothing
       break;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 
 // Builds kod from the source table kod1 and the target table kod2: codes 1 to
@@ -40,15 +41,13 @@ enum class pass_status { ok, no_source, no_output, refused };
 
 struct pass_result {
   pass_status status = pass_status::ok;
-  long long bytes = 0;  // bytes written
-  std::string reason;   // no_output: the system's reason
-  long long where = 0;  // refused: the position, from 1, of the first byte refused
+  long long bytes = 0;       // bytes written
+  platform::failure reason;  // no_source, no_output: why
+  long long where = 0;       // refused: the position, from 1, of the first byte refused
 };
 
-// The units of a conversion pass: the source is read on unit 1, the output
-// written on unit 2.
-constexpr int source_unit = 1;
-constexpr int output_unit = 2;
+// A conversion pass reads the source on source_unit and writes the output on
+// output_unit (records/units.h).
 
 // Opens the source for the block reader and the output for the block writer,
 // each from its first record. Returns false when either cannot be opened,

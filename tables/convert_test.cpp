@@ -143,13 +143,13 @@ TEST(ConvertFileTest, OutputThatCannotBeWrittenLeavesNothingBehind) {
   std::filesystem::create_directory(s.file("a-cnv.txt"));
   pass_result r = convert_file(src, s.file("a-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_output);
-  EXPECT_FALSE(r.reason.empty());
+  EXPECT_NE(r.reason.kind, platform::why::none);
   EXPECT_TRUE(std::filesystem::is_directory(s.file("a-cnv.txt")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.path()), {}), 2);
 
   r = convert_file(src, s.file("manca/a-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_output);
-  EXPECT_FALSE(r.reason.empty());
+  EXPECT_NE(r.reason.kind, platform::why::none);
 }
 
 TEST(ConvertFileTest, FullFileSystemKeepsTheFormerOutput) {
@@ -165,7 +165,7 @@ TEST(ConvertFileTest, FullFileSystemKeepsTheFormerOutput) {
   { std::ofstream(out, std::ios::binary) << "former"; }
   pass_result r = convert_file(src, out, kod);
   EXPECT_EQ(r.status, pass_status::no_output);
-  EXPECT_FALSE(r.reason.empty());
+  EXPECT_NE(r.reason.kind, platform::why::none);
   EXPECT_EQ(testutil::slurp(out), "former");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   umount(small.c_str());

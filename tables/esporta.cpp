@@ -27,7 +27,7 @@ std::string comment(std::string_view s) {
 
 }  // namespace
 
-bool load_code_page(std::string_view name, code_page& cp, std::string& reason) {
+bool load_code_page(std::string_view name, code_page& cp, platform::failure& reason) {
   if (!platform::decode_code_page(name, cp.chars, reason)) return false;
   std::vector<char32_t> chars;
   std::vector<int> of;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 
 namespace esporta {
@@ -26,7 +27,7 @@ struct code_page {
 };
 
 // The code page called name, as the host converts it; false with the reason.
-bool load_code_page(std::string_view name, code_page& cp, std::string& reason);
+bool load_code_page(std::string_view name, code_page& cp, platform::failure& reason);
 
 // Why a byte could not be written.
 enum class left_why {

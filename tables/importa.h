@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 #include "tables/public_table.h"
 
@@ -51,12 +52,12 @@ struct options {
 };
 
 struct result {
-  bool read = false;       // every table given could be opened
-  bool code_page = false;  // the host knows the code page
-  std::string reason;      // !code_page: why
-  long errors = 0;         // errors of the tables' lines, and clashes
-  codes kod{};             // bytes 33..255 with their dot codes
-  int with_cell = 0;       // bytes with a cell
+  bool read = false;         // every table given could be opened
+  bool code_page = false;    // the host knows the code page
+  platform::failure reason;  // !code_page: why
+  long errors = 0;           // errors of the tables' lines, and clashes
+  codes kod{};               // bytes 33..255 with their dot codes
+  int with_cell = 0;         // bytes with a cell
   std::vector<left_out> left;
   std::vector<clash> clashes;
   std::map<std::string, long> skipped;

@@ -36,7 +36,7 @@ TEST(CodePageTest, Cases) {
   for (const auto& c : code_page_cases) {
     SCOPED_TRACE(std::string(c.name) + " " + public_table::code_point_text(c.c));
     std::vector<int> bytes;
-    std::string reason;
+    platform::failure reason;
     ASSERT_TRUE(platform::encode_code_page(c.name, {c.c}, bytes, reason)) << reason;
     EXPECT_EQ(bytes.at(0), c.byte);
     std::array<std::int32_t, 256> chars{};
@@ -50,11 +50,13 @@ TEST(CodePageTest, Cases) {
 TEST(CodePageTest, UnknownAndWideCodePagesAreRefused) {
   std::vector<int> bytes;
   std::array<std::int32_t, 256> chars{};
-  std::string reason;
+  platform::failure reason;
   EXPECT_FALSE(platform::encode_code_page("cp99999", {U'a'}, bytes, reason));
-  EXPECT_NE(reason.find("cp99999"), std::string::npos);
+  EXPECT_EQ(reason.kind, platform::why::code_page);
   EXPECT_FALSE(platform::decode_code_page("cp99999", chars, reason));
+  EXPECT_EQ(reason.kind, platform::why::code_page);
   EXPECT_FALSE(platform::decode_code_page("UTF-16", chars, reason));
+  EXPECT_EQ(reason.kind, platform::why::not_8bit);
 }
 
 importa::result import_text(testutil::scratch_dir& dir, const std::string& name,
@@ -153,7 +155,7 @@ TEST(CodTextTest, WrittenTableLoadsBack) {
   codes kod{};
   for (int b = 33; b <= 255; ++b)
     kod[b] = b % 7 == 0 ? 0 : public_table::dot_code(static_cast<public_table::cell>(b));
-  std::string reason;
+  platform::failure reason;
   ASSERT_TRUE(write_whole(3, "out.cod", cod_text(1, "Prova", kod), reason)) << reason;
   codes back{};
   ASSERT_EQ(load_table("out.cod", back).status, load_status::ok);
@@ -163,10 +165,10 @@ TEST(CodTextTest, WrittenTableLoadsBack) {
 TEST(CodTextTest, FailedWriteKeepsTheFormerFile) {
   testutil::scratch_dir dir;
   std::filesystem::create_directory(dir.path() / "sub");
-  std::string reason;
+  platform::failure reason;
   codes kod{};
   EXPECT_FALSE(write_whole(3, "sub", cod_text(1, "x", kod), reason));
-  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.kind, platform::why::folder);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "sub"));
 }
 
@@ -188,7 +190,7 @@ TEST(DotCodeTest, Cases) {
 TEST(ExportTest, RoundTripOfTheShippedTables) {
   testutil::scratch_dir dir;
   esporta::code_page chars;
-  std::string reason;
+  platform::failure reason;
   ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
   for (const char* name : {"brf.cod", "italiano.cod", "francese.cod", "tedesco.cod"}) {
     codes kod{};
@@ -216,7 +218,7 @@ TEST(ExportTest, RoundTripOfTheShippedTables) {
 
 TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
   esporta::code_page chars;
-  std::string reason;
+  platform::failure reason;
   ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
   chars.chars[66] = -1;
   codes kod{};

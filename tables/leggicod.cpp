@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int table_unit = 1;
-constexpr std::int32_t line_feed = 10;
-
 // A running value at or above this has nine digits: one more digit would
 // leave the numbers a code line may hold.
 constexpr std::int32_t nine_digits = 100000000;
@@ -46,7 +43,8 @@ void leggicod(int u, std::int32_t& n, std::int32_t& d, std::int32_t& last) {
 
 load_result load_table(std::string_view name, codes& kod) {
   for (std::int32_t& k : kod) k = 0;
-  if (open_read(table_unit, name, kind::block) != io::ok) return {load_status::cannot_open, 0};
+  if (open_read(table_unit, name, kind::block) != io::ok)
+    return {load_status::cannot_open, 0, unit_reason(table_unit)};
   filereset(table_unit);
   for (int i = 0; i < max_code_line; ++i)
     if (karfile(table_unit) == line_feed) break;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "records/field.h"
+#include "records/platform.h"
 
 // A table of 256 entries indexed by byte code 1 to 256; entry 0 is there so
 // that a byte 0 can be looked up too, and always holds 0.
@@ -29,7 +30,8 @@ enum class load_status { ok, irregular, cannot_open };
 
 struct load_result {
   load_status status = load_status::ok;
-  std::int64_t line = 0;  // irregular: the number of the irregular line (files of any size)
+  std::int64_t line = 0;     // irregular: the number of the irregular line (files of any size)
+  platform::failure reason;  // cannot_open: why
 };
 
 // Loads the code-table file named by name (its trailing blanks removed) into

@@ -208,7 +208,7 @@ TEST(ReportLoadTest, LineNumbersBeyondThirtyTwoBitsAreShownWhole) {
   field<32> name("t.cod");
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
-    report_load({load_status::irregular, c.line}, name);
+    report_load({load_status::irregular, c.line, {}}, name);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
               "  Errore: formato irregolare del file " + std::string(name.view()) + "\n" + c.shown)

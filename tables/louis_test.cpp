@@ -217,7 +217,7 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
   ASSERT_GE(tables.size(), 40u) << "liblouis-data is not installed in " TRAMUTEX_LOUIS_TABLES;
   for (const char* cp : {"ISO-8859-1", "cp1252"}) {
     std::array<std::int32_t, 256> chars{};
-    std::string reason;
+    platform::failure reason;
     ASSERT_TRUE(platform::decode_code_page(cp, chars, reason)) << reason;
     for (const std::string& t : tables) {
       SCOPED_TRACE(t + " " + cp);

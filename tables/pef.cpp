@@ -451,7 +451,7 @@ class reader {
 }  // namespace
 
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
-                    std::string& reason) {
+                    platform::failure& reason) {
   s = pef_summary{};
   e = pef_error{};
   std::FILE* f = platform::open_read(platform::os_name(name), reason);
@@ -467,10 +467,10 @@ pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef
 bool pef_readable() { return false; }
 
 pef_status read_pef(std::string_view, pef_symbols&, pef_summary& s, pef_error& e,
-                    std::string& reason) {
+                    platform::failure& reason) {
   s = pef_summary{};
   e = pef_error{};
-  reason = "la lettura dei file PEF non è disponibile in questa versione";
+  reason = {};
   return pef_status::unavailable;
 }
 
@@ -596,14 +596,15 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
                          symbol_counts& n, bool per_volume) {
   n = symbol_counts{};
   pef_result r;
-  std::string reason;
+  platform::failure reason;
   {
     // The source is looked at first, so that a file that cannot be read
     // leaves no output begun.
-    std::FILE* f = platform::open_read(platform::os_name(source), reason);
+    platform::failure why;
+    std::FILE* f = platform::open_read(platform::os_name(source), why);
     if (f == nullptr) {
       r.pass.status = pass_status::no_source;
-      r.pass.reason = reason;
+      r.pass.reason = why;
       return r;
     }
     std::fclose(f);

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
 #include "tables/conversion.h"
 
 // The name that stands for PEF in the place of a code table.
@@ -70,10 +71,10 @@ enum class pef_status { ok, no_file, broken, stopped, unavailable };
 // braille cell, a row longer than its cols, a page with more rows than its
 // rows, a missing required element or attribute, an element out of place,
 // an unknown version, XML that is not well formed). no_file: reason holds
-// why it cannot be read. Symbols already handed out before a break are
-// the caller's to drop.
+// why it cannot be read. unavailable: the build reads no PEF (pef_readable). Symbols already handed
+// out before a break are the caller's to drop.
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
-                    std::string& reason);
+                    platform::failure& reason);
 
 // What the writer puts in a PEF document beside the cells.
 struct pef_options {

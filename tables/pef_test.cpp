@@ -62,7 +62,7 @@ read_out read(const std::string& bytes) {
   std::string name = d.put("in.pef", bytes);
   collect c;
   read_out r;
-  std::string reason;
+  platform::failure reason;
   r.st = read_pef(name, c, r.s, r.e, reason);
   r.text = c.text;
   return r;

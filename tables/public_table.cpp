@@ -28,7 +28,9 @@ line_reader::~line_reader() {
 }
 
 bool line_reader::open(const std::string& path, marks m, std::string& reason) {
-  f_ = platform::open_read(platform::os_name(path), reason);
+  platform::failure why;
+  f_ = platform::open_read(platform::os_name(path), why);
+  if (f_ == nullptr) reason = platform::words(why);
   if (f_ == nullptr) return false;
   if (byte() >= 0) --pos_;  // the first block, read ahead
   auto at = [&](std::size_t k) { return k < len_ ? static_cast<unsigned char>(buf_[k]) : -1; };

@@ -22,7 +22,7 @@ std::string cod_text(int number, std::string_view title, const codes& kod) {
   return r;
 }
 
-bool write_whole(int u, std::string_view name, std::string_view text, std::string& reason) {
+bool write_whole(int u, std::string_view name, std::string_view text, platform::failure& reason) {
   if (open_write(u, name, kind::text) != io::ok) {
     reason = unit_reason(u);
     return false;

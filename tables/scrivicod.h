@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 
 // The title as the header holds it: between apostrophes, or between double
@@ -22,6 +23,6 @@ std::string cod_text(int number, std::string_view title, const codes& kod);
 // Writes text to the file name through a temporary file that takes its
 // place once written and flushed (the record layer's unit u). Returns false
 // with the system's reason; the file named keeps its former content then.
-bool write_whole(int u, std::string_view name, std::string_view text, std::string& reason);
+bool write_whole(int u, std::string_view name, std::string_view text, platform::failure& reason);
 
 #endif  // TRAMUTEX_TABLES_SCRIVICOD_H_

@@ -97,7 +97,7 @@ TEST(SpecialFileTest, Cases) {
            entry(1, "a.cod", "Tabella A") + entry(2, cut_cod, "") + ask_source + ask_target +
            pair_line("a.cod", cut_cod) + open_failed + cut_cod + "\n" + closing,
        1},
-      {"a FIFO as the pair file is no pair, and is replaced by the new one",
+      {"a FIFO as the pair file is no pair, and is kept: the pair cannot be saved",
        [](const folder& f) {
          make_fifo(f, "tramutex.t12");
          f.put("a.cod", a_cod);
@@ -105,7 +105,8 @@ TEST(SpecialFileTest, Cases) {
        },
        "lettera.bra\n1\n2\n\n",
        banner + ask_name() + converted("lettera-cnv.txt") + list_ab() + ask_source + ask_target +
-           pair_line("a.cod", "b.cod") + finish("lettera-cnv.txt"),
+           pair_line("a.cod", "b.cod") +
+           "  Attenzione: impossibile salvare il file tramutex.t12\n" + finish("lettera-cnv.txt"),
        0},
       {"a FIFO as the folder file is no folder file",
        [](const folder& f) { make_fifo(f, "tramutex.pth"); }, "", banner + ask_name(), 1},
@@ -140,8 +141,11 @@ TEST(SpecialFileTest, ADeviceIsNoSource) {
   }
 }
 
-// The pair file that was a FIFO is a file after a run that chose a pair.
-TEST(SpecialFileTest, AFifoInTheWayOfASettingsFileIsReplacedNotWrittenInto) {
+// The pair file that is a FIFO is neither written into (which would wait for
+// a reader) nor replaced by a file after a run that chose a pair: no output
+// is put in the place of something that is not a file. The conversion is
+// done all the same.
+TEST(SpecialFileTest, AFifoInTheWayOfASettingsFileIsKeptNotWrittenInto) {
   SKIP_ON_WINDOWS();
   folder f;
   make_fifo(f, "tramutex.t12");
@@ -150,8 +154,7 @@ TEST(SpecialFileTest, AFifoInTheWayOfASettingsFileIsReplacedNotWrittenInto) {
   f.put("lettera.bra", in_a);
   e2e::outcome o = run_in(f, "lettera.bra\n1\n2\n\n");
   ASSERT_FALSE(o.timed_out);
-  EXPECT_TRUE(fs::is_regular_file(f.at("tramutex.t12")));
-  EXPECT_EQ(f.get("tramutex.t12"), " 1 2\r\n");
+  EXPECT_TRUE(fs::is_fifo(f.at("tramutex.t12")));
   EXPECT_EQ(f.get("lettera-cnv.txt"), in_b);
 }
 

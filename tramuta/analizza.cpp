@@ -58,10 +58,7 @@ runner setup_analizza(CLI::App& app) {
 
 namespace {
 
-constexpr int source_unit = 1;
 constexpr std::size_t positions_shown = 5;
-constexpr int line_feed = 10;
-constexpr int form_feed = 12;
 
 // Where a byte (a character of a Unicode source) stands: its offset from 1,
 // its line and column (line feeds end lines), and its page (form feeds end
@@ -164,7 +161,7 @@ bool count(const std::string& name, const conversion& c, long long size, tally& 
 long long trailing_dropped(const std::string& name, long long size) {
   long long r = size % record_length;
   if (r == 0) return 0;
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(host_name(name), reason);
   if (f == nullptr) return 0;
   std::vector<unsigned char> last(static_cast<std::size_t>(r));
@@ -196,7 +193,7 @@ std::string told(int s, bool first) {
 // (two bytes of one cell; the empty cell and the blank), or the first one
 // whose cell is lost.
 std::string compare_back(const std::string& name, const std::string& again, const table& from) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(again, reason);
   if (f == nullptr || open_read(source_unit, name, kind::block) != io::ok) {
     if (f != nullptr) std::fclose(f);

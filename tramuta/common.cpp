@@ -83,7 +83,7 @@ std::string shown_title(std::string_view title) {
   if (public_table::valid_utf8(title)) return std::string(title);
   static const std::array<std::int32_t, 256> cp1252 = [] {
     std::array<std::int32_t, 256> chars{};
-    std::string reason;
+    platform::failure reason;
     if (!platform::decode_code_page("cp1252", chars, reason))
       for (int b = 0; b < 256; ++b) chars[b] = -1;
     return chars;
@@ -123,19 +123,37 @@ std::string why_not(presence p) {
   return _("impossibile leggere il file");
 }
 
+std::string why_not(const platform::failure& f) {
+  switch (f.kind) {
+    case platform::why::missing:
+      return why_not(presence::missing);
+    case platform::why::folder:
+      return why_not(presence::folder);
+    case platform::why::not_regular:
+      return why_not(presence::special);
+    default:
+      return why_not(presence::file);
+  }
+}
+
 bool load_or_say(messages& m, const std::string& given, codes& kod) {
   const std::string name = find_code_table(given);
-  presence p = look_at(name);
-  if (p != presence::file) {
-    m.error(given, why_not(p));
-    return false;
-  }
   load_result r = load_table(name, kod);
   if (r.status == load_status::ok) return true;
-  if (r.status == load_status::irregular)
+  if (r.status == load_status::irregular) {
     m.error(name, format(_("formato irregolare alla riga %1"), r.line));
-  else
-    m.error(name, _("impossibile leggere il file"));
+    return false;
+  }
+  switch (r.reason.kind) {
+    case platform::why::missing:
+    case platform::why::folder:
+    case platform::why::not_regular:
+      m.error(given, why_not(r.reason));
+      break;
+    default:
+      m.error(name, why_not(r.reason));
+      break;
+  }
   return false;
 }
 
@@ -174,7 +192,7 @@ names name_conversion(std::string_view given, std::string_view folder) {
   return r;
 }
 
-std::string italian_reason(const std::string& reason) {
+std::string reason_words(const platform::failure& f) {
   static const struct {
     std::errc code;
     const char* text;
@@ -190,9 +208,17 @@ std::string italian_reason(const std::string& reason) {
       {std::errc::io_error, N_("errore di lettura o scrittura")},
       {std::errc::broken_pipe, N_("il lettore ha chiuso la pipe")},
   };
-  for (const auto& k : known)
-    if (reason == platform::reason_of(static_cast<int>(k.code))) return _(k.text);
-  return reason;
+  if (f.kind == platform::why::not_regular) return why_not(presence::special);
+  if (f.host == 0)
+    for (const auto& k : known)
+      if (f.number == static_cast<int>(k.code)) return _(k.text);
+  return platform::words(f);
+}
+
+std::string code_page_words(const platform::failure& f, std::string_view name) {
+  return format(f.kind == platform::why::not_8bit ? _("non è una codifica a 8 bit: %1")
+                                                  : _("codifica sconosciuta: %1"),
+                name);
 }
 
 long long file_size(std::string_view name) {
@@ -204,12 +230,15 @@ long long file_size(std::string_view name) {
 bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
                       std::string& reason) {
   counts.fill(0);
-  if (presence p = look_at(name); p != presence::file) {
-    reason = why_not(p);
+  platform::failure why;
+  std::FILE* f = platform::open_read(host_name(name), why);
+  if (f == nullptr) {
+    reason = why.kind == platform::why::missing || why.kind == platform::why::folder ||
+                     why.kind == platform::why::not_regular
+                 ? why_not(why)
+                 : platform::words(why);
     return false;
   }
-  std::FILE* f = platform::open_read(host_name(name), reason);
-  if (f == nullptr) return false;
   std::vector<unsigned char> buf(1 << 16);
   bool ended = false;
   while (!ended) {
@@ -235,8 +264,15 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason) {
     reason = _("nessuna cartella temporanea");
     return false;
   }
-  std::FILE* f = platform::open_temp((dir / "tramuta-ingresso").string(), name, reason);
-  if (f == nullptr) return false;
+  // Readable by this user only: standard input may hold what others must not
+  // read while the run goes on.
+  platform::failure why;
+  std::FILE* f =
+      platform::open_temp((dir / "tramuta-ingresso").string(), name, why, /*private_file=*/true);
+  if (f == nullptr) {
+    reason = reason_words(why);
+    return false;
+  }
   platform::binary_stream(stdin);
   std::vector<char> buf(1 << 16);
   bool ok = true;
@@ -264,9 +300,7 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
   if (name == stdio_name) {
     std::string reason;
     temporary_ = ok_ = spool_input(m.in(), path_, reason);
-    if (!ok_)
-      m.error(name,
-              format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
+    if (!ok_) m.error(name, format(_("impossibile leggere lo standard input (%1)"), reason));
     return;
   }
   presence p = look_at(name);
@@ -279,7 +313,7 @@ input_file::~input_file() {
 }
 
 bool copy_to(const std::string& name, std::ostream& out) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(name, reason);
   if (f == nullptr) return false;
   std::vector<char> buf(1 << 16);

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 
 namespace tramuta {
@@ -90,6 +91,11 @@ presence look_at(std::string_view name);
 // The Italian reason why a name that is not a file cannot be read.
 std::string why_not(presence p);
 
+// The Italian reason why a file could not be opened for reading: the name
+// names nothing, a folder, or no regular file; otherwise, as for a file that
+// is there, "impossibile leggere il file".
+std::string why_not(const platform::failure& f);
+
 // A file name as given on the command line or found in a folder, as UTF-8
 // to be shown in a message (platform::display_name): on Windows converted
 // from the ANSI code page, on POSIX with U+FFFD for each byte of a name that
@@ -129,9 +135,14 @@ names name_conversion(std::string_view given, std::string_view folder);
 // The longest file name (without its folder) that the output naming takes.
 constexpr std::size_t max_base = 120;
 
-// The system's reason for a failure, in Italian where it is a common one;
-// otherwise as the system gives it.
-std::string italian_reason(const std::string& reason);
+// The words for a failure of the record layer: in Italian where it is a
+// common one the system numbered, or a name that is no regular file;
+// otherwise as the system gives them.
+std::string reason_words(const platform::failure& f);
+
+// The words for a code page that cannot be used: "codifica sconosciuta:
+// NAME", or "non è una codifica a 8 bit: NAME".
+std::string code_page_words(const platform::failure& f, std::string_view name);
 
 // The size of a file, -1 when it cannot be read.
 long long file_size(std::string_view name);
@@ -147,7 +158,7 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
 constexpr std::string_view stdio_name = "-";
 
 // Copies standard input into a new temporary file; name gets its name.
-// False, with the reason, when it cannot be written.
+// False, with the reason in words, when it cannot be written.
 bool spool_input(std::istream& in, std::string& name, std::string& reason);
 
 // A file named on the command line, ready to be read: "-" is standard input,

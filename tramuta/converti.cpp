@@ -168,6 +168,10 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
 
 std::string reserve_temp(const char* stem, std::string& reason);
 
+// The same with the reason as the record layer's failure (a missing
+// temporary folder is a missing file), for a pass's result.
+std::string reserve_temp(const char* stem, platform::failure& why);
+
 // A temporary file that goes away with the object.
 struct scratch {
   std::string name;
@@ -258,11 +262,11 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
       j.bytes = r.bytes;
       break;
     case pass_status::no_source:
-      j.error = format(_("impossibile leggere il file (%1)"), italian_reason(r.reason));
+      j.error = format(_("impossibile leggere il file (%1)"), reason_words(r.reason));
       break;
     case pass_status::no_output:
       j.error = format(_("impossibile scrivere il file %1 (%2)"),
-                       j.n.output == stdio_name ? output : j.n.output, italian_reason(r.reason));
+                       j.n.output == stdio_name ? output : j.n.output, reason_words(r.reason));
       break;
     case pass_status::refused:
       j.refused_at = r.where;
@@ -309,18 +313,30 @@ std::string progress_line(std::size_t done, std::size_t total, long long bytes) 
 }
 
 // A temporary file name in the system's temporary folder, reserved by an
-// empty file; empty on failure.
-std::string reserve_temp(const char* stem, std::string& reason) {
+// empty file that only this user may read; empty on failure.
+std::string reserve_temp(const char* stem, platform::failure& why) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    reason = _("nessuna cartella temporanea");
+    why = platform::failure_of(ENOENT);
     return {};
   }
   std::string name;
-  std::FILE* f = platform::open_temp((dir / stem).string(), name, reason);
+  std::FILE* f = platform::open_temp((dir / stem).string(), name, why, /*private_file=*/true);
   if (f == nullptr) return {};
   std::fclose(f);
+  return name;
+}
+
+std::string reserve_temp(const char* stem, std::string& reason) {
+  std::error_code ec;
+  if ((void)std::filesystem::temp_directory_path(ec); ec) {
+    reason = _("nessuna cartella temporanea");
+    return {};
+  }
+  platform::failure why;
+  std::string name = reserve_temp(stem, why);
+  if (name.empty()) reason = reason_words(why);
   return name;
 }
 
@@ -375,7 +391,7 @@ int converti(const converti_opts& o, messages& m) {
   if (o.files.front() == stdio_name) {
     std::string reason;
     if (!spool_input(m.in(), input, reason)) {
-      m.error("-", format(_("impossibile leggere lo standard input (%1)"), italian_reason(reason)));
+      m.error("-", format(_("impossibile leggere lo standard input (%1)"), reason));
       return 1;
     }
   }
@@ -383,7 +399,7 @@ int converti(const converti_opts& o, messages& m) {
     std::string reason;
     to_stdout = reserve_temp("tramuta-uscita", reason);
     if (to_stdout.empty()) {
-      m.error("", format(_("impossibile creare un file temporaneo (%1)"), italian_reason(reason)));
+      m.error("", format(_("impossibile creare un file temporaneo (%1)"), reason));
       return 1;
     }
   }

@@ -23,17 +23,14 @@ namespace tramuta {
 
 namespace {
 
-constexpr int header_unit = 3;
-constexpr int write_unit = 4;
-
 // The title of a code table as its header gives it ("" when it has none).
 std::string table_title(const std::string& name) {
   std::string r;
-  if (open_read(header_unit, name, kind::text) != io::ok) return r;
+  if (open_read(export_header_unit, name, kind::text) != io::ok) return r;
   std::int32_t number = 0;
   field<128> title;
-  if (read_free(header_unit, {target(number), target(title)}) == io::ok) r = title.trimmed();
-  (void)close_unit(header_unit);
+  if (read_free(export_header_unit, {target(number), target(title)}) == io::ok) r = title.trimmed();
+  (void)close_unit(export_header_unit);
   return r;
 }
 
@@ -135,9 +132,9 @@ int esporta(const esporta_opts& o, messages& m) {
     return 2;
   }
   esporta::code_page cp;
-  std::string reason;
+  platform::failure reason;
   if (!esporta::load_code_page(o.codifica, cp, reason)) {
-    m.error(o.codifica, reason);
+    m.error(o.codifica, code_page_words(reason, o.codifica));
     return 2;
   }
   const std::array<std::int32_t, 256>& chars = cp.chars;
@@ -165,8 +162,8 @@ int esporta(const esporta_opts& o, messages& m) {
     out.flush();
     return out ? 0 : 1;
   }
-  if (!write_whole(write_unit, output, e.text, reason)) {
-    m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
+  if (!write_whole(export_unit, output, e.text, reason)) {
+    m.error(output, format(_("impossibile scrivere il file: %1"), reason_words(reason)));
     return 1;
   }
   if (!m.quiet())

@@ -20,7 +20,6 @@ namespace tramuta {
 
 namespace {
 
-constexpr int write_unit = 3;
 constexpr std::size_t shown_chars = 10;  // characters listed for each reason
 constexpr std::size_t max_title = 32;
 
@@ -45,7 +44,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
     chars.push_back(c < 0 ? U'?' : static_cast<char32_t>(c));
   }
   std::vector<int> bytes;
-  std::string reason;
+  platform::failure reason;
   std::string r;
   if (!platform::encode_code_page(codifica, chars, bytes, reason)) return "?";
   for (int b : bytes) r += b >= 32 ? static_cast<char>(b) : '?';
@@ -57,7 +56,7 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
 // The title's bytes in the code page back as UTF-8, to be shown.
 std::string title_text(const std::string& bytes, const std::string& codifica) {
   std::array<std::int32_t, 256> chars{};
-  std::string reason;
+  platform::failure reason;
   if (!platform::decode_code_page(codifica, chars, reason)) return shown_title(bytes);
   std::string r;
   for (char c : bytes) {
@@ -147,7 +146,7 @@ int importa(const importa_opts& o, messages& m) {
     err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
   });
   if (!r.code_page) {
-    m.error(o.codifica, r.reason);
+    m.error(o.codifica, code_page_words(r.reason, o.codifica));
     return 2;
   }
   if (!r.read) {
@@ -208,9 +207,9 @@ int importa(const importa_opts& o, messages& m) {
     out.flush();
     return out ? 0 : 1;
   }
-  std::string reason;
-  if (!write_whole(write_unit, output, text, reason)) {
-    m.error(output, format(_("impossibile scrivere il file: %1"), italian_reason(reason)));
+  platform::failure reason;
+  if (!write_whole(import_unit, output, text, reason)) {
+    m.error(output, format(_("impossibile scrivere il file: %1"), reason_words(reason)));
     return 1;
   }
   if (say)

@@ -48,11 +48,6 @@ runner setup_mostra(CLI::App& app) {
 
 namespace {
 
-constexpr int source_unit = 1;
-constexpr std::int32_t line_feed = 10;
-constexpr std::int32_t form_feed = 12;
-constexpr std::int32_t carriage_return = 13;
-constexpr std::int32_t tab = 9;
 constexpr int tab_stop = 8;
 // Beside the characters, a line shows at most this many bytes per row, so
 // that the padding stays bounded whatever the lines.

@@ -53,7 +53,7 @@ void position_error(messages& m, std::string_view file, long long line, long lon
 
 bool line_column(const std::string& path, long long where, bool unicode, long long& line,
                  long long& column) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(platform::os_name(path), reason);
   if (f == nullptr) return false;
   line = 1;
@@ -77,7 +77,7 @@ bool line_column(const std::string& path, long long where, bool unicode, long lo
 }
 
 bool looks_like_pef(const std::string& path) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(platform::os_name(path), reason);
   if (f == nullptr) return false;
   char buf[4096];
@@ -111,7 +111,7 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
   no_symbols none;
   pef_summary s;
   pef_error e;
-  std::string reason;
+  platform::failure reason;
   switch (read_pef(path, none, s, e, reason)) {
     case pef_status::ok:
       if (!m.quiet())
@@ -128,10 +128,10 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
       if (!m.quiet()) m.out() << shown_name(shown) << ": 1 errore\n";
       return 1;
     case pef_status::no_file:
-      m.error(shown, "impossibile leggere il file (" + italian_reason(reason) + ")");
+      m.error(shown, "impossibile leggere il file (" + reason_words(reason) + ")");
       return 2;
     case pef_status::unavailable:
-      m.error(shown, reason);
+      m.error(shown, "la lettura dei file PEF non è disponibile in questa versione");
       return 2;
   }
   return 2;
@@ -140,10 +140,11 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
 pef_input::pef_input(messages& m, const std::string& shown, const std::string& path) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = ec ? nullptr : platform::open_temp((dir / "tramuta-pef").string(), path_, reason);
   if (f == nullptr) {
-    m.error(shown, "impossibile creare un file temporaneo (" + italian_reason(reason) + ")");
+    m.error(shown, "impossibile creare un file temporaneo (" +
+                       (ec ? std::string() : reason_words(reason)) + ")");
     path_.clear();
     return;
   }
@@ -159,11 +160,11 @@ pef_input::pef_input(messages& m, const std::string& shown, const std::string& p
       ok_ = true;
       break;
     case pass_status::no_source:
-      m.error(shown, "impossibile leggere il file (" + italian_reason(r.pass.reason) + ")");
+      m.error(shown, "impossibile leggere il file (" + reason_words(r.pass.reason) + ")");
       break;
     case pass_status::no_output:
       m.error(shown,
-              "impossibile scrivere il file temporaneo (" + italian_reason(r.pass.reason) + ")");
+              "impossibile scrivere il file temporaneo (" + reason_words(r.pass.reason) + ")");
       break;
     case pass_status::refused:
       if (r.error.line > 0)

@@ -14,8 +14,6 @@ namespace tramuta {
 
 namespace {
 
-constexpr int source_unit = 1;
-
 // Symbols: cells 0 to 255 (bit k-1 for dot k, 0 the blank), the layout bytes,
 // and a byte that has no cell in the table. The model's symbols come first,
 // in the order the script counts them.
@@ -236,7 +234,7 @@ void file_counts::close_stretch() {
 bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
                  bool unicode, impagina* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
-    reason = unit_reason(source_unit);
+    reason = platform::words(unit_reason(source_unit));
     return false;
   }
   filereset(source_unit);
@@ -257,7 +255,7 @@ bool read_counts(const std::string& name, file_counts& counts, impagina* pages, 
         text_pages->add(static_cast<unsigned char>(s <= 32 ? s : t == 0 ? 32 : 'x'), where);
     };
     if (read_symbols(name, true, take) < 0) {
-      reason = unit_reason(source_unit);
+      reason = platform::words(unit_reason(source_unit));
       return false;
     }
   }

@@ -46,7 +46,7 @@ std::vector<std::string> tables_of(const std::string& folder) {
 // The title that the first line of a code table gives ("1 'Titolo'"), as
 // UTF-8 (shown_title); "" when it has none.
 std::string title_of(const std::string& path) {
-  std::string reason;
+  platform::failure reason;
   std::FILE* f = platform::open_read(platform::os_name(path), reason);
   if (f == nullptr) return {};
   char buf[256];

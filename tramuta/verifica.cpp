@@ -40,9 +40,6 @@ runner setup_verifica(CLI::App& app) {
 
 namespace {
 
-constexpr int table_unit = 1;
-constexpr std::int32_t line_feed = 10;
-constexpr std::int32_t carriage_return = 13;
 constexpr std::int32_t nine_digits = 100000000;
 
 // One line of a code table as the loader reads it, with its bytes.
@@ -166,8 +163,13 @@ std::string joined(const std::string& digits) {
   return s;
 }
 
+// How the check of one table ended: read through (its findings are
+// counted), or the file could not be read (said already).
+enum class check_status { checked, unreadable };
+
 // The tally of one table's findings.
 struct tally {
+  check_status status = check_status::checked;
   long long errors = 0, warnings = 0, notes = 0;
 };
 
@@ -196,7 +198,7 @@ tally check(const std::string& shown, const std::string& name, long long size, b
   load_result r = load_table(name, kod);
   if (r.status == load_status::cannot_open) {
     m.error(shown, _("impossibile leggere il file"));
-    t.errors = -1;
+    t.status = check_status::unreadable;
     return t;
   }
 
@@ -220,7 +222,7 @@ tally check(const std::string& shown, const std::string& name, long long size, b
   // Reads the table on unit 1 the way load_table does, one line at a time.
   if (open_read(table_unit, name, kind::block) != io::ok) {
     m.error(shown, _("impossibile leggere il file"));
-    t.errors = -1;
+    t.status = check_status::unreadable;
     return t;
   }
   filereset(table_unit);
@@ -374,7 +376,7 @@ int verifica(const verifica_opts& o, messages& m) {
       continue;
     }
     tally t = check(name, in.path(), file_size(in.path()), o.severo, m);
-    if (t.errors < 0) {
+    if (t.status == check_status::unreadable) {
       unreadable = true;
       continue;
     }
