@@ -207,8 +207,9 @@ int indovina(const indovina_opts& o, messages& m) {
       write_impaginazione(lay, o.carta, "  ", out);
     }
 
-    auto name_of = [&](int row) -> const std::string& {
-      return tables[r.rows[static_cast<std::size_t>(row)].table].name;
+    // The names as the warnings show them.
+    auto name_of = [&](int row) -> std::string {
+      return shown_name(tables[r.rows[static_cast<std::size_t>(row)].table].name);
     };
     int here = 0;
     if (counts.n == 0) {
@@ -226,10 +227,10 @@ int indovina(const indovina_opts& o, messages& m) {
     } else if (r.rows[0].lost > 0) {
       m.warning(file, format(_("%1 non dà una cella a %2 del file: non è sicuro che sia la sua "
                                "tabella"),
-                             top, bytes_text(r.rows[0].lost)));
+                             shown_name(top), bytes_text(r.rows[0].lost)));
       here = 1;
     } else if (!r.alike.empty()) {
-      std::string names = top;
+      std::string names = shown_name(top);
       constexpr std::size_t shown = 6;
       for (std::size_t i = 0; i < r.alike.size() && i < shown; ++i)
         names += (i + 1 == r.alike.size() ? _(" e ") : ", ") + name_of(r.alike[i]);
