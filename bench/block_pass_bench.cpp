@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The conversion pass as convert_file runs it, the same pass a byte at a time
+// The conversion pass as convert_bytes runs it, the same pass a byte at a time
 // (karfile -> kod -> scrifile), and the block reader alone, each against a
 // plain stdio loop over the same file in the same iteration; and the vector
 // byte map against the one-byte loop. The counter
@@ -102,7 +102,7 @@ void stdio_pass(fixture& f) {
 }
 
 void program_pass(fixture& f) {
-  pass_result r = convert_file(f.source.string(), f.output.string(), f.kod);
+  pass_result r = convert_bytes(f.source.string(), f.output.string(), f.kod);
   if (r.status != pass_status::ok || r.bytes != static_cast<long long>(file_size)) std::abort();
 }
 

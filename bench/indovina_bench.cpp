@@ -73,9 +73,9 @@ struct fixture {
     std::string pattern = (fs::temp_directory_path() / "tramutex-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir = pattern;
-    // The tables of examples/ and tabelle/, then variants of them (two letters'
+    // The tables of examples/ and data/tables/, then variants of them (two letters'
     // cells swapped) up to 50.
-    for (const char* folder : {"examples", "tabelle"}) {
+    for (const char* folder : {"examples", "data/tables"}) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(fs::path(TRAMUTEX_SOURCE_DIR) / folder, ec)) {
         if (e.path().extension() != ".cod") continue;
@@ -133,7 +133,7 @@ std::uint64_t read_once(const fs::path& p) {
 
 tramuta::ranking guess(const fs::path& p, const std::vector<tramuta::candidate>& tables) {
   tramuta::file_counts c;
-  tramuta::impagina pages({40, 25});
+  tramuta::layout_tracker pages({40, 25});
   std::string reason;
   if (!tramuta::read_counts(p.string(), c, &pages, reason)) std::abort();
   benchmark::DoNotOptimize(pages.result());

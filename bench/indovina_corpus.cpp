@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The whole accuracy corpus of tramuta indovina, with the 21 candidates that
-// ship (examples/, tabelle/, Unicode braille) and again with 30 public tables
+// ship (examples/, data/tables/, Unicode braille) and again with 30 public tables
 // more: prints the table of results by group and fails when a goal is missed.
 //
 //   build/bench/tramutex_indovina_corpus [EVERY]
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   int every = argc > 1 ? std::atoi(argv[1]) : 1;
   const std::string src = TRAMUTEX_SOURCE_DIR;
-  std::vector<std::string> shipped = {src + "/examples", src + "/tabelle"};
+  std::vector<std::string> shipped = {src + "/examples", src + "/data/tables"};
   fs::path more =
       fs::temp_directory_path() / ("tramutex-corpus-tables-" + std::to_string(getpid()));
   fs::create_directories(more);

@@ -65,6 +65,11 @@ step choose_tables(run_state& s) {
     if (reply.view().substr(0, 2) == "  ") return step::next;
   }
   table_list(s.cat);
+  if (s.cat.count == 0) {
+    write_line(unit_stdout,
+               {" Errore: nessuna tabella dei codici (file .cod) nella cartella corrente "});
+    return step::close_failed;
+  }
   std::int32_t chosen[2] = {0, 0};
   if (!ask_number(s.cat, " Numero della tabella dei codici del file da convertire: ", chosen[0]))
     return step::input_ended;

@@ -7,7 +7,9 @@
 #include "dialogue/run_state.h"
 
 // Settles s.pair from the remembered pair and s.cat; saves a newly chosen
-// pair. Returns step::input_ended when the console input ends.
+// pair. Returns step::input_ended when the console input ends, and
+// step::close_failed, after the table list's heading and the error line,
+// when the catalogue holds no table.
 step choose_tables(run_state& s);
 
 #endif  // TRAMUTEX_DIALOGUE_CHOICE_H_

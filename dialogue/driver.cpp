@@ -4,6 +4,7 @@
 #include "dialogue/catalogue.h"
 #include "dialogue/choice.h"
 #include "dialogue/names.h"
+#include "dialogue/reports.h"
 #include "dialogue/run_state.h"
 #include "dialogue/settings.h"
 #include "records/textfile.h"
@@ -36,10 +37,10 @@ step load_tables(run_state& s) {
 }
 
 step convert(run_state& s) {
-  build_kod(s.kod1, s.kod2, s.kod);
+  build_kod_and_say(s.kod1, s.kod2, s.kod);
   std::string_view source = s.source.trimmed();
   std::string_view output = s.output.head(s.output_len);
-  pass_result r = convert_file(source, output, s.kod);
+  pass_result r = convert_bytes(source, output, s.kod);
   report_pass(r, source, output);
   return r.status == pass_status::ok ? step::next : step::close_failed;
 }
@@ -80,8 +81,9 @@ int run() {
   list_tables(unsaved_listing);
   if (ask_file(s) == step::input_ended) return input_ended();
   read_catalogue(s.cat, unsaved_listing);
-  if (choose_tables(s) == step::input_ended) return input_ended();
-  step r = load_tables(s);
+  step r = choose_tables(s);
+  if (r == step::input_ended) return input_ended();
+  if (r == step::next) r = load_tables(s);
   if (r == step::next) r = convert(s);
   return closing(r == step::close_failed ? 1 : 0);
 }

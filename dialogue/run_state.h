@@ -19,9 +19,9 @@ struct catalogue {
 
 struct run_state {
   std::int32_t pair[2] = {0, 0};  // source and target table number; 0 = none
-  field<128> folder;              // working folder, ends with a backslash
+  field<128> folder;              // working folder, ends with a separator
   std::int32_t folder_len = 0;
-  field<128> name;  // remembered name, no backslash
+  field<128> name;  // remembered name, no separator
   std::int32_t name_len = 0;
   field<128> reply;
   field<128> source;

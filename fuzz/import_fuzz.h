@@ -58,8 +58,7 @@ inline void check_import(const std::uint8_t* data, std::size_t size, const char*
   for (int b = 0; b <= 256; ++b) {
     if (again.kod[b] != r.kod[b]) mismatch("two imports of one table differ");
     if ((b < 33 || b > 255) && r.kod[b] != 0) mismatch("a byte outside 33..255 got a cell");
-    if (r.kod[b] != 0 && public_table::cell_of_code(r.kod[b]) < 0)
-      mismatch("a dot code not in order");
+    if (r.kod[b] != 0 && cell_of_ascending_dots(r.kod[b]) < 0) mismatch("a dot code not in order");
   }
   esporta::code_page chars;
   platform::failure reason;

@@ -37,7 +37,7 @@ SOURCE = ROOT / "tramuta" / "modello.cpp"
 # 8 dots. A form's name is the language and a letter: 1 uncontracted (0 for
 # German Basisschrift), 2 contracted (2u the American EBAE), 6 and 8
 # computer braille; "8b" is the 8-dot computer braille of the language's
-# BRLTTY table (the text's ISO 8859-1 bytes through examples/ or tabelle/),
+# BRLTTY table (the text's ISO 8859-1 bytes through examples/ or data/tables/),
 # whose accented letters differ from liblouis's.
 STYLES = {
     "it": [("6", "it-it-comp6.utb"), ("8", "it-it-comp8.utb"), ("8b", "examples/italiano.cod")],
@@ -57,9 +57,9 @@ STYLES = {
         ("8", "de-de-comp8.ctb"),
         ("8b", "examples/tedesco.cod"),
     ],
-    "es": [("1", "es-g1.ctb"), ("2", "es-g2.ctb"), ("8", "Es-Es-G0.utb"), ("8b", "tabelle/spagnolo.cod")],
-    "pt": [("1", "pt-pt-g1.utb"), ("2", "pt-pt-g2.ctb"), ("8", "pt-pt-comp8.ctb"), ("8b", "tabelle/portoghese.cod")],
-    "nl": [("1", "nl-NL-g0.utb"), ("8", "nl-comp8.utb"), ("8b", "tabelle/olandese.cod")],
+    "es": [("1", "es-g1.ctb"), ("2", "es-g2.ctb"), ("8", "Es-Es-G0.utb"), ("8b", "data/tables/spagnolo.cod")],
+    "pt": [("1", "pt-pt-g1.utb"), ("2", "pt-pt-g2.ctb"), ("8", "pt-pt-comp8.ctb"), ("8b", "data/tables/portoghese.cod")],
+    "nl": [("1", "nl-NL-g0.utb"), ("8", "nl-comp8.utb"), ("8b", "data/tables/olandese.cod")],
 }
 
 
@@ -78,7 +78,7 @@ def cod_cells(path):
 
 
 # The code page of a .cod table's bytes.
-CODE_PAGE = {"tabelle/olandese.cod": "iso8859-15"}
+CODE_PAGE = {"data/tables/olandese.cod": "iso8859-15"}
 
 def translate(text, table):
     if table.endswith(".cod"):

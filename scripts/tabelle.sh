@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Makes the code tables of tabelle/ from the public tables installed on this
+# Makes the code tables of data/tables/ from the public tables installed on this
 # machine (liblouis-data, and BRLTTY's text tables that scripts/setup.sh takes
 # from its package), with tramuta importa, and their provenance note.
-#   scripts/tabelle.sh [OUT_DIR]     (default: tabelle/ of the source tree)
+#   scripts/tabelle.sh [OUT_DIR]     (default: data/tables/ of the source tree)
 # TRAMUTA names the program (default build/tramuta), LOUIS_TABLES and
 # BRLTTY_TABLES the folders of the public tables.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-out=${1:-$root/tabelle}
+out=${1:-$root/data/tables}
 tramuta=${TRAMUTA:-$root/build/tramuta}
 brltty_cache=${TRAMUTEX_BRLTTY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tramutex/brltty}
 louis=${LOUIS_TABLES:-/usr/share/liblouis/tables}

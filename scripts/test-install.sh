@@ -66,8 +66,8 @@ samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dan
 for f in "${samples[@]}"; do
   cmp -s "examples/$f" "$prefix/share/tramutex/esempi/$f" || fail "share/tramutex/esempi/$f differs from examples/$f"
 done
-for f in tabelle/*.cod tabelle/PROVENIENZA.md; do
-  cmp -s "$f" "$prefix/share/tramutex/$f" || fail "share/tramutex/$f differs from $f"
+for f in data/tables/*.cod data/tables/PROVENIENZA.md; do
+  cmp -s "$f" "$prefix/share/tramutex/tabelle/${f##*/}" || fail "share/tramutex/tabelle/${f##*/} differs from $f"
 done
 for lang in en it; do
   [[ -s "$prefix/share/locale/$lang/LC_MESSAGES/tramuta.mo" ]] ||
@@ -184,7 +184,7 @@ want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./
   ./usr/share/man/en/man1/tramuta.1.gz
   ./usr/share/locale/en/LC_MESSAGES/tramuta.mo ./usr/share/locale/it/LC_MESSAGES/tramuta.mo)
 for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
-for f in tabelle/*.cod tabelle/PROVENIENZA.md; do want+=("./usr/share/tramutex/$f"); done
+for f in data/tables/*.cod data/tables/PROVENIENZA.md; do want+=("./usr/share/tramutex/tabelle/${f##*/}"); done
 want+=(./usr/share/doc/tramutex/copyright ./usr/share/doc/tramutex/changelog.gz)
 for f in "${want[@]}"; do
   grep -qx -- "$f" <<<"$listed" || fail "the package lacks $f"

@@ -387,7 +387,7 @@ fi
 
 # --- 4f. the Windows zip -----------------------------------------------------------
 # Its exact contents, LEGGIMI.txt in ASCII with CR LF, the samples as in
-# examples/ and the tables of tabelle/ in a folder of their own, and both
+# examples/ and the tables of data/tables/ in a folder tabelle\ of their own, and both
 # programs started from the unpacked folder: the version, and a dialogue that
 # finds the tables beside the programs.
 if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
@@ -397,7 +397,7 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   top="tramutex-$version-win64"
   samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dante-it.bra SOURCES.md)
   tabelle=()
-  for f in tabelle/*.cod tabelle/PROVENIENZA.md; do tabelle+=("$f"); done
+  for f in data/tables/*.cod data/tables/PROVENIENZA.md; do tabelle+=("tabelle/${f##*/}"); done
   want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt LICENSE.txt tramutex-manuale.txt \
     tramuta-manuale.txt tramuta-manual.txt "${samples[@]}" "${tabelle[@]}" | sort)"
   got="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
@@ -417,7 +417,7 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
     }
   done
   for f in "${tabelle[@]}"; do
-    cmp -s "$f" "$z/$f" || {
+    cmp -s "data/tables/${f#tabelle/}" "$z/$f" || {
       echo "test-windows: $f in the zip differs from the source tree's" >&2
       failed=1
     }

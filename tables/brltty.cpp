@@ -50,7 +50,7 @@ bool ends_here(std::string_view line, std::size_t pos) {
 
 std::string utf8_of(const std::u32string& s) {
   std::string r;
-  for (char32_t c : s) public_table::put_utf8(r, c);
+  for (char32_t c : s) put_utf8(r, c);
   return r;
 }
 

@@ -31,7 +31,7 @@ outcome read_table(const std::string& path, const brltty::options& o = {}) {
   for (const auto& [c, e] : t.chars) {
     if (!r.chars.empty()) r.chars += " ";
     r.chars += public_table::code_point_text(c) + "=" + (e.via_alias ? "a" : "") +
-               std::to_string(public_table::dot_code(e.dots));
+               std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
     r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);

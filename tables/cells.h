@@ -6,6 +6,7 @@
 #define TRAMUTEX_TABLES_CELLS_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The name that stands for Unicode braille in the place of a code table.
@@ -22,12 +23,21 @@ constexpr char32_t braille_first = 0x2800;
 // code is 0 or less, or has a digit 0 or 9.
 int cell_of_dots(std::int32_t d);
 
+// The cell of a dot code written as a code table writes it: digits 1 to 8
+// in strictly ascending order (145); -1 for any other number (0, 541 and
+// 1145 included).
+int cell_of_ascending_dots(std::int32_t d);
+
 // The dot code of a cell: its dots as ascending digits (145); 0 for the
-// empty cell. REQUIRES: 0 <= cell <= 255.
+// empty cell. Bits above dot 8 are not looked at.
 std::int32_t dots_of_cell(int cell);
 
 // The cell without its dots 7 and 8.
 constexpr int without_78(int cell) { return cell & 0x3f; }
+
+// A dot code without its digits 7 and 8, the others in the order they come
+// (1278 gives 12; 78 gives 0).
+std::int32_t dots_without_78(std::int32_t d);
 
 // True when the cell has dot 7 or dot 8.
 constexpr bool has_78(int cell) { return (cell & 0xc0) != 0; }
@@ -41,5 +51,8 @@ constexpr unsigned char braille_second(int cell) {
 constexpr unsigned char braille_third(int cell) {
   return static_cast<unsigned char>(0x80 | (cell & 0x3f));
 }
+
+// Appends the UTF-8 form of the code point c.
+void put_utf8(std::string& s, char32_t c);
 
 #endif  // TRAMUTEX_TABLES_CELLS_H_

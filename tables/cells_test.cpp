@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(CellOfDotsTest, Cases) {
@@ -24,6 +26,19 @@ TEST(DotsOfCellTest, EveryCellReadsBackAsItsDotsInAscendingOrder) {
   for (int cell = 1; cell < 256; ++cell) EXPECT_EQ(cell_of_dots(dots_of_cell(cell)), cell) << cell;
 }
 
+TEST(AscendingDotsTest, OnlyStrictlyAscendingDigitsNameACell) {
+  EXPECT_EQ(dots_of_cell(0), 0);
+  EXPECT_EQ(dots_of_cell(0x01), 1);
+  EXPECT_EQ(dots_of_cell(0x19), 145);
+  EXPECT_EQ(dots_of_cell(0xff), 12345678);
+  EXPECT_EQ(cell_of_ascending_dots(145), 0x19);
+  EXPECT_EQ(cell_of_ascending_dots(12345678), 0xff);
+  EXPECT_EQ(cell_of_ascending_dots(0), -1);
+  EXPECT_EQ(cell_of_ascending_dots(19), -1);
+  EXPECT_EQ(cell_of_ascending_dots(41), -1);
+  EXPECT_EQ(cell_of_ascending_dots(1123), -1);
+}
+
 TEST(CellUtf8Test, EveryCellIsItsBrailleCharacter) {
   for (int cell = 0; cell < 256; ++cell) {
     char32_t cp = braille_first + static_cast<char32_t>(cell);
@@ -33,12 +48,37 @@ TEST(CellUtf8Test, EveryCellIsItsBrailleCharacter) {
   }
 }
 
+TEST(PutUtf8Test, EachLengthOfTheForm) {
+  struct {
+    char32_t c;
+    std::string bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {0x7f, "\x7f"},
+      {0xe9, "\xc3\xa9"},
+      {0x7ff, "\xdf\xbf"},
+      {0x2819, "\xe2\xa0\x99"},
+      {0xffff, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x10ffff, "\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto& c : cases) {
+    std::string s = "x";
+    put_utf8(s, c.c);
+    EXPECT_EQ(s, "x" + c.bytes) << static_cast<unsigned>(c.c);
+  }
+}
+
 TEST(DotsSevenAndEightTest, Cases) {
   EXPECT_TRUE(has_78(0x40));
   EXPECT_TRUE(has_78(0x80));
   EXPECT_FALSE(has_78(0x3f));
   EXPECT_EQ(without_78(0xff), 0x3f);
   EXPECT_EQ(without_78(0x41), 0x01);
+  EXPECT_EQ(dots_without_78(1278), 12);
+  EXPECT_EQ(dots_without_78(7183), 13);
+  EXPECT_EQ(dots_without_78(78), 0);
+  EXPECT_EQ(dots_without_78(145), 145);
 }
 
 TEST(UnicodeNameTest, OnlyTheExactNameIsUnicode) {

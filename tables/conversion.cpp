@@ -26,18 +26,6 @@ void write_cell(conversion& c, int s, int cell) {
   c.out[s][3] = braille_third(cell);
 }
 
-// The dot code without its digits 7 and 8, in the order they come.
-std::int32_t without_digits_78(std::int32_t d) {
-  std::int32_t r = 0, scale = 1;
-  for (; d > 0; d /= 10) {
-    int digit = d % 10;
-    if (digit == 7 || digit == 8) continue;
-    r += digit * scale;
-    scale *= 10;
-  }
-  return r;
-}
-
 // The highest byte code from 33 to 255 whose dot code satisfies f, or
 // no_byte: the rule of build_kod.
 template <typename F>
@@ -88,7 +76,7 @@ void between_tables(const codes& kod1, const codes& kod2, conversion& c) {
       c.what[b] = fate::converted;
       write_byte(c, b, kod[b]);
     } else {
-      std::int32_t d = without_digits_78(kod1[b]);
+      std::int32_t d = dots_without_78(kod1[b]);
       int j = no_byte;
       if (c.rule == fallback::togli_78 && d != kod1[b] && d != 0)
         j = highest(kod2, [d](std::int32_t x) { return x == d; });

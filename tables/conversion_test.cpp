@@ -298,7 +298,7 @@ TEST(ConvertCellsTest, BetweenCodeTablesTheSameBytesAsTheBytePass) {
     for (char& ch : in) ch = static_cast<char>(27 + gen() % 229);  // no 0 and no 26
     testutil::scratch_dir s;
     std::string src = s.put("in.bra", in);
-    ASSERT_EQ(convert_file(src, s.file("bytes.txt"), kod).status, pass_status::ok);
+    ASSERT_EQ(convert_bytes(src, s.file("bytes.txt"), kod).status, pass_status::ok);
     fallback rules[] = {fallback::zero, fallback::spazio, fallback::errore};
     for (fallback rule : rules) {
       conversion c;

@@ -33,9 +33,6 @@ void build_kod(const codes& kod1, const codes& kod2, codes& kod, F&& unmatched) 
   kod[256] = 0;
 }
 
-// build_kod that writes the console line for each unmatched dot code.
-void build_kod(const codes& kod1, const codes& kod2, codes& kod);
-
 // refused: the conversion's fallback refused the file (no output).
 enum class pass_status { ok, no_source, no_output, refused };
 
@@ -59,14 +56,11 @@ bool open_pass(std::string_view source, std::string_view output, pass_result& r)
 // and r.bytes 0.
 bool close_output(pass_result& r);
 
-// Converts the source file into the output file through kod: source on unit
+// The byte-map pass: converts the source file into the output file through
+// kod: source on unit
 // 1, output on unit 2 through the block writer. The output appears whole, in
 // the place of any former file of that name, or not at all. Writes nothing
 // to the console.
-pass_result convert_file(std::string_view source, std::string_view output, const codes& kod);
-
-// Writes the console lines that close a pass: " Creato il file " and the
-// blank line, or the error lines of a failed one.
-void report_pass(const pass_result& r, std::string_view source, std::string_view output);
+pass_result convert_bytes(std::string_view source, std::string_view output, const codes& kod);
 
 #endif  // TRAMUTEX_TABLES_CONVERT_H_

@@ -108,7 +108,7 @@ TEST(ConvertFileTest, OutputHoldsOneBytePerByteBeforeTheEnd) {
     testutil::scratch_dir s;
     std::string src = s.put("in.bra", c.source);
     std::string out = s.file("in-cnv.txt");
-    pass_result r = convert_file(src, out, kod);
+    pass_result r = convert_bytes(src, out, kod);
     ASSERT_EQ(r.status, pass_status::ok) << c.what << ": " << r.reason;
     EXPECT_EQ(testutil::slurp(out), c.expected) << c.what;
     EXPECT_EQ(r.bytes, static_cast<long long>(c.expected.size())) << c.what;
@@ -122,7 +122,7 @@ TEST(ConvertFileTest, ShorterOutputReplacesALongerOne) {
   testutil::scratch_dir s;
   std::string src = s.put("a.bra", "ABC");
   std::string out = s.put("a-cnv.txt", letters(1000));
-  ASSERT_EQ(convert_file(src, out, kod).status, pass_status::ok);
+  ASSERT_EQ(convert_bytes(src, out, kod).status, pass_status::ok);
   EXPECT_EQ(testutil::slurp(out), "BCD");
 }
 
@@ -130,7 +130,7 @@ TEST(ConvertFileTest, MissingSourceCreatesNothing) {
   codes kod;
   shift_map(kod);
   testutil::scratch_dir s;
-  pass_result r = convert_file(s.file("manca.bra"), s.file("manca-cnv.txt"), kod);
+  pass_result r = convert_bytes(s.file("manca.bra"), s.file("manca-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_source);
   EXPECT_TRUE(std::filesystem::is_empty(s.path()));
 }
@@ -141,13 +141,13 @@ TEST(ConvertFileTest, OutputThatCannotBeWrittenLeavesNothingBehind) {
   testutil::scratch_dir s;
   std::string src = s.put("a.bra", "ABC");
   std::filesystem::create_directory(s.file("a-cnv.txt"));
-  pass_result r = convert_file(src, s.file("a-cnv.txt"), kod);
+  pass_result r = convert_bytes(src, s.file("a-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_NE(r.reason.kind, platform::why::none);
   EXPECT_TRUE(std::filesystem::is_directory(s.file("a-cnv.txt")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.path()), {}), 2);
 
-  r = convert_file(src, s.file("manca/a-cnv.txt"), kod);
+  r = convert_bytes(src, s.file("manca/a-cnv.txt"), kod);
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_NE(r.reason.kind, platform::why::none);
 }
@@ -163,7 +163,7 @@ TEST(ConvertFileTest, FullFileSystemKeepsTheFormerOutput) {
     GTEST_SKIP() << "a small file system cannot be mounted here";
   std::string out = small + "/big-cnv.txt";
   { std::ofstream(out, std::ios::binary) << "former"; }
-  pass_result r = convert_file(src, out, kod);
+  pass_result r = convert_bytes(src, out, kod);
   EXPECT_EQ(r.status, pass_status::no_output);
   EXPECT_NE(r.reason.kind, platform::why::none);
   EXPECT_EQ(testutil::slurp(out), "former");
@@ -178,7 +178,7 @@ TEST(ConvertFileTest, SamplePrintFileBetweenRealTables) {
   build_kod(kod1, kod2, kod, [](std::int32_t d) { ADD_FAILURE() << "unmatched " << d; });
   testutil::scratch_dir s;
   std::string out = s.file("dante-cnv.txt");
-  ASSERT_EQ(convert_file(TRAMUTEX_SOURCE_DIR "/examples/dante.brf", out, kod).status,
+  ASSERT_EQ(convert_bytes(TRAMUTEX_SOURCE_DIR "/examples/dante.brf", out, kod).status,
             pass_status::ok);
   EXPECT_EQ(testutil::slurp(out),
             testutil::slurp(TRAMUTEX_SOURCE_DIR "/tests/data/dante-brf-a-italiano.txt"));

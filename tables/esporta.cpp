@@ -60,7 +60,7 @@ result text(const codes& kod, std::string_view title, std::string_view source, f
   std::bitset<256> used;
   for (int b = 33; b <= 255; ++b) {
     if (kod[b] == 0) continue;
-    int c = public_table::cell_of_code(kod[b]);
+    int c = cell_of_ascending_dots(kod[b]);
     if (c < 0) {
       r.left.push_back({b, kod[b], left_why::bad_dots});
       continue;

@@ -111,7 +111,7 @@ result run(const options& o, const public_table::sink& s) {
       }
     } else {
       holder[b] = static_cast<std::int64_t>(i);
-      r.kod[b] = public_table::dot_code(e.dots);
+      r.kod[b] = dots_of_cell(e.dots);
       ++r.with_cell;
     }
   }

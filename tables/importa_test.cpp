@@ -154,7 +154,7 @@ TEST(CodTextTest, WrittenTableLoadsBack) {
   testutil::scratch_dir dir;
   codes kod{};
   for (int b = 33; b <= 255; ++b)
-    kod[b] = b % 7 == 0 ? 0 : public_table::dot_code(static_cast<public_table::cell>(b));
+    kod[b] = b % 7 == 0 ? 0 : dots_of_cell(static_cast<public_table::cell>(b));
   platform::failure reason;
   ASSERT_TRUE(write_whole(3, "out.cod", cod_text(1, "Prova", kod), reason)) << reason;
   codes back{};
@@ -170,19 +170,6 @@ TEST(CodTextTest, FailedWriteKeepsTheFormerFile) {
   EXPECT_FALSE(write_whole(3, "sub", cod_text(1, "x", kod), reason));
   EXPECT_EQ(reason.kind, platform::why::folder);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "sub"));
-}
-
-TEST(DotCodeTest, Cases) {
-  EXPECT_EQ(public_table::dot_code(0), 0);
-  EXPECT_EQ(public_table::dot_code(0x01), 1);
-  EXPECT_EQ(public_table::dot_code(0x19), 145);
-  EXPECT_EQ(public_table::dot_code(0xff), 12345678);
-  EXPECT_EQ(public_table::cell_of_code(145), 0x19);
-  EXPECT_EQ(public_table::cell_of_code(12345678), 0xff);
-  EXPECT_EQ(public_table::cell_of_code(0), -1);
-  EXPECT_EQ(public_table::cell_of_code(19), -1);
-  EXPECT_EQ(public_table::cell_of_code(41), -1);
-  EXPECT_EQ(public_table::cell_of_code(1123), -1);
 }
 
 // Each shipped table exported and imported again gives back its map; the

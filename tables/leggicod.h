@@ -6,6 +6,7 @@
 #define TRAMUTEX_TABLES_LEGGICOD_H_
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "records/field.h"
@@ -25,6 +26,24 @@ constexpr int max_code_line = 80;
 // line irregular.
 void leggicod(int u, std::int32_t& n, std::int32_t& d, std::int32_t& last);
 
+// One line as the loader read it, handed to an observer of the loading.
+struct code_line_read {
+  std::int64_t number = 0;  // 1 for the header line, then as load_result counts lines
+  // Every byte read for the line (at most 80), the one that ended it (a
+  // line feed or a 26) included.
+  std::string_view bytes;
+  // The numbers leggicod reads from the line; for the header line the same
+  // reading of its bytes, which the loader itself does not use.
+  std::int32_t n = 0, d = 0;
+  std::int32_t last = 0;  // the last byte read, as leggicod gives it
+};
+
+// Called for the header line, then for each line the loader reads, the
+// irregular one and the one that meets the end of the data included. The
+// table's unit is open while it runs: after the line that met the end of
+// the data, an observer may read on with karfile to see what lies beyond.
+using line_observer = std::function<void(const code_line_read&)>;
+
 // How loading a table ended.
 enum class load_status { ok, irregular, cannot_open };
 
@@ -34,13 +53,13 @@ struct load_result {
   platform::failure reason;  // cannot_open: why
 };
 
-// Loads the code-table file named by name (its trailing blanks removed) into
-// kod on unit 1: entries 33 to 255 from its code lines, all others 0; after
-// an irregular line every entry is 0. Writes nothing; the caller reports.
-load_result load_table(std::string_view name, codes& kod);
+// The unit a table is loaded on.
+constexpr int load_unit = 1;
 
-// Writes the report of a failed load to the console: the irregular-line
-// report, or the line that says the table could not be opened.
-void report_load(const load_result& r, const field<32>& name);
+// Loads the code-table file named by name (its trailing blanks removed) into
+// kod on load_unit: entries 33 to 255 from its code lines, all others 0;
+// after an irregular line every entry is 0. Writes nothing; the caller
+// reports. seen, when given, is told of every line read.
+load_result load_table(std::string_view name, codes& kod, const line_observer& seen = {});
 
 #endif  // TRAMUTEX_TABLES_LEGGICOD_H_

@@ -192,28 +192,71 @@ TEST(LeggicodTest, LastByteTellsHowTheLineEnded) {
   }
 }
 
-// A table of more than 2^31 lines (a 6.4 GB file of "32" lines) has its
-// irregular line counted and reported whole.
-TEST(ReportLoadTest, LineNumbersBeyondThirtyTwoBitsAreShownWhole) {
-  struct {
-    std::int64_t line;
-    std::string shown;
-  } cases[] = {
-      {2, "  alla riga  2\n"},
-      {2147483647, "  alla riga  2147483647\n"},
-      {2147483648, "  alla riga  2147483648\n"},
-      {6400000003, "  alla riga  6400000003\n"},
-      {9223372036854775807, "  alla riga  9223372036854775807\n"},
+// The observer is told of every line the loader reads, with the numbers the
+// loader itself reads and every byte, the header and the last line included.
+TEST(LoadObserverTest, SeesEveryLineAsTheLoaderReadsIt) {
+  struct seen_line {
+    std::int64_t number;
+    std::string bytes;
+    std::int32_t n, d, last;
+    bool operator==(const seen_line&) const = default;
   };
-  field<32> name("t.cod");
+  struct {
+    const char* what;
+    std::string file;
+    std::vector<seen_line> lines;
+  } cases[] = {
+      {"header, two lines, the end",
+       "7 'T'\r\n65 1\r\n66 12\r\n",
+       {{1, "7 'T'\r\n", 7, 0, 10},
+        {2, "65 1\r\n", 65, 1, 10},
+        {3, "66 12\r\n", 66, 12, 10},
+        {4, std::string(1, '\x1a'), 0, 0, 26}}},
+      {"the irregular line is the last one seen",
+       "1 x\n65\n66 2\n",
+       {{1, "1 x\n", 1, 0, 10}, {2, "65\n", 65, 0, 10}}},
+      {"a line of ten digits reads as 0 and 0",
+       "1 x\n1234567890 1\n",
+       {{1, "1 x\n", 1, 0, 10}, {2, "1234567890 1\n", 0, 0, 10}}},
+      {"a header cut by a 26 ends there for the observer",
+       std::string("1 x\x1a") + "y\n65 1\n",
+       {{1, "1 x\x1a", 1, 0, 26}, {2, "65 1\n", 65, 1, 10}, {3, "\x1a", 0, 0, 26}}},
+      {"a line of 80 bytes is cut: its line feed is a line of no number",
+       "1 x\n65 1" + std::string(76, ' ') + "\n",
+       {{1, "1 x\n", 1, 0, 10},
+        {2, "65 1" + std::string(76, ' '), 65, 1, ' '},
+        {3, "\n", 0, 0, 10}}},
+  };
+  testutil::scratch_dir s;
   for (const auto& c : cases) {
-    testing::internal::CaptureStdout();
-    report_load({load_status::irregular, c.line, {}}, name);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "  Errore: formato irregolare del file " + std::string(name.view()) + "\n" + c.shown)
-        << c.line;
+    std::vector<seen_line> got;
+    codes kod;
+    load_result plain = load_table(s.put("o.cod", c.file), kod);
+    codes observed_kod;
+    load_result r = load_table(s.file("o.cod"), observed_kod, [&](const code_line_read& l) {
+      got.push_back({l.number, std::string(l.bytes), l.n, l.d, l.last});
+    });
+    EXPECT_EQ(got, c.lines) << c.what;
+    EXPECT_EQ(r.status, plain.status) << c.what;
+    EXPECT_EQ(r.line, plain.line) << c.what;
+    for (int b = 0; b <= 256; ++b) EXPECT_EQ(observed_kod[b], kod[b]) << c.what << " " << b;
   }
+}
+
+// At the line that meets the end of the data the table is still open: what
+// lies past a byte 26 can be read.
+TEST(LoadObserverTest, ReadsOnPastTheEndOfTheData) {
+  testutil::scratch_dir s;
+  std::string rest;
+  codes kod;
+  load_table(s.put("o.cod", std::string("1 x\n65 1\n\x1a") + "66 2\n"), kod,
+             [&](const code_line_read& l) {
+               if (l.last != end_marker) return;
+               for (int i = 0; i < 5; ++i) rest += static_cast<char>(karfile(load_unit));
+             });
+  EXPECT_EQ(rest, "66 2\n");
+  EXPECT_EQ(kod[65], 1);
+  EXPECT_EQ(kod[66], 0);
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ outcome read_table(const std::string& path, const louis::options& o = {}) {
   for (const auto& [c, e] : t.chars) {
     if (!r.chars.empty()) r.chars += " ";
     r.chars += public_table::code_point_text(c) + "=";
-    r.chars +=
-        (e.dots & ~public_table::real_dots) ? "v" : std::to_string(public_table::dot_code(e.dots));
+    r.chars += (e.dots & ~public_table::real_dots) ? "v" : std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
     r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
@@ -235,9 +234,8 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
         if (chars[b] < 0) continue;
         int cell = library_cell(t, static_cast<char32_t>(chars[b]));
         ASSERT_GE(cell, 0) << "liblouis cannot read the table";
-        std::int32_t want = (cell == 0 || cell > 0xff)
-                                ? 0
-                                : public_table::dot_code(static_cast<public_table::cell>(cell));
+        std::int32_t want =
+            (cell == 0 || cell > 0xff) ? 0 : dots_of_cell(static_cast<public_table::cell>(cell));
         EXPECT_EQ(r.kod[b], want) << "byte " << b;
         compared += want != 0;
       }

@@ -215,7 +215,7 @@ TEST(PefReadTest, PositionOfTheCharacterThatIsNoCell) {
 // The table of the conversions, from a code table or Unicode braille.
 table code_table(const char* name) {
   table t;
-  EXPECT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle/" + name, t.kod).status,
+  EXPECT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/" + name, t.kod).status,
             load_status::ok)
       << name;
   return t;
@@ -226,7 +226,7 @@ TEST(PefWriteTest, RoundTripInEveryTable) {
   table uni;
   uni.unicode = true;
   for (const auto& e :
-       std::filesystem::directory_iterator(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle")) {
+       std::filesystem::directory_iterator(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables")) {
     if (e.path().extension() != ".cod") continue;
     table t = code_table(e.path().filename().c_str());
     // Every byte that has a cell, in lines of 7, pages of 3 lines, an empty

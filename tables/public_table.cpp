@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "records/platform.h"
+#include "tables/cells.h"
 
 namespace public_table {
 
@@ -64,24 +65,6 @@ int line_reader::unit16() {
   int b = byte();
   if (b < 0) return 0x10000;  // a lone byte at the end: not UTF-16
   return utf16_ == 1 ? a | (b << 8) : (a << 8) | b;
-}
-
-void put_utf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xc0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xe0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    s += static_cast<char>(0xf0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (c & 0x3f));
-  }
 }
 
 bool line_reader::next(std::string& line, bool& too_long, bool& bad_utf) {
@@ -342,27 +325,6 @@ bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();)
     if (next_utf8(s, i) < 0) return false;
   return true;
-}
-
-std::int32_t dot_code(cell c) {
-  std::int32_t code = 0;
-  for (int k = 1; k <= 8; ++k)
-    if (c & (1u << (k - 1))) code = code * 10 + k;
-  return code;
-}
-
-int cell_of_code(std::int32_t code) {
-  if (code <= 0) return -1;
-  int c = 0;
-  int last = 9;
-  while (code > 0) {
-    int d = code % 10;
-    code /= 10;
-    if (d < 1 || d > 8 || d >= last) return -1;
-    c |= 1 << (d - 1);
-    last = d;
-  }
-  return c;
 }
 
 std::string code_point_text(char32_t c) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/cells.h"
+
 namespace public_table {
 
 enum class severity { error, warning, note };
@@ -176,23 +178,12 @@ class reader_base {
   bool too_many_said_ = false;
 };
 
-// Appends the UTF-8 form of c.
-void put_utf8(std::string& s, char32_t c);
-
 // Decodes one UTF-8 character at s[i], moving i past it; -1 (and i past one
 // byte) when the bytes there are not well-formed UTF-8.
 std::int32_t next_utf8(std::string_view s, std::size_t& i);
 
 // True when s is well-formed UTF-8.
 bool valid_utf8(std::string_view s);
-
-// A cell's dot code in a code table: its dots in ascending order (dots 1 4 5
-// give 145); 0 for no dots.
-std::int32_t dot_code(cell c);
-
-// The cell of a dot code whose digits are 1 to 8 in ascending order; -1 for
-// any other number (0 included).
-int cell_of_code(std::int32_t code);
 
 // "U+00E9" for a code point.
 std::string code_point_text(char32_t c);

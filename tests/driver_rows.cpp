@@ -31,16 +31,24 @@ e2e::row first_conversion(std::string name, std::string input, std::vector<std::
 }
 
 const std::vector<e2e::row> driver_rows = {
-    // No settings files and no code tables: the table choice can only refuse,
-    // until the input ends.
-    {.name = "FirstRunWithoutTablesEndsWhenInputEnds",
+    // No settings files and no code tables: after the list's heading the run
+    // says there is no table and goes to the closing prompt, with status 1
+    // and nothing converted; the replies meant for the numbers are not read.
+    {.name = "FirstRunWithoutTablesSaysSoAndEnds",
      .files = {{"lettera.bra", in_a}},
      .input = "lettera.bra\n1\n2\n",
-     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading + ask_source + invalid +
-            ask_source + invalid + ask_source,
-     .err = input_ended,
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading + no_tables,
      .files_after = {exact("lettera.bra", in_a), present("tabelle.txt"), absent("tramutex.t12"),
                      absent("tramutex.pth"), absent("lettera-cnv.txt")},
+     .no_other_files = true,
+     .status = 1},
+    // A remembered pair without its tables is not offered, and stays as it is.
+    {.name = "RememberedPairWithoutTablesSaysSoAndEnds",
+     .files = {{"lettera.bra", in_a}, {"tramutex.t12", " 1 2\r\n"}},
+     .input = "lettera.bra\n\n",
+     .out = banner + ask_name() + converted("lettera-cnv.txt") + heading + no_tables,
+     .files_after = {exact("lettera.bra", in_a), present("tabelle.txt"),
+                     exact("tramutex.t12", " 1 2\r\n"), absent("lettera-cnv.txt")},
      .no_other_files = true,
      .status = 1},
     {.name = "NoInputAtAll",

@@ -15,15 +15,14 @@ using e2e::present;
 
 const std::string pth_sub = " 4 11\r\n sub\\\r\n lettera.bra\r\n";
 
-// A reply whose file exists; no code tables, so the input ends at the
-// source prompt. Shows which output name the reply gives.
+// A reply whose file exists; no code tables, so the run ends after the
+// table list's heading. Shows which output name the reply gives.
 e2e::row naming(std::string name, std::string file, std::string reply, std::string output) {
   return {
       .name = std::move(name),
       .files = {{file, in_a}},
       .input = reply + "\n",
-      .out = banner + ask_name() + converted(output) + heading + ask_source,
-      .err = input_ended,
+      .out = banner + ask_name() + converted(output) + heading + no_tables,
       .files_after = {exact(file, in_a), absent("tramutex.pth")},
       .status = 1,
   };
@@ -48,7 +47,6 @@ const std::vector<e2e::row> name_rows = {
     naming("LastDotIsTheExtension", "a.b.c", "a.b.c", "a.b-cnv.txt"),
     naming("LongExtension", "lettera.braille2", "lettera.braille2", "lettera-cnv.txt"),
     naming("BraAddedWithoutExtension", "lettera.bra", "lettera", "lettera-cnv.txt"),
-    naming("ForwardSlashIsNoFolder", "sub/lettera.bra", "sub/lettera.bra", "sub/lettera-cnv.txt"),
     // One leading blank is part of the name.
     naming("OneLeadingBlankKept", " lettera.bra", " lettera.bra", " lettera-cnv.txt"),
     // Without a remembered name an empty reply names ".bra".
@@ -61,8 +59,7 @@ const std::vector<e2e::row> name_rows = {
     {.name = "ReplyOf122CharactersWithoutDot",
      .files = {{std::string(122, 'a') + ".bra", in_a}},
      .input = std::string(122, 'a') + "\n",
-     .out = banner + ask_name() + "  File convertito \n" + e2e::any_line + heading + ask_source,
-     .err = input_ended,
+     .out = banner + ask_name() + "  File convertito \n" + e2e::any_line + heading + no_tables,
      .status = 1},
     // A working folder and a bare reply longer than the name field together.
     {.name = "FolderAndReplyBeyondTheField",
@@ -77,8 +74,7 @@ const std::vector<e2e::row> name_rows = {
      .files = {{long_stem + ".bra", in_a}},
      .input = long_stem + ".bra" + "xxxxxxxx\n",
      .out = banner + ask_name() + "  File convertito \n " + long_stem + "-cnv.txt\n" + heading +
-            ask_source,
-     .err = input_ended,
+            no_tables,
      .status = 1},
     // " File convertito " takes 18 columns: a 62-character output name goes
     // on a line of its own, a 61-character one still fits.
@@ -152,6 +148,36 @@ const std::vector<e2e::row> name_rows = {
      .files_after = {exact("tramutex.pth", " 10 7\r\n dati.2024\\\r\n lettera\r\n"),
                      exact("dati.2024/lettera-cnv.txt", in_b), exact("dati-cnv.txt", "altro"),
                      exact("dati.2024/lettera.bra", in_a)}},
+    // A slash separates folders as the backslash does: the folder and the
+    // name are remembered, a reply with a folder is not joined to the working
+    // folder, and a dot of the folder is no extension dot.
+    {.name = "SlashIsAFolderSeparator",
+     .files = with_pair({{"sub/lettera.bra", in_a}}),
+     .input = "sub/lettera.bra\n\n\n",
+     .out = banner + ask_name() + confirmed("sub/lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", " 4 11\r\n sub/\r\n lettera.bra\r\n"),
+                     exact("sub/lettera-cnv.txt", in_b), exact("sub/lettera.bra", in_a)}},
+    {.name = "SlashReplyIsNotJoinedToTheWorkingFolder",
+     .files = with_pair({{"tramutex.pth", pth_sub}, {"altra/lettera.bra", in_a}}),
+     .input = "altra/lettera.bra\n\n\n",
+     .out = banner + folder_line("sub\\") + ask_name("lettera.bra") +
+            confirmed("altra/lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", " 6 11\r\n altra/\r\n lettera.bra\r\n"),
+                     exact("altra/lettera-cnv.txt", in_b), absent("sub/altra/lettera-cnv.txt")}},
+    {.name = "DotInSlashFolderIsNoExtension",
+     .files = with_pair({{"dati.2024/lettera.bra", in_a}, {"dati-cnv.txt", "altro"}}),
+     .input = "dati.2024/lettera\n\n\n",
+     .out = banner + ask_name() + confirmed("dati.2024/lettera-cnv.txt"),
+     .files_after = {exact("tramutex.pth", " 10 7\r\n dati.2024/\r\n lettera\r\n"),
+                     exact("dati.2024/lettera-cnv.txt", in_b), exact("dati-cnv.txt", "altro"),
+                     exact("dati.2024/lettera.bra", in_a)}},
+    {.name = "DotInJoinedSlashFolderIsNoExtension",
+     .files = with_pair(
+         {{"dati.old/lettera.bra", in_a}, {"tramutex.pth", " 9 0\r\n dati.old/\r\n \r\n"}}),
+     .input = "lettera\n\n\n",
+     .out = banner + folder_line("dati.old/") + ask_name() + confirmed("dati.old/lettera-cnv.txt"),
+     .files_after = {exact("dati.old/lettera-cnv.txt", in_b), absent("dati-cnv.txt"),
+                     absent("dati.old-cnv.txt")}},
     {.name = "DotInJoinedFolderIsNoExtension",
      .files = with_pair(
          {{"dati.old/lettera.bra", in_a}, {"tramutex.pth", " 9 0\r\n dati.old\\\r\n \r\n"}}),

@@ -49,6 +49,10 @@ inline const std::string heading = "  Tabelle di codici Braille disponibili \n";
 inline std::string entry(int k, std::string_view name, std::string_view title) {
   return " " + std::to_string(k) + " " + e2e::pad(name, 32) + "  " + e2e::pad(title, 32) + "\n";
 }
+// The end of a run in a folder without code tables: the error line after
+// the list's heading, then the closing prompt.
+inline const std::string no_tables =
+    "  Errore: nessuna tabella dei codici (file .cod) nella cartella corrente \n" + closing;
 inline const std::string ask_source = " Numero della tabella dei codici del file da convertire: ";
 inline const std::string ask_target = " Numero della tabella dei codici del file convertito: ";
 inline const std::string invalid = "  Numero non valido \n";

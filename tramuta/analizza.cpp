@@ -21,7 +21,7 @@
 #include "tramuta/i18n.h"
 #include "tramuta/impagina.h"
 #include "tramuta/pef_side.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -114,7 +114,7 @@ void note(lost_value& v, const place& p) {
 // Reads the file through the block reader as the conversion's source, as
 // the conversion pass does.
 bool count(const std::string& name, const conversion& c, long long size, tally& t,
-           impagina& pages) {
+           layout_tracker& pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) return false;
   filereset(source_unit);
   source_reader r(source_unit, c.from_unicode);
@@ -322,12 +322,12 @@ int report(const std::string& file, const std::string& path, const analizza_opts
            const table& from, const conversion& kod, const conversion& back, messages& m) {
   long long size = file_size(path);
   auto t = std::make_unique<tally>();
-  impagina pages(o.carta);
+  layout_tracker pages(o.carta);
   if (size < 0 || !count(path, kod, size, *t, pages)) {
     m.error(file, _("impossibile leggere il file"));
     return 2;
   }
-  const impaginazione lay = pages.result();
+  const layout lay = pages.result();
   const bool unfit = o.severo && !lay.fits();
   if (unfit) {
     m.warning(file, format(_("il file non sta sulla carta: %1 righe più lunghe di %2, %3 pagine "
@@ -373,7 +373,7 @@ int report(const std::string& file, const std::string& path, const analizza_opts
   // "per le celle: ..." follows the word with a blank, the other verdicts
   // with a colon.
   out << _("reversibile") << (why.rfind(_("per le celle:"), 0) == 0 ? " " : ": ") << why << "\n";
-  write_impaginazione(lay, o.carta, "", out);
+  write_layout(lay, o.carta, "", out);
   if (lost == 0 && t->data == size) {
     out << _("esito: nessuna perdita") << "\n";
     return unfit ? 1 : 0;

@@ -6,9 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "dialogue/names.h"
 #include "records/field.h"
 #include "records/platform.h"
+#include "tables/cells.h"
+#include "tables/output_name.h"
 #include "tables/public_table.h"
 #include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
@@ -92,7 +93,7 @@ std::string shown_title(std::string_view title) {
   for (char c : title) {
     unsigned char b = static_cast<unsigned char>(c);
     std::int32_t u = cp1252[b];
-    public_table::put_utf8(r, static_cast<char32_t>(u < 0 ? b : u));
+    put_utf8(r, static_cast<char32_t>(u < 0 ? b : u));
   }
   return r;
 }

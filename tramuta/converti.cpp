@@ -20,7 +20,7 @@
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
 #include "tramuta/pef_side.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

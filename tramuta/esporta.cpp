@@ -39,7 +39,7 @@ std::string title_utf8(const std::string& bytes, const std::array<std::int32_t, 
   std::string r;
   for (char c : bytes) {
     std::int32_t u = chars[static_cast<unsigned char>(c)];
-    public_table::put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
+    put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
   }
   return r;
 }

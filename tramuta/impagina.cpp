@@ -15,7 +15,7 @@
 
 namespace tramuta {
 
-void add_paper_options(CLI::App& app, foglio& f) {
+void add_paper_options(CLI::App& app, paper& f) {
   app.add_option("--larghezza", f.larghezza, _("celle per riga della carta (40)"))
       ->type_name("N")
       ->check(CLI::PositiveNumber);
@@ -28,7 +28,7 @@ namespace {
 constexpr unsigned char lf = 10, ff = 12, cr = 13, blank = 32;
 }  // namespace
 
-void impagina::cell(state& s, unsigned char b, long long pos) const {
+void layout_tracker::cell(state& s, unsigned char b, long long pos) const {
   ++s.col;
   s.page_open = true;
   if (b != blank) s.seen_cell = true;
@@ -41,7 +41,7 @@ void impagina::cell(state& s, unsigned char b, long long pos) const {
   }
 }
 
-void impagina::end_line(state& s) const {
+void layout_tracker::end_line(state& s) const {
   ++s.r.lines;
   ++s.page_lines;
   s.page_open = true;
@@ -53,12 +53,12 @@ void impagina::end_line(state& s) const {
   s.seen_cell = false;
 }
 
-void impagina::back_to_start(state& s) const {
+void layout_tracker::back_to_start(state& s) const {
   s.col = 0;
   s.page_open = true;
 }
 
-void impagina::end_page(state& s) const {
+void layout_tracker::end_page(state& s) const {
   ++s.r.pages;
   if (s.page_lines > s.r.most_lines) s.r.most_lines = s.page_lines;
   if (s.page_lines > f_.righe) ++s.r.pages_over;
@@ -66,7 +66,7 @@ void impagina::end_page(state& s) const {
   s.page_open = false;
 }
 
-void impagina::add(unsigned char b, long long pos) {
+void layout_tracker::add(unsigned char b, long long pos) {
   pos_ = pos;
   if (pending_cr_) {
     pending_cr_ = false;
@@ -88,7 +88,7 @@ void impagina::add(unsigned char b, long long pos) {
   }
 }
 
-impaginazione impagina::result() const {
+layout layout_tracker::result() const {
   state s = s_;
   if (pending_cr_) back_to_start(s);
   if (s.len > 0) end_line(s);
@@ -96,8 +96,7 @@ impaginazione impagina::result() const {
   return s.r;
 }
 
-void write_impaginazione(const impaginazione& r, const foglio& f, std::string_view prefix,
-                         std::ostream& out) {
+void write_layout(const layout& r, const paper& f, std::string_view prefix, std::ostream& out) {
   const std::string w = std::to_string(f.larghezza), h = std::to_string(f.righe);
   out << prefix << format(_("pagine: %1 (divise dai salti pagina)"), r.pages) << "\n";
   out << prefix

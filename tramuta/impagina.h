@@ -20,18 +20,18 @@ class App;
 namespace tramuta {
 
 // The paper: cells per line and lines per page.
-struct foglio {
+struct paper {
   long long larghezza = 40;
   long long righe = 25;
 };
 
 // Adds the options --larghezza and --righe of the paper to a subcommand.
-void add_paper_options(CLI::App& app, foglio& f);
+void add_paper_options(CLI::App& app, paper& f);
 
 // What the layout of a file holds. A page is what lies before a form feed,
 // or after the last one when anything follows it; a line is what ends with
 // a line feed or a form feed, or the rest of the file when it holds a cell.
-struct impaginazione {
+struct layout {
   long long pages = 0;
   long long lines = 0;
   long long most_lines = 0;  // lines of the page that has most
@@ -50,9 +50,9 @@ struct impaginazione {
 };
 
 // Follows a file byte by byte. Memory stays the same whatever the length.
-class impagina {
+class layout_tracker {
  public:
-  explicit impagina(foglio f) : f_(f) {}
+  explicit layout_tracker(paper f) : f_(f) {}
 
   // The next byte of the file's data.
   void add(unsigned char b) { add(b, pos_ + 1); }
@@ -63,11 +63,11 @@ class impagina {
   void add(unsigned char b, long long pos);
 
   // The layout of the bytes added so far, as if the file ended there.
-  impaginazione result() const;
+  layout result() const;
 
  private:
   struct state {
-    impaginazione r;
+    layout r;
     long long len = 0;         // cells of the current line: the farthest column reached
     long long col = 0;         // the column of the last cell
     bool seen_cell = false;    // the current line has a cell other than a blank
@@ -79,7 +79,7 @@ class impagina {
   void end_line(state& s) const;
   void end_page(state& s) const;
 
-  foglio f_;
+  paper f_;
   state s_;
   long long pos_ = 0;        // the position of the last byte or symbol added
   bool pending_cr_ = false;  // a carriage return waits for what follows it
@@ -87,12 +87,11 @@ class impagina {
 
 // Writes the report of the layout, one line per point, each line beginning
 // with prefix.
-void write_impaginazione(const impaginazione& r, const foglio& f, std::string_view prefix,
-                         std::ostream& out);
+void write_layout(const layout& r, const paper& f, std::string_view prefix, std::ostream& out);
 
 // How a file is fitted to the page (tramuta impagina).
 struct adattamento {
-  foglio carta;
+  paper carta;
   long long margine = 0;     // blank cells before every line that holds a cell
   bool solo_lf = false;      // lines end with LF instead of CR LF
   bool salto_finale = true;  // the last page ends with a form feed

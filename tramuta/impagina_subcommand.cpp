@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {

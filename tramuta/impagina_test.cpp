@@ -9,7 +9,7 @@
 namespace tramuta {
 namespace {
 
-std::string summary(const impaginazione& r) {
+std::string summary(const layout& r) {
   return "pagine " + std::to_string(r.pages) + " righe " + std::to_string(r.lines) + " max " +
          std::to_string(r.most_lines) + " lunga " + std::to_string(r.longest) + " vuote " +
          std::to_string(r.blank) + " oltre " + std::to_string(r.over_width) + " piene " +
@@ -17,8 +17,8 @@ std::string summary(const impaginazione& r) {
          std::to_string(r.first_over_line) + "/" + std::to_string(r.first_over_byte);
 }
 
-impaginazione lay_out(const std::string& bytes, foglio f) {
-  impagina p(f);
+layout lay_out(const std::string& bytes, paper f) {
+  layout_tracker p(f);
   for (char c : bytes) p.add(static_cast<unsigned char>(c));
   return p.result();
 }
@@ -27,7 +27,7 @@ TEST(ImpaginaTest, Cases) {
   struct row {
     const char* what;
     std::string bytes;
-    foglio f;
+    paper f;
     const char* want;
   };
   const row rows[] = {
@@ -104,7 +104,7 @@ TEST(ImpaginaTest, Cases) {
 }
 
 TEST(ImpaginaTest, ResultCanBeTakenMidwayAndTheFollowGoesOn) {
-  impagina p({3, 25});
+  layout_tracker p({3, 25});
   for (char c : std::string("abcd")) p.add(static_cast<unsigned char>(c));
   EXPECT_EQ(summary(p.result()),
             "pagine 1 righe 1 max 1 lunga 4 vuote 0 oltre 1 piene 0 prima 1/1/4");
@@ -115,9 +115,9 @@ TEST(ImpaginaTest, ResultCanBeTakenMidwayAndTheFollowGoesOn) {
 }
 
 TEST(ImpaginaTest, ReportLines) {
-  impaginazione r = lay_out("ab\f1234\n\n12345\n", {4, 1});
+  layout r = lay_out("ab\f1234\n\n12345\n", {4, 1});
   std::ostringstream out;
-  write_impaginazione(r, {4, 1}, "x.cod: ", out);
+  write_layout(r, {4, 1}, "x.cod: ", out);
   EXPECT_EQ(out.str(),
             "x.cod: pagine: 2 (divise dai salti pagina)\n"
             "x.cod: righe: 4, al più 3 in una pagina; pagine con più di 1 righe: 1\n"
@@ -125,7 +125,7 @@ TEST(ImpaginaTest, ReportLines) {
             "x.cod: righe vuote: 1\n"
             "x.cod: prima riga più lunga di 4: pagina 2, riga 3, oltre il margine dal byte 14\n");
   std::ostringstream none;
-  write_impaginazione(lay_out("ab\n", {4, 1}), {4, 1}, "", none);
+  write_layout(lay_out("ab\n", {4, 1}), {4, 1}, "", none);
   EXPECT_NE(none.str().find("prima riga più lunga di 4: nessuna\n"), std::string::npos);
 }
 

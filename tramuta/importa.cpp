@@ -31,7 +31,7 @@ std::string char_text(char32_t c) {
                (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff || c >= 0xfff0;
   if (!blank) {
     s += ' ';
-    public_table::put_utf8(s, c);
+    put_utf8(s, c);
   }
   return s;
 }
@@ -61,7 +61,7 @@ std::string title_text(const std::string& bytes, const std::string& codifica) {
   std::string r;
   for (char c : bytes) {
     std::int32_t u = chars[static_cast<unsigned char>(c)];
-    public_table::put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
+    put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
   }
   return r;
 }
@@ -157,8 +157,8 @@ int importa(const importa_opts& o, messages& m) {
     err << cmd
         << format(_("byte %1: %2 (punti %3) e %4 (punti %5) cadono sullo stesso byte in %6: la "
                     "codifica non va per questa tabella"),
-                  c.byte, char_text(c.first), public_table::dot_code(c.first_dots),
-                  char_text(c.second), public_table::dot_code(c.second_dots), o.codifica)
+                  c.byte, char_text(c.first), dots_of_cell(c.first_dots), char_text(c.second),
+                  dots_of_cell(c.second_dots), o.codifica)
         << "\n";
 
   if (say)

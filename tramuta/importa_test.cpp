@@ -70,7 +70,7 @@ TEST(TramutaImportaTest, ImportedTablesPassVerifica) {
 TEST(TramutaImportaTest, ShippedTablesPassVerifica) {
   std::vector<std::string> args = {"verifica", "--severo"};
   for (const auto& e :
-       std::filesystem::directory_iterator(std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle"))
+       std::filesystem::directory_iterator(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables"))
     if (e.path().extension() == ".cod") args.push_back(e.path().string());
   ASSERT_GE(args.size(), 17u);
   std::string out, err;

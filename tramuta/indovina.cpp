@@ -182,13 +182,13 @@ int indovina(const indovina_opts& o, messages& m) {
   for (const std::string& file : files) {
     input_file in(m, file);
     file_counts counts;
-    impagina pages(o.carta);
+    layout_tracker pages(o.carta);
     std::string reason;
     if (!in.ok()) {
       status = 2;
       continue;
     }
-    impagina text_pages(o.carta);
+    layout_tracker text_pages(o.carta);
     if (!read_counts(in.path(), counts, &pages, reason, with_unicode, &text_pages)) {
       m.error(file, _("impossibile leggere il file"));
       status = 2;
@@ -197,14 +197,14 @@ int indovina(const indovina_opts& o, messages& m) {
     std::ostream& out = m.out();
     ranking r = rank_tables(counts, tables);
     const std::string& top = tables[r.rows[0].table].name;
-    impaginazione lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
+    layout lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
     if (o.solo_migliore) {
       out << shown_name(top) << "\n";
     } else {
       if (files.size() > 1) out << "==> " << shown_name(file) << " <==\n";
       write_ranking(r, tables, out);
       out << format(_("Sulla carta, il file letto in %1:"), shown_name(top)) << "\n";
-      write_impaginazione(lay, o.carta, "  ", out);
+      write_layout(lay, o.carta, "  ", out);
     }
 
     // The names as the warnings show them.

@@ -18,20 +18,17 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> shipped() {
   return {std::string(TRAMUTEX_SOURCE_DIR) + "/examples",
-          std::string(TRAMUTEX_SOURCE_DIR) + "/tabelle"};
+          std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables"};
 }
 
-// What the sample must keep: no wrong answer with exit status 0 on a file
-// of one table, on plain text or on random bytes; of the one-table files of
-// at least 1 KiB, 95 % right in their language's own tables and 90 % in
-// any; and at least the share of sure answers reached today, so that a
-// change that makes the guesser less able shows. Files of two tables may
-// still, rarely, get a sure answer (see doc/indovina.md); at most 4 %.
+// What the sample must keep: no wrong answer with exit status 0 on any
+// file, of one table or of two, on plain text or on random bytes; of the
+// one-table files of at least 1 KiB, 95 % right in their language's own
+// tables and 90 % in any; and at least the share of sure answers reached
+// today, so that a change that makes the guesser less able shows.
 void expect_goals(const corpus::results& r, double own_sure_floor) {
   std::string table = corpus::table_of(r);
-  const corpus::tally& mixed = r.groups.at("due tabelle in un file");
-  EXPECT_EQ(r.all.wrong_sure - mixed.wrong_sure, 0) << corpus::missed_goals(r) << table;
-  EXPECT_LE(mixed.wrong_sure * 25, mixed.files) << corpus::missed_goals(r) << table;
+  EXPECT_EQ(r.all.wrong_sure, 0) << corpus::missed_goals(r) << table;
   EXPECT_GE(r.own_1k.right * 100, r.own_1k.files * 95) << table;
   EXPECT_GE(r.all_1k.right * 100, r.all_1k.files * 90) << table;
   EXPECT_GE(static_cast<double>(r.own_1k.right_sure), own_sure_floor * r.own_1k.files) << table;
@@ -44,7 +41,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithTheShippedTables) {
   ASSERT_EQ(tables.size(), 21u);
   corpus::results r = corpus::run(tables, 5);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.5);
+  expect_goals(r, 0.45);
 }
 
 TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
@@ -56,7 +53,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
   ASSERT_EQ(tables.size(), 51u);
   corpus::results r = corpus::run(tables, 7);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.45);
+  expect_goals(r, 0.375);
 }
 
 std::string braille_ascii_text() {

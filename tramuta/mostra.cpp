@@ -14,7 +14,7 @@
 #include "tramuta/common.h"
 #include "tramuta/i18n.h"
 #include "tramuta/pef_side.h"
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
 namespace tramuta {
@@ -60,31 +60,6 @@ constexpr const char* no_cell_mark = "\u25a1";   // □
 constexpr const char* bad_code_mark = "\u25c7";  // ◇
 constexpr const char* no_char_mark = "\u00b7";   // ·
 
-void put_utf8(std::string& s, unsigned cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xc0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    s += static_cast<char>(0xe0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
-
-// The Unicode braille pattern of a dot code read as its digits, one bit per
-// dot; -1 when a digit is not a dot from 1 to 8.
-int pattern(std::int32_t d) {
-  int bits = 0;
-  for (; d > 0; d /= 10) {
-    int dot = d % 10;
-    if (dot < 1 || dot > 8) return -1;
-    bits |= 1 << (dot - 1);
-  }
-  return bits;
-}
-
 struct legend {
   std::map<int, long long> no_cell;   // byte -> times
   std::map<int, long long> bad_code;  // byte -> times
@@ -108,7 +83,7 @@ void cell(std::string& s, int b, const codes& kod, legend& l) {
     s += no_cell_mark;
     return;
   }
-  int bits = pattern(d);
+  int bits = cell_of_dots(d);
   if (bits < 0) {
     ++l.bad_code[b];
     s += bad_code_mark;

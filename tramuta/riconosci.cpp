@@ -7,6 +7,7 @@
 
 #include "records/blockfile.h"
 #include "records/units.h"
+#include "tables/cells.h"
 #include "tables/source.h"
 #include "tramuta/modello.h"
 
@@ -86,18 +87,6 @@ const std::vector<dense_model>& models() {
   return all;
 }
 
-// The cell of a dot code as a set of dots, -1 when a digit is not a dot 1 to 8.
-int dots_of(std::int32_t code) {
-  if (code <= 0) return -1;
-  int mask = 0;
-  for (; code > 0; code /= 10) {
-    int digit = code % 10;
-    if (digit < 1 || digit > 8) return -1;
-    mask |= 1 << (digit - 1);
-  }
-  return mask;
-}
-
 int symbol_of(const codes& kod, int b) {
   switch (b) {
     case 0:
@@ -114,7 +103,7 @@ int symbol_of(const codes& kod, int b) {
       break;
   }
   if (b < 32) return sym_ctrl;
-  int d = dots_of(kod[b]);
+  int d = cell_of_dots(kod[b]);
   return d < 0 ? sym_nocell : d;
 }
 
@@ -231,8 +220,8 @@ void file_counts::close_stretch() {
   length_ *= 2;
 }
 
-bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
-                 bool unicode, impagina* text_pages) {
+bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
+                 std::string& reason, bool unicode, layout_tracker* text_pages) {
   if (open_read(source_unit, name, kind::block) != io::ok) {
     reason = platform::words(unit_reason(source_unit));
     return false;
@@ -360,6 +349,9 @@ constexpr std::size_t mixture_tables = 10;
 constexpr double least_part_lead = 80.0;
 constexpr double least_part_lead_per_byte = 3.0;  // a byte read otherwise in that part
 constexpr long long least_part_differing = 4;
+// Where the file is cut, as a share of its stretches, for each side to
+// hold evidence of its own: from middle_cut to 1 - middle_cut.
+constexpr double middle_cut = 0.4;
 
 void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
                   const std::vector<dense_model>& ms, ranking& r) {
@@ -421,15 +413,17 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         double need_right =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
         // Part of the file, from its start or to its end, read better in
-        // another table than in the best: doubt, even where the rest does
-        // not show the second table plainly.
-        // The same evidence is asked of the best on each part as on the
-        // whole file.
+        // another table than in the best: doubt, even on a few bytes and
+        // where the rest does not show the second table plainly. And where
+        // the file is cut near its middle, each side must hold its own
+        // evidence for the best: bytes the other table reads otherwise, read
+        // better in the best. Without it, that side may have been written
+        // in the other table.
         if (rows[x] == 0) {
-          double doubt_left = std::max(least_lead, least_lead_per_byte * static_cast<double>(dl));
-          double doubt_right = std::max(least_lead, least_lead_per_byte * static_cast<double>(dr));
-          if ((dl >= least_differing && -left >= doubt_left) ||
-              (dr >= least_differing && right >= doubt_right))
+          if ((dl > 0 && left <= 0) || (dr > 0 && right >= 0)) r.part_doubt = true;
+          double at = static_cast<double>(k) / static_cast<double>(s);
+          if (diff[s] > 0 && s >= 4 && at >= middle_cut && at <= 1 - middle_cut &&
+              (dl == 0 || left <= 0 || dr == 0 || right >= 0))
             r.part_doubt = true;
         }
         if (dl < least_part_differing || dr < least_part_differing) continue;

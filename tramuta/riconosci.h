@@ -101,8 +101,8 @@ struct file_counts {
 // null; with unicode, a second time as Unicode braille into counts.text, and
 // into text_pages when it is not null.
 // False, with the reason, when the file cannot be opened.
-bool read_counts(const std::string& name, file_counts& counts, impagina* pages, std::string& reason,
-                 bool unicode = false, impagina* text_pages = nullptr);
+bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
+                 std::string& reason, bool unicode = false, layout_tracker* text_pages = nullptr);
 
 // A candidate table, loaded; or Unicode braille, whose cells are the braille
 // characters of UTF-8 text.

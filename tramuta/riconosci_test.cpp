@@ -171,12 +171,12 @@ TEST(RiconosciTest, UnicodeTextIsCountedAsCharactersAndItsLayoutFromThem) {
   // braille cell and a line that passes the width of 3 only as characters.
   std::string name = dir.put("u.txt", "\u2801\u2803\nx\u2800\n\u2801\u2801\u2801\u2801\n");
   file_counts c;
-  impagina bytes({3, 25}), text({3, 25});
+  layout_tracker bytes({3, 25}), text({3, 25});
   std::string reason;
   ASSERT_TRUE(read_counts(name, c, &bytes, reason, true, &text));
   EXPECT_EQ(c.text.n, 11);
   EXPECT_EQ(c.text.other, 1);
-  impaginazione t = text.result(), b = bytes.result();
+  layout t = text.result(), b = bytes.result();
   EXPECT_EQ(t.longest, 4);
   EXPECT_EQ(t.over_width, 1);
   EXPECT_EQ(t.first_over_byte, 22) << "where the fourth character begins, in bytes";
@@ -258,7 +258,7 @@ TEST(RiconosciTest, CountsComeFromTheBlockReader) {
     testutil::scratch_dir dir;
     std::string name = dir.put("f.bra", r.bytes);
     file_counts c;
-    impagina pages({40, 25});
+    layout_tracker pages({40, 25});
     std::string reason;
     ASSERT_TRUE(read_counts(name, c, &pages, reason));
     EXPECT_EQ(c.n, r.n) << r.bytes.size();

@@ -73,7 +73,7 @@ struct analizza_opts {
   std::string a;
   std::vector<std::string> files;
   fallback se_manca = fallback::zero;  // the fallback whose effect is told
-  foglio carta;                        // the paper of the layout report
+  paper carta;                         // the paper of the layout report
   bool severo = false;                 // a layout that does not fit the paper makes the status 1
 };
 
@@ -101,7 +101,7 @@ extern const char* const mostra_help;
 struct indovina_opts {
   std::vector<std::string> files;    // print files; names ending in .cod are candidates
   std::vector<std::string> tabelle;  // folders whose .cod files are candidates
-  foglio carta;                      // the paper of the layout report
+  paper carta;                       // the paper of the layout report
   bool severo = false;               // a layout that does not fit the paper is a finding
   bool solo_migliore = false;        // print only the first table's name
 };

@@ -40,13 +40,10 @@ runner setup_verifica(CLI::App& app) {
 
 namespace {
 
-constexpr std::int32_t nine_digits = 100000000;
-
-// One line of a code table as the loader reads it, with its bytes.
+// What the checks need of a line the loader read.
 struct code_line {
   long long number = 0;  // counted as the loader counts, header line 1
   std::int32_t n = 0, d = 0, last = 0;
-  int read = 0;               // bytes read
   int fields = 0;             // numbers of a value other than 0
   bool cut_by_cr = false;     // cut at its 80th byte, a CR right before its line feed
   bool only_numbers = false;  // nothing but numbers and blanks, tabs, commas, signs
@@ -54,40 +51,29 @@ struct code_line {
 
 bool is_digit(std::int32_t b) { return b >= '0' && b <= '9'; }
 
-// Reads one line on the unit as leggicod does (at most 80 bytes, up to a
-// line feed or the end of the data), and what the extra checks need of it.
-code_line read_code_line(int u) {
+code_line facts_of(const code_line_read& r) {
   code_line l;
-  std::int32_t v = 0;
-  bool second = false, too_long = false, letters = false;
-  std::int32_t prev = 0;
-  for (int i = 0; i < max_code_line; ++i) {
-    std::int32_t b = karfile(u);
-    l.last = b;
-    ++l.read;
+  l.number = r.number;
+  l.n = r.n;
+  l.d = r.d;
+  l.last = r.last;
+  bool in_number = false, letters = false;  // in_number: digits of a value other than 0
+  for (char c : r.bytes) {
+    std::int32_t b = static_cast<unsigned char>(c);
     if (b == line_feed || b == end_marker) break;
     if (is_digit(b)) {
-      if (v >= nine_digits)
-        too_long = true;
-      else
-        v = v * 10 + (b - '0');
-      (second ? l.d : l.n) = v;
-    } else {
-      if (v != 0) {
-        v = 0;
-        second = true;
-        ++l.fields;
-      }
-      if (b != ' ' && b != '\t' && b != ',' && b != '+' && b != '-' && b != carriage_return)
-        letters = true;
+      if (b != '0') in_number = true;
+      continue;
     }
-    prev = b;
+    if (in_number) ++l.fields;
+    in_number = false;
+    if (b != ' ' && b != '\t' && b != ',' && b != '+' && b != '-' && b != carriage_return)
+      letters = true;
   }
-  if (v != 0) ++l.fields;
-  if (too_long) l.n = l.d = 0;
+  if (in_number) ++l.fields;
   l.only_numbers = !letters;
   // The 80th byte is a CR: the line feed after it would have ended the line.
-  l.cut_by_cr = l.last != line_feed && l.last != end_marker && prev == carriage_return;
+  l.cut_by_cr = l.last == carriage_return;
   return l;
 }
 
@@ -96,6 +82,7 @@ bool accepted(std::int32_t n, std::int32_t d) { return n == 32 || (n != 0 && d !
 // The header's number and title, read as the table list reads them, and
 // what its first line holds.
 struct header {
+  bool opened = false;  // the file could be opened
   io status = io::error;
   std::int32_t number = 0;
   field<128> title;
@@ -107,6 +94,7 @@ header read_header(const std::string& name) {
   // The first line, one byte at a time: past the blanks, a sign and the
   // digits of the number, is there anything more before its line feed?
   if (open_read(table_unit, name, kind::block) != io::ok) return h;
+  h.opened = true;
   filereset(table_unit);
   enum { blanks, sign, digits, after } state = blanks;
   bool more = false;
@@ -173,36 +161,55 @@ struct tally {
   long long errors = 0, warnings = 0, notes = 0;
 };
 
-// Checks one table, found as a regular file.
-tally check(const std::string& shown, const std::string& name, long long size, bool severo,
-            messages& m) {
-  tally t;
-  auto error = [&](long long line, const std::string& text) {
-    m.finding(shown, line, "errore", text);
-    ++t.errors;
-  };
-  auto warning = [&](long long line, const std::string& text) {
-    if (severo) return error(line, text);
-    m.finding(shown, line, "avviso", text);
-    ++t.warnings;
-  };
-  auto note = [&](long long line, const std::string& text) {
-    m.finding(shown, line, "nota", text);
-    ++t.notes;
-  };
-  auto info = [&](const std::string& text) {
-    if (!m.quiet()) m.out() << shown_name(shown) << ": " << text << "\n";
-  };
+// The findings of one table, made as the loader reads it.
+class table_check {
+ public:
+  table_check(const std::string& shown, long long size, bool severo, messages& m)
+      : shown_(shown), size_(size), severo_(severo), m_(m) {}
 
-  codes kod = {};
-  load_result r = load_table(name, kod);
-  if (r.status == load_status::cannot_open) {
-    m.error(shown, _("impossibile leggere il file"));
-    t.status = check_status::unreadable;
-    return t;
+  void header_findings(const header& h);
+  // The observer of the loading.
+  void line(const code_line_read& read);
+  void end_findings(const load_result& r);
+  void shared_cells(const codes& kod);
+  const tally& result() const { return t_; }
+
+ private:
+  void error(long long line, const std::string& text) {
+    m_.finding(shown_, line, "errore", text);
+    ++t_.errors;
   }
+  void warning(long long line, const std::string& text) {
+    if (severo_) return error(line, text);
+    m_.finding(shown_, line, "avviso", text);
+    ++t_.warnings;
+  }
+  void note(long long line, const std::string& text) {
+    m_.finding(shown_, line, "nota", text);
+    ++t_.notes;
+  }
+  void info(const std::string& text) {
+    if (!m_.quiet()) m_.out() << shown_name(shown_) << ": " << text << "\n";
+  }
+  void first_line(const code_line& first);
+  void code_line_findings(const code_line& l);
+  void data_end(const code_line& l);
 
-  header h = read_header(name);
+  const std::string& shown_;
+  long long size_;
+  bool severo_;
+  messages& m_;
+  tally t_;
+  bool header_ok_ = false;
+  std::array<long long, 256> line_of_{};  // byte code -> its latest line
+  std::array<std::int32_t, 256> dots_of_{};
+  code_line last_, final_;  // the last line read; the line that met the end of the data
+  long long end_at_ = 0;
+  bool data_goes_on_ = false, irregular_ = false;
+};
+
+void table_check::header_findings(const header& h) {
+  header_ok_ = h.status == io::ok;
   if (h.status == io::ok) {
     field<32> title(h.title.view());
     info(format(_("intestazione: numero %1, titolo \"%2\""), h.number,
@@ -218,140 +225,156 @@ tally check(const std::string& shown, const std::string& name, long long size, b
     warning(1, _("intestazione illeggibile: non comincia con un numero intero (l'elenco mostra un "
                  "titolo vuoto)"));
   }
+}
 
-  // Reads the table on unit 1 the way load_table does, one line at a time.
-  if (open_read(table_unit, name, kind::block) != io::ok) {
-    m.error(shown, _("impossibile leggere il file"));
-    t.status = check_status::unreadable;
-    return t;
-  }
-  filereset(table_unit);
-  code_line first = read_code_line(table_unit);
-  first.number = 1;
-  // The loader skips 80 bytes or up to a line feed, and a 26 does not end
-  // the skip: read on to 80 bytes as it does.
-  for (int read = first.read; first.last == end_marker && read < max_code_line; ++read)
-    if (karfile(table_unit) == line_feed) break;
-  if (h.status == io::ok && first.only_numbers && accepted(first.n, first.d) && first.n != 32)
+void table_check::line(const code_line_read& read) {
+  code_line l = facts_of(read);
+  last_ = l;
+  if (l.number == 1)
+    first_line(l);
+  else if (l.last == end_marker)
+    data_end(l);
+  else if (!accepted(l.n, l.d))
+    irregular_ = true;
+  else
+    code_line_findings(l);
+}
+
+void table_check::first_line(const code_line& first) {
+  if (header_ok_ && first.only_numbers && accepted(first.n, first.d) && first.n != 32)
     warning(1, format(_("la riga 1 sembra una riga di codici (byte %1, punti %2), non "
                         "un'intestazione: viene saltata e il byte %1 resta senza punti"),
                       first.n, first.d));
   if (first.cut_by_cr)
     warning(1, _("79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come riga 2 (con il "
                  "solo LF la riga non sarebbe tagliata)"));
-  else if (first.last != line_feed && first.last != end_marker && size > max_code_line)
+  else if (first.last != line_feed && first.last != end_marker && size_ > max_code_line)
     warning(1, format(_("più di %1 byte prima dell'a capo: il resto conta come riga 2"),
                       max_code_line - 1));
+}
 
-  std::array<long long, 256> line_of{};  // byte code -> its latest line
-  std::array<std::int32_t, 256> dots_of{};
-  code_line l, final;
-  long long end_at = 0;
-  bool data_goes_on = false, irregular = false;
-  for (long long number = 2;; ++number) {
-    l = read_code_line(table_unit);
-    l.number = number;
-    if (l.last == end_marker) {
-      final = l;
-      end_at = static_cast<long long>(blocks.reader().nr[table_unit] - 1) * record_length +
-               blocks.reader().np[table_unit];
-      // After its data the reader returns 26 for good; anything else means
-      // that a byte 26 inside the file stopped the loading.
-      for (long long k = end_at; k < size && !data_goes_on; ++k)
-        data_goes_on = karfile(table_unit) != end_marker;
-      break;
-    }
-    if (!accepted(l.n, l.d)) {
-      irregular = true;
-      break;
-    }
-    if (l.cut_by_cr)
-      warning(number, format(_("79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come "
-                               "riga %1 (con il solo LF la riga non sarebbe tagliata)"),
-                             number + 1));
-    else if (l.last != line_feed)
-      warning(number, format(_("più di %1 byte prima dell'a capo: il resto conta come riga a sé"),
-                             max_code_line - 1));
-    if (l.n < 33 || l.n > 255) {
-      warning(number,
-              format(l.n <= 32 ? _("il byte %1 è fuori da 33..255: la riga non assegna niente (i "
-                                   "byte da 1 a 32 restano sempre invariati)")
-                               : _("il byte %1 è fuori da 33..255: la riga non assegna niente"),
-                     l.n));
-      continue;
-    }
-    if (l.fields > 2)
-      warning(number, format(_("%1 numeri sulla riga: il byte %2 prende l'ultimo come punti (%3)"),
-                             l.fields, l.n, l.d));
-    dot_digits dd = look_at_dots(l.d);
-    if (!dd.outside.empty())
-      warning(number, format(P_("punti %1 del byte %2: la cifra %3 non è un punto (da 1 a 8)",
-                                "punti %1 del byte %2: le cifre %3 non sono punti (da 1 a 8)",
-                                dd.outside.size()),
-                             l.d, l.n, joined(dd.outside)));
-    if (!dd.repeated.empty())
-      warning(number,
-              format(P_("punti %1 del byte %2: il punto %3 è ripetuto",
-                        "punti %1 del byte %2: i punti %3 sono ripetuti", dd.repeated.size()),
-                     l.d, l.n, joined(dd.repeated)));
-    if (!dd.ascending) {
-      std::string sorted = std::to_string(l.d);
-      std::sort(sorted.begin(), sorted.end());
-      warning(number, format(_("punti %1 del byte %2: cifre non in ordine crescente (una tabella "
-                               "che scrive %3 non ha la stessa cella)"),
-                             l.d, l.n, sorted));
-    }
-    std::size_t b = static_cast<std::size_t>(l.n);
-    if (line_of[b] != 0)
-      warning(number,
-              format(_("il byte %1 è già alla riga %2: vale l'ultima (punti %3 invece di %4)"), l.n,
-                     line_of[b], l.d, dots_of[b]));
-    line_of[b] = number;
-    dots_of[b] = l.d;
+void table_check::data_end(const code_line& l) {
+  final_ = l;
+  end_at_ = static_cast<long long>(blocks.reader().nr[load_unit] - 1) * record_length +
+            blocks.reader().np[load_unit];
+  // After its data the reader returns 26 for good; anything else means
+  // that a byte 26 inside the file stopped the loading.
+  for (long long k = end_at_; k < size_ && !data_goes_on_; ++k)
+    data_goes_on_ = karfile(load_unit) != end_marker;
+}
+
+void table_check::code_line_findings(const code_line& l) {
+  long long number = l.number;
+  if (l.cut_by_cr)
+    warning(number, format(_("79 caratteri e CR LF: il CR è l'80° byte, e l'a capo resta come "
+                             "riga %1 (con il solo LF la riga non sarebbe tagliata)"),
+                           number + 1));
+  else if (l.last != line_feed)
+    warning(number, format(_("più di %1 byte prima dell'a capo: il resto conta come riga a sé"),
+                           max_code_line - 1));
+  if (l.n < 33 || l.n > 255) {
+    warning(number,
+            format(l.n <= 32 ? _("il byte %1 è fuori da 33..255: la riga non assegna niente (i "
+                                 "byte da 1 a 32 restano sempre invariati)")
+                             : _("il byte %1 è fuori da 33..255: la riga non assegna niente"),
+                   l.n));
+    return;
   }
-  (void)close_unit(table_unit);
+  if (l.fields > 2)
+    warning(number, format(_("%1 numeri sulla riga: il byte %2 prende l'ultimo come punti (%3)"),
+                           l.fields, l.n, l.d));
+  dot_digits dd = look_at_dots(l.d);
+  if (!dd.outside.empty())
+    warning(number, format(P_("punti %1 del byte %2: la cifra %3 non è un punto (da 1 a 8)",
+                              "punti %1 del byte %2: le cifre %3 non sono punti (da 1 a 8)",
+                              dd.outside.size()),
+                           l.d, l.n, joined(dd.outside)));
+  if (!dd.repeated.empty())
+    warning(number, format(P_("punti %1 del byte %2: il punto %3 è ripetuto",
+                              "punti %1 del byte %2: i punti %3 sono ripetuti", dd.repeated.size()),
+                           l.d, l.n, joined(dd.repeated)));
+  if (!dd.ascending) {
+    std::string sorted = std::to_string(l.d);
+    std::sort(sorted.begin(), sorted.end());
+    warning(number, format(_("punti %1 del byte %2: cifre non in ordine crescente (una tabella "
+                             "che scrive %3 non ha la stessa cella)"),
+                           l.d, l.n, sorted));
+  }
+  std::size_t b = static_cast<std::size_t>(l.n);
+  if (line_of_[b] != 0)
+    warning(number,
+            format(_("il byte %1 è già alla riga %2: vale l'ultima (punti %3 invece di %4)"), l.n,
+                   line_of_[b], l.d, dots_of_[b]));
+  line_of_[b] = number;
+  dots_of_[b] = l.d;
+}
 
-  if (irregular || r.status == load_status::irregular) {
+void table_check::end_findings(const load_result& r) {
+  if (irregular_ || r.status == load_status::irregular) {
     error(static_cast<long long>(r.line),
-          l.n == 0 ? _("formato irregolare: nessun numero")
-                   : _("formato irregolare: manca il codice dei punti (o è 0)"));
-  } else if (data_goes_on) {
-    long long rest = size - end_at + 1;
-    warning(final.number,
+          last_.n == 0 ? _("formato irregolare: nessun numero")
+                       : _("formato irregolare: manca il codice dei punti (o è 0)"));
+  } else if (data_goes_on_) {
+    long long rest = size_ - end_at_ + 1;
+    warning(final_.number,
             format(_("un byte 26 chiude i dati: %1 del file restano fuori"), bytes_text(rest)));
-  } else if (final.n != 0) {
-    warning(final.number, format(_("l'ultima riga non finisce con un a capo e viene scartata "
-                                   "(byte %1, punti %2)"),
-                                 final.n, final.d));
+  } else if (final_.n != 0) {
+    warning(final_.number, format(_("l'ultima riga non finisce con un a capo e viene scartata "
+                                    "(byte %1, punti %2)"),
+                                  final_.n, final_.d));
   }
+}
 
-  if (r.status == load_status::ok) {
-    std::map<std::int32_t, std::vector<int>> by_cell;
-    int stored = 0;
-    for (int b = 33; b <= 255; ++b) {
-      if (kod[b] == 0) continue;
-      by_cell[kod[b]].push_back(b);
-      ++stored;
-    }
-    std::vector<std::pair<long long, std::string>> shared;  // by line
-    for (const auto& [d, bytes] : by_cell) {
-      if (bytes.size() < 2) continue;
-      std::string list;
-      for (std::size_t i = 0; i < bytes.size(); ++i)
-        list += (i ? ", " : "") +
-                format(_("%1 (riga %2)"), bytes[i], line_of[static_cast<std::size_t>(bytes[i])]);
-      shared.emplace_back(line_of[static_cast<std::size_t>(bytes.back())],
-                          format(_("i byte %1 hanno gli stessi punti %2: una conversione verso "
-                                   "questa tabella scrive %3"),
-                                 list, d, bytes.back()));
-    }
-    std::sort(shared.begin(), shared.end());
-    for (const auto& [line, text] : shared) note(line, text);
-    if (stored == 0) warning(1, _("nessun byte ha un codice dei punti: la tabella è vuota"));
-    info(format(
-        P_("%1 byte con il loro codice dei punti", "%1 byte con il loro codice dei punti", stored),
-        stored));
+// Bytes that share a dot code, each group told on the line of its last
+// byte, in line order; then the count of the bytes with a dot code.
+void table_check::shared_cells(const codes& kod) {
+  std::map<std::int32_t, std::vector<int>> by_cell;
+  int stored = 0;
+  for (int b = 33; b <= 255; ++b) {
+    if (kod[b] == 0) continue;
+    by_cell[kod[b]].push_back(b);
+    ++stored;
   }
+  std::vector<std::pair<long long, std::string>> shared;  // by line
+  for (const auto& [d, bytes] : by_cell) {
+    if (bytes.size() < 2) continue;
+    std::string list;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      list += (i ? ", " : "") +
+              format(_("%1 (riga %2)"), bytes[i], line_of_[static_cast<std::size_t>(bytes[i])]);
+    shared.emplace_back(line_of_[static_cast<std::size_t>(bytes.back())],
+                        format(_("i byte %1 hanno gli stessi punti %2: una conversione verso "
+                                 "questa tabella scrive %3"),
+                               list, d, bytes.back()));
+  }
+  std::sort(shared.begin(), shared.end());
+  for (const auto& [line, text] : shared) note(line, text);
+  if (stored == 0) warning(1, _("nessun byte ha un codice dei punti: la tabella è vuota"));
+  info(format(
+      P_("%1 byte con il loro codice dei punti", "%1 byte con il loro codice dei punti", stored),
+      stored));
+}
+
+// Checks one table, found as a regular file: its header, then its lines as
+// the loader reads them, then what it holds.
+tally check(const std::string& shown, const std::string& name, long long size, bool severo,
+            messages& m) {
+  header h = read_header(name);
+  codes kod = {};
+  load_result r;
+  if (h.opened) {
+    table_check c(shown, size, severo, m);
+    c.header_findings(h);
+    r = load_table(name, kod, [&c](const code_line_read& l) { c.line(l); });
+    if (r.status != load_status::cannot_open) {
+      c.end_findings(r);
+      if (r.status == load_status::ok) c.shared_cells(kod);
+      return c.result();
+    }
+  }
+  m.error(shown, _("impossibile leggere il file"));
+  tally t;
+  t.status = check_status::unreadable;
   return t;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "tramuta/sides.h"
+#include "tramuta/table_pair.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "dialogue/names.h"
+#include "tables/output_name.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,17 @@ TEST(NameOutputTest, OutputIsTheNameWithoutExtensionAndCnvTxt) {
       {"D:\\dati\\lettera", "D:\\dati\\lettera.bra", "D:\\dati\\lettera-cnv.txt"},
       {"", ".bra", "-cnv.txt"},
       {" x y", " x y.bra", " x y-cnv.txt"},
-      // The extension dot is looked for after the last backslash only.
+      // The extension dot is looked for after the last separator only: a
+      // backslash or a slash.
       {"..\\lettera", "..\\lettera.bra", "..\\lettera-cnv.txt"},
       {"dati.2024\\lettera", "dati.2024\\lettera.bra", "dati.2024\\lettera-cnv.txt"},
       {"dati.2024\\lettera.txt", "dati.2024\\lettera.txt", "dati.2024\\lettera-cnv.txt"},
       {"D:\\dati.old\\a.b.c", "D:\\dati.old\\a.b.c", "D:\\dati.old\\a.b-cnv.txt"},
       {"D:\\dati.old\\", "D:\\dati.old\\.bra", "D:\\dati.old\\-cnv.txt"},
+      {"../lettera", "../lettera.bra", "../lettera-cnv.txt"},
+      {"dati.2024/lettera", "dati.2024/lettera.bra", "dati.2024/lettera-cnv.txt"},
+      {"dati.2024/lettera.txt", "dati.2024/lettera.txt", "dati.2024/lettera-cnv.txt"},
+      {"dati.old\\x/lettera", "dati.old\\x/lettera.bra", "dati.old\\x/lettera-cnv.txt"},
   };
   for (const naming_case& c : cases) {
     field<128> source(c.source), output;

@@ -2,8 +2,8 @@
 // The tables named on the command line of converti, analizza and mostra,
 // `unicode` among them, and the fallback for missing cells (--se-manca):
 // loading, the option, and the words the reports use for them.
-#ifndef TRAMUTEX_TRAMUTA_SIDES_H_
-#define TRAMUTEX_TRAMUTA_SIDES_H_
+#ifndef TRAMUTEX_TRAMUTA_TABLE_PAIR_H_
+#define TRAMUTEX_TRAMUTA_TABLE_PAIR_H_
 
 #include <map>
 #include <string>
@@ -58,4 +58,4 @@ std::string fell_text(const conversion& c, const table& from, int s, const std::
 
 }  // namespace tramuta
 
-#endif  // TRAMUTEX_TRAMUTA_SIDES_H_
+#endif  // TRAMUTEX_TRAMUTA_TABLE_PAIR_H_
