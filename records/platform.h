@@ -247,6 +247,15 @@ bool is_terminal(std::FILE* f);
 // nothing is done.
 void console_output_utf8();
 
+// A file name as the host gives it (a command-line argument, a folder's
+// entry), as UTF-8 to be shown in the programs' UTF-8 texts. On Windows,
+// where such names are in the ANSI code page, its bytes are converted from
+// that code page (a byte it lacks becomes U+FFFD). On POSIX, where a name is
+// bytes, a name that is valid UTF-8 is shown unchanged, and in one that is
+// not, each byte that starts no valid UTF-8 sequence becomes U+FFFD, the
+// replacement character. The name to open stays the one given.
+std::string display_name(std::string_view name);
+
 // The local calendar time of t.
 std::tm local_time(std::time_t t);
 

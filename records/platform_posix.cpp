@@ -222,6 +222,47 @@ bool is_terminal(std::FILE* f) { return isatty(fileno(f)) != 0; }
 
 void console_output_utf8() {}  // a terminal takes the bytes in the locale's set
 
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i] (no overlong form, no
+// surrogate, nothing past U+10FFFF), 0 when there is none.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                  : b >= 0xE0 && b <= 0xEF ? 3
+                  : b >= 0xF0 && b <= 0xF4 ? 4
+                                           : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+  unsigned char c = at(i + 1);
+  if (b == 0xE0 && c < 0xA0) return 0;   // overlong
+  if (b == 0xED && c >= 0xA0) return 0;  // surrogate
+  if (b == 0xF0 && c < 0x90) return 0;   // overlong
+  if (b == 0xF4 && c >= 0x90) return 0;  // past U+10FFFF
+  return n;
+}
+
+}  // namespace
+
+std::string display_name(std::string_view name) {
+  std::string r;
+  r.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t n = utf8_length(name, i);
+    if (n == 0) {
+      r += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      r.append(name.substr(i, n));
+      i += n;
+    }
+  }
+  return r;
+}
+
 std::tm local_time(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);

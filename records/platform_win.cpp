@@ -276,6 +276,20 @@ void thread_slot::set(void* p) const {
   }
 }
 
+std::string display_name(std::string_view name) {
+  if (name.empty()) return {};
+  int size = static_cast<int>(name.size());
+  int wn = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  if (wn <= 0) return std::string(name);
+  std::wstring w(static_cast<std::size_t>(wn), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), size, w.data(), wn);
+  int un = WideCharToMultiByte(CP_UTF8, 0, w.data(), wn, nullptr, 0, nullptr, nullptr);
+  if (un <= 0) return std::string(name);
+  std::string r(static_cast<std::size_t>(un), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), wn, r.data(), un, nullptr, nullptr);
+  return r;
+}
+
 std::string installed_folder(std::string_view fixed, std::string_view relative) {
   std::string self(MAX_PATH, '\0');
   for (;;) {

@@ -286,6 +286,12 @@ std::vector<check> checks() {
          return names_in(text);
        },
        "uno.cod"},
+      // A name in the ANSI code page (1252 under Wine's default locale) is
+      // shown as UTF-8: "caffè" has the byte 0xE8, "€" the byte 0x80.
+      {"a name in the ANSI code page is shown as UTF-8",
+       [] { return platform::display_name("caff\xE8 \x80.brf"); }, "caff\xC3\xA8 \xE2\x82\xAC.brf"},
+      {"an ASCII name is shown unchanged", [] { return platform::display_name("a\\b.cod"); },
+       "a\\b.cod"},
   };
 }
 

@@ -55,6 +55,13 @@ for p in tramutex tramuta; do
     pages+=("$page")
   fi
 done
+# tramuta's English page, where man looks for an English locale.
+en_page="$(ls "$prefix/share/man/en/man1/tramuta.1"* 2>/dev/null | head -n 1)"
+if [[ -z "$en_page" ]]; then
+  fail "share/man/en/man1/tramuta.1 is missing"
+else
+  pages+=("$en_page")
+fi
 samples=(brf.cod francese.cod italiano.cod tedesco.cod dante.brf inglese.brf dante-it.bra SOURCES.md)
 for f in "${samples[@]}"; do
   cmp -s "examples/$f" "$prefix/share/tramutex/esempi/$f" || fail "share/tramutex/esempi/$f differs from examples/$f"
@@ -79,37 +86,42 @@ for page in "${pages[@]}"; do
   [[ -z "$said" ]] || fail "groff -man -ww $name says: $said"
   text "$page" | grep -q '@[A-Z_]*@' && fail "$name keeps a placeholder: $(text "$page" | grep -o '@[A-Z_]*@' | head -n 1)"
   text "$page" | grep -q "^\.TH [A-Z]* 1 .*\"Tramutex $version\"" || fail "$name does not name Tramutex $version in .TH"
-  found="$(MANPATH="$prefix/share/man" man -w "${name%%.*}" 2>/dev/null || true)"
-  [[ $found == "$page" ]] || fail "man -w ${name%%.*} finds '$found', not $page"
+  lang=()
+  [[ $page == */man/en/* ]] && lang=(-L en)
+  found="$(MANPATH="$prefix/share/man" man "${lang[@]}" -w "${name%%.*}" 2>/dev/null || true)"
+  [[ $found == "$page" ]] || fail "man ${lang[*]} -w ${name%%.*} finds '$found', not $page"
 done
-# The page against the program's own help.
+# Each page of tramuta (Italian and English) against the program's own help.
 tramuta="$prefix/bin/tramuta"
-page_text="$(text "$prefix/share/man/man1/tramuta.1"*)"
-subs="$("$tramuta" --help | awk 'tolower($0) ~ /^sottocomandi:?$/ { on = 1; next }
-  on && /^[^ ]/ { on = 0 } on { sub(/,$/, "", $1) } on && $1 ~ /^[a-z]+$/ { print $1 }')"
-[[ -n "$subs" ]] || fail "no subcommand found in tramuta --help"
-# Long options anywhere in the help; short ones where an option line begins.
-options_of() { grep -o -- '--[a-z][a-z-]*' || true; }
-shorts_of() { grep -o -E -- '^ +-[A-Za-z],' | tr -d ' ,' || true; }
-help_opts="$("$tramuta" --help | options_of)"
-help_shorts="$("$tramuta" --help | shorts_of)"
-for s in $subs; do
-  grep -q "^\.SS \"\?$s\b" <<<"$page_text" || fail "tramuta.1 has no section for the subcommand $s"
-  help_opts+=$'\n'"$("$tramuta" "$s" --help | options_of)"
-  help_shorts+=$'\n'"$("$tramuta" "$s" --help | shorts_of)"
+for tramuta_page in "$prefix/share/man/man1/tramuta.1"* "${en_page:-}"; do
+  [[ -n "$tramuta_page" ]] || continue
+  page_text="$(text "$tramuta_page")"
+  subs="$("$tramuta" --help | awk 'tolower($0) ~ /^sottocomandi:?$/ { on = 1; next }
+    on && /^[^ ]/ { on = 0 } on { sub(/,$/, "", $1) } on && $1 ~ /^[a-z]+$/ { print $1 }')"
+  [[ -n "$subs" ]] || fail "no subcommand found in tramuta --help"
+  # Long options anywhere in the help; short ones where an option line begins.
+  options_of() { grep -o -- '--[a-z][a-z-]*' || true; }
+  shorts_of() { grep -o -E -- '^ +-[A-Za-z],' | tr -d ' ,' || true; }
+  help_opts="$("$tramuta" --help | options_of)"
+  help_shorts="$("$tramuta" --help | shorts_of)"
+  for s in $subs; do
+    grep -q "^\.SS \"\?$s\b" <<<"$page_text" || fail "${tramuta_page#"$prefix"/} has no section for the subcommand $s"
+    help_opts+=$'\n'"$("$tramuta" "$s" --help | options_of)"
+    help_shorts+=$'\n'"$("$tramuta" "$s" --help | shorts_of)"
+  done
+  while read -r o; do
+    [[ -z "$o" ]] || grep -q -E -- "\\\\-${o#-}([^A-Za-z]|\$)" <<<"$page_text" || fail "${tramuta_page#"$prefix"/} does not name $o"
+  done <<<"$(sort -u <<<"$help_shorts")"
+  help_opts="$(sort -u <<<"$help_opts" | grep . || true)"
+  # An option's name may hold escaped hyphens (\-\-se\-manca), as the page writes them.
+  page_opts="$(grep -o -E -- '\\-\\-[a-z]([a-z-]|\\-)*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
+  while read -r o; do
+    [[ -z "$o" ]] || grep -qx -- "$o" <<<"$page_opts" || fail "${tramuta_page#"$prefix"/} does not describe $o"
+  done <<<"$help_opts"
+  while read -r o; do
+    [[ -z "$o" ]] || grep -qx -- "$o" <<<"$help_opts" || fail "${tramuta_page#"$prefix"/} names $o, which tramuta does not have"
+  done <<<"$page_opts"
 done
-while read -r o; do
-  [[ -z "$o" ]] || grep -q -E -- "\\\\-${o#-}([^A-Za-z]|\$)" <<<"$page_text" || fail "tramuta.1 does not name $o"
-done <<<"$(sort -u <<<"$help_shorts")"
-help_opts="$(sort -u <<<"$help_opts" | grep . || true)"
-# An option's name may hold escaped hyphens (\-\-se\-manca), as the page writes them.
-page_opts="$(grep -o -E -- '\\-\\-[a-z]([a-z-]|\\-)*' <<<"$page_text" | sed 's/\\-/-/g' | sort -u)"
-while read -r o; do
-  [[ -z "$o" ]] || grep -qx -- "$o" <<<"$page_opts" || fail "tramuta.1 does not describe $o"
-done <<<"$help_opts"
-while read -r o; do
-  [[ -z "$o" ]] || grep -qx -- "$o" <<<"$help_opts" || fail "tramuta.1 names $o, which tramuta does not have"
-done <<<"$page_opts"
 
 # --- 4. the installed programs run ----------------------------------------------
 # "tramuta VERSION", then the licence.
@@ -169,6 +181,7 @@ description="$(field Description)"
 awk 'length > 80 { exit 1 }' <<<"$description" || fail "Description has lines over 80 characters"
 listed="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
 want=(./usr/bin/tramutex ./usr/bin/tramuta ./usr/share/man/man1/tramutex.1.gz ./usr/share/man/man1/tramuta.1.gz
+  ./usr/share/man/en/man1/tramuta.1.gz
   ./usr/share/locale/en/LC_MESSAGES/tramuta.mo ./usr/share/locale/it/LC_MESSAGES/tramuta.mo)
 for f in "${samples[@]}"; do want+=("./usr/share/tramutex/esempi/$f"); done
 for f in data/tables/*.cod data/tables/PROVENIENZA.md; do want+=("./usr/share/tramutex/tabelle/${f##*/}"); done

@@ -312,6 +312,36 @@ if [[ -f "$win_tramuta" ]]; then
     echo "test-windows: verifica's report lacks the UTF-8 letter e with grave accent" >&2
     failed=1
   fi
+  # A name outside ASCII reaches the program in the ANSI code page (1252:
+  # "caffè" as the byte 0xE8) and a title in a table's own bytes (Latin-1):
+  # each line written is UTF-8 all through, as the native build writes it.
+  cp examples/dante.brf "$gdir/caffè.brf"
+  cp examples/dante.brf "$ndir/caffè.brf"
+  printf "1 'Caff\350'\r\n65 1\r\n" >"$gdir/titolo.cod"
+  cp "$gdir/titolo.cod" "$ndir/titolo.cod"
+  for run in converti verifica; do
+    case $run in
+      converti) args=(converti --da brf.cod --a italiano.cod caffè.brf mancà.brf) ;;
+      verifica) args=(verifica --dettagli titolo.cod) ;;
+    esac
+    status=0
+    (cd "$gdir" && "$wine_bin" tramuta.exe "${args[@]}" >"$run-name.out" 2>"$run-name.err") || status=$?
+    want=0
+    (cd "$ndir" && "$native" "${args[@]}" >"$run-name.out" 2>"$run-name.err") || want=$?
+    if ((status != want)) || ! cmp -s <(tr -d '\r' <"$gdir/$run-name.out") "$ndir/$run-name.out" ||
+      ! cmp -s <(tr -d '\r' <"$gdir/$run-name.err") "$ndir/$run-name.err" ||
+      ! cat "$gdir/$run-name.out" "$gdir/$run-name.err" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+      echo "test-windows: tramuta.exe ${args[*]}: not the native UTF-8 lines (status $status, want $want)" >&2
+      echo "  stdout: $(od -An -c "$gdir/$run-name.out" | head -3)" >&2
+      echo "  stderr: $(od -An -c "$gdir/$run-name.err" | head -3)" >&2
+      failed=1
+    fi
+  done
+  if ! grep -q -F 'caffè.brf -> caffè-cnv.txt' "$gdir/converti-name.out" ||
+    ! grep -q -F 'mancà.brf' "$gdir/converti-name.err" || ! cat "$gdir/verifica-name.out" "$gdir/verifica-name.err" | grep -q -F 'Caffè'; then
+    echo "test-windows: a cp1252 name or a Latin-1 title is not shown in UTF-8" >&2
+    failed=1
+  fi
   # The console's output code page, seen through Wine's trace of the calls
   # (+relay) with script(1) giving the run a terminal: set to UTF-8 (0xfde9)
   # when standard output or standard error is the console, given back at the
@@ -369,7 +399,7 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   tabelle=()
   for f in data/tables/*.cod data/tables/PROVENIENZA.md; do tabelle+=("tabelle/${f##*/}"); done
   want="$(printf "$top/%s\n" tramutex.exe tramuta.exe LEGGIMI.txt LICENSE.txt tramutex-manuale.txt \
-    tramuta-manuale.txt "${samples[@]}" "${tabelle[@]}" | sort)"
+    tramuta-manuale.txt tramuta-manual.txt "${samples[@]}" "${tabelle[@]}" | sort)"
   got="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
   if [[ $(basename "$zip") != "$top.zip" || $got != "$want" ]]; then
     echo "test-windows: the zip $zip holds:" >&2
@@ -398,7 +428,7 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
     failed=1
   fi
   # The licence and the manuals as text, CR LF after every line.
-  for f in LICENSE.txt tramutex-manuale.txt tramuta-manuale.txt; do
+  for f in LICENSE.txt tramutex-manuale.txt tramuta-manuale.txt tramuta-manual.txt; do
     if ! perl -e 'local $/; my $t = <>; exit(($t ne "" && $t !~ /[^\r]\n|\r[^\n]|\x1b|\x08/ && $t =~ /\r\n\z/) ? 0 : 1)' \
       "$z/$f"; then
       echo "test-windows: $f in the zip is not plain text with CR LF after every line" >&2
@@ -411,6 +441,11 @@ if [[ -f scripts/package.sh && -f "$win_tramuta" ]]; then
   }
   grep -q "^NOME" "$z/tramuta-manuale.txt" && grep -q "LGPL" "$z/tramuta-manuale.txt" || {
     echo "test-windows: tramuta-manuale.txt is not the manual page of tramuta" >&2
+    failed=1
+  }
+  grep -q "^NAME" "$z/tramuta-manual.txt" && grep -q "^SUBCOMMANDS" "$z/tramuta-manual.txt" &&
+    grep -q "LGPL" "$z/tramuta-manual.txt" || {
+    echo "test-windows: tramuta-manual.txt is not the English manual page of tramuta" >&2
     failed=1
   }
   status=0

@@ -357,7 +357,7 @@ int report(const std::string& file, const std::string& path, const analizza_opts
     return lost == 0 && t->data == size && !unfit ? 0 : 1;
   }
   std::ostream& out = m.out();
-  out << format(_("file: %1 (%2)"), file, bytes_text(size)) << "\n";
+  out << format(_("file: %1 (%2)"), shown_name(file), bytes_text(size)) << "\n";
   out << format(_("tabelle: %1 -> %2"), o.da, o.a) << "\n";
   out << format(_("invariati (da 0 a 32): %1"), t->unchanged) << "\n";
   out << format(_("convertiti: %1"), t->converted) << "\n";

@@ -176,13 +176,14 @@ void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& 
     }
     auto [it, fresh] = outputs.emplace(out, i);
     if (!fresh)
-      jobs[i].error = format(_("ha lo stesso file di uscita di %1"), jobs[it->second].shown);
+      jobs[i].error =
+          format(_("ha lo stesso file di uscita di %1"), shown_name(jobs[it->second].shown));
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].error.empty()) continue;
     auto it = outputs.find(sources[i]);
     if (it != outputs.end() && it->second != i)
-      jobs[i].error = format(_("è il file di uscita di %1"), jobs[it->second].shown);
+      jobs[i].error = format(_("è il file di uscita di %1"), shown_name(jobs[it->second].shown));
   }
 }
 
@@ -545,7 +546,8 @@ bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
   else if (to_stdout_now)
     m.note(j.shown, line);
   else if (!m.quiet())
-    m.out() << j.shown << " -> " << j.n.output << ": " << line << "\n" << std::flush;
+    m.out() << shown_name(j.shown) << " -> " << shown_name(j.n.output) << ": " << line << "\n"
+            << std::flush;
   for (const auto& [page, row] : j.fitted.cuts)
     m.warning(j.shown, "una parola più lunga di " +
                            std::to_string(o.pagina.carta.larghezza - o.pagina.margine) +

@@ -169,7 +169,8 @@ int esporta(const esporta_opts& o, messages& m) {
     return 1;
   }
   if (!m.quiet())
-    err << cmd << tabella << " -> " << output << ": " << bytes_text(e.written) << "\n";
+    err << cmd << shown_name(tabella) << " -> " << shown_name(output) << ": "
+        << bytes_text(e.written) << "\n";
   return 0;
 }
 

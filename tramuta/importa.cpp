@@ -53,6 +53,19 @@ std::string title_bytes(const std::string& title, const std::string& codifica) {
   return r.empty() ? "?" : r;
 }
 
+// The title's bytes in the code page back as UTF-8, to be shown.
+std::string title_text(const std::string& bytes, const std::string& codifica) {
+  std::array<std::int32_t, 256> chars{};
+  platform::failure reason;
+  if (!platform::decode_code_page(codifica, chars, reason)) return shown_title(bytes);
+  std::string r;
+  for (char c : bytes) {
+    std::int32_t u = chars[static_cast<unsigned char>(c)];
+    put_utf8(r, u < 0 ? U'?' : static_cast<char32_t>(u));
+  }
+  return r;
+}
+
 std::string default_output(const std::string& table) {
   std::string b = public_table::base_name(table);
   std::size_t dot = b.rfind('.');
@@ -159,7 +172,7 @@ int importa(const importa_opts& o, messages& m) {
         << "\n";
 
   if (say)
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(P_("%1 byte con una cella in %2", "%1 byte con una cella in %2", r.with_cell),
                   r.with_cell, o.codifica)
         << "\n";
@@ -167,7 +180,7 @@ int importa(const importa_opts& o, messages& m) {
   for (const importa::left_out& l : r.left) left[l.why].push_back(l.c);
   for (const auto& [why, chars] : left) {
     if (!say) break;
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(P_("%1 carattere lasciato fuori: %2: ", "%1 caratteri lasciati fuori: %2: ",
                      chars.size()),
                   chars.size(), importa::why_text(why));
@@ -179,7 +192,7 @@ int importa(const importa_opts& o, messages& m) {
   if (!r.skipped.empty() && say) {
     long total = 0;
     for (const auto& kv : r.skipped) total += kv.second;
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(_("%1 istruzioni saltate (non danno una cella a un carattere):"), total);
     bool firstk = true;
     for (const auto& [k, n] : r.skipped) {
@@ -189,7 +202,7 @@ int importa(const importa_opts& o, messages& m) {
     err << "\n";
   }
   if (r.errors > 0) {
-    err << cmd << first << ": "
+    err << cmd << shown_name(first) << ": "
         << format(P_("%1 errore: la tabella non viene scritta",
                      "%1 errori: la tabella non viene scritta", r.errors),
                   r.errors)
@@ -212,7 +225,9 @@ int importa(const importa_opts& o, messages& m) {
     m.error(output, format(_("impossibile scrivere il file: %1"), reason_words(reason)));
     return 1;
   }
-  if (say) err << cmd << first << " -> " << output << ": titolo \"" << title << "\"\n";
+  if (say)
+    err << cmd << shown_name(first) << " -> " << shown_name(output) << ": titolo \""
+        << title_text(title, o.codifica) << "\"\n";
   return 0;
 }
 

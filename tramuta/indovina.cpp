@@ -67,12 +67,12 @@ std::string percent(double share) {
 
 void write_ranking(const ranking& r, const std::vector<candidate>& tables, std::ostream& out) {
   for (const guess& g : r.rows) {
-    out << tables[g.table].name << ": "
+    out << shown_name(tables[g.table].name) << ": "
         << format(_("punteggio %1, byte con una cella %2, persi convertendo %3"), g.score,
                   percent(g.covered), bytes_text(g.lost));
     if (g.same_as >= 0)
       out << format(_(", stesse celle di %1 per il %2 dei byte"),
-                    tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name,
+                    shown_name(tables[r.rows[static_cast<std::size_t>(g.same_as)].table].name),
                     percent(g.agreement));
     out << "\n";
   }
@@ -196,16 +196,17 @@ int indovina(const indovina_opts& o, messages& m) {
     const std::string& top = tables[r.rows[0].table].name;
     layout lay = tables[r.rows[0].table].unicode ? text_pages.result() : pages.result();
     if (o.solo_migliore) {
-      out << top << "\n";
+      out << shown_name(top) << "\n";
     } else {
-      if (files.size() > 1) out << "==> " << file << " <==\n";
+      if (files.size() > 1) out << "==> " << shown_name(file) << " <==\n";
       write_ranking(r, tables, out);
-      out << format(_("Sulla carta, il file letto in %1:"), top) << "\n";
+      out << format(_("Sulla carta, il file letto in %1:"), shown_name(top)) << "\n";
       write_layout(lay, o.carta, "  ", out);
     }
 
-    auto name_of = [&](int row) -> const std::string& {
-      return tables[r.rows[static_cast<std::size_t>(row)].table].name;
+    // The names as the warnings show them.
+    auto name_of = [&](int row) -> std::string {
+      return shown_name(tables[r.rows[static_cast<std::size_t>(row)].table].name);
     };
     int here = 0;
     if (counts.n == 0) {
@@ -223,10 +224,10 @@ int indovina(const indovina_opts& o, messages& m) {
     } else if (r.rows[0].lost > 0) {
       m.warning(file, format(_("%1 non dà una cella a %2 del file: non è sicuro che sia la sua "
                                "tabella"),
-                             top, bytes_text(r.rows[0].lost)));
+                             shown_name(top), bytes_text(r.rows[0].lost)));
       here = 1;
     } else if (!r.alike.empty()) {
-      std::string names = top;
+      std::string names = shown_name(top);
       constexpr std::size_t shown = 6;
       for (std::size_t i = 0; i < r.alike.size() && i < shown; ++i)
         names += (i + 1 == r.alike.size() ? _(" e ") : ", ") + name_of(r.alike[i]);

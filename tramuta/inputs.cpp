@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "tramuta/inputs.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -8,7 +10,9 @@
 
 #include "records/field.h"
 #include "records/platform.h"
+#include "tables/cells.h"
 #include "tables/output_name.h"
+#include "tables/public_table.h"
 #include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 
@@ -21,6 +25,26 @@ bool separator(char c) { return c == '/' || c == '\\'; }
 constexpr int end_marker_byte = 26;
 
 }  // namespace
+
+std::string shown_name(std::string_view name) { return platform::display_name(name); }
+
+std::string shown_title(std::string_view title) {
+  if (public_table::valid_utf8(title)) return std::string(title);
+  static const std::array<std::int32_t, 256> cp1252 = [] {
+    std::array<std::int32_t, 256> chars{};
+    platform::failure reason;
+    if (!platform::decode_code_page("cp1252", chars, reason))
+      for (int b = 0; b < 256; ++b) chars[b] = -1;
+    return chars;
+  }();
+  std::string r;
+  for (char c : title) {
+    unsigned char b = static_cast<unsigned char>(c);
+    std::int32_t u = cp1252[b];
+    put_utf8(r, static_cast<char32_t>(u < 0 ? b : u));
+  }
+  return r;
+}
 
 std::string host_name(std::string_view name) { return platform::os_name(name); }
 

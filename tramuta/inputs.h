@@ -46,6 +46,17 @@ std::string code_page_words(const platform::failure& f, std::string_view name);
 // The host's name of a file name given on the command line.
 std::string host_name(std::string_view name);
 
+// A file name as given on the command line or found in a folder, as UTF-8
+// to be shown in a message (platform::display_name): on Windows converted
+// from the ANSI code page, on POSIX with U+FFFD for each byte of a name that
+// is not valid UTF-8.
+std::string shown_name(std::string_view name);
+
+// A table's title (bytes of its own file) as UTF-8 to be shown: unchanged
+// when it is valid UTF-8, else each byte read in code page 1252 (the five
+// bytes that code page leaves out read as Latin-1, U+0081 and so on).
+std::string shown_title(std::string_view title);
+
 // Loads the table into kod, a bare name found as find_code_table finds it
 // (table_names.h). On failure writes "tramuta CMD: NAME: REASON" and returns
 // false.

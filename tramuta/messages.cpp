@@ -5,6 +5,7 @@
 
 #include "records/platform.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
 
 namespace tramuta {
 
@@ -23,7 +24,7 @@ std::ostream& messages::err() {
 void messages::error(std::string_view file, std::string_view text) {
   std::ostream& e = err();
   e << "tramuta " << cmd_ << ": ";
-  if (!file.empty()) e << file << ": ";
+  if (!file.empty()) e << shown_name(file) << ": ";
   e << text << "\n";
 }
 
@@ -48,7 +49,7 @@ void messages::finding(std::string_view file, long long line, std::string_view l
     shown = _("avviso");
   else if (level == "nota")
     shown = _("nota");
-  out() << file << ":" << line << ": " << shown << ": " << text << "\n";
+  out() << shown_name(file) << ":" << line << ": " << shown << ": " << text << "\n";
 }
 
 void messages::progress(std::string_view text) {

@@ -245,7 +245,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
         << "\n";
     out << "  " << no_cell_mark
         << (t.unicode ? std::string(_(" senza cella in unicode: "))
-                      : format(_(" byte senza cella in %1: "), o.tabella))
+                      : format(_(" byte senza cella in %1: "), shown_name(o.tabella)))
         << (lg.no_cell.empty() ? _("nessuno") : byte_list(lg.no_cell)) << "\n";
     if (!lg.bad_code.empty())
       out << "  " << bad_code_mark << _(" codice dei punti con cifre fuori da 1 a 8: ")
@@ -289,7 +289,7 @@ int mostra(const mostra_opts& o, messages& m) {
         continue;
       }
     }
-    if (files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << file << " <==\n";
+    if (files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << shown_name(file) << " <==\n";
     first = false;
     if (!show(pef ? pef->path() : in.path(), o, t, m)) return 1;
   }

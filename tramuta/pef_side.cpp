@@ -47,7 +47,8 @@ std::string pef_output_name(const std::string& converted) {
 
 void position_error(messages& m, std::string_view file, long long line, long long column,
                     std::string_view text) {
-  m.err() << file << ":" << line << ":" << column << ": errore: " << text << "\n" << std::flush;
+  m.err() << shown_name(file) << ":" << line << ":" << column << ": errore: " << text << "\n"
+          << std::flush;
 }
 
 bool line_column(const std::string& path, long long where, bool unicode, long long& line,
@@ -114,15 +115,17 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
   switch (read_pef(path, none, s, e, reason)) {
     case pef_status::ok:
       if (!m.quiet())
-        m.out() << shown << ": in regola (PEF: " << counted(s.volumes, "volume", "volumi") << ", "
+        m.out() << shown_name(shown)
+                << ": in regola (PEF: " << counted(s.volumes, "volume", "volumi") << ", "
                 << counted(s.sections, "sezione", "sezioni") << ", "
                 << counted(s.pages - s.blank_pages, "pagina", "pagine") << ", "
                 << counted(s.rows, "riga", "righe") << ")\n";
       return 0;
     case pef_status::broken:
     case pef_status::stopped:
-      m.out() << shown << ":" << e.line << ":" << e.column << ": errore: " << e.text << "\n";
-      if (!m.quiet()) m.out() << shown << ": 1 errore\n";
+      m.out() << shown_name(shown) << ":" << e.line << ":" << e.column << ": errore: " << e.text
+              << "\n";
+      if (!m.quiet()) m.out() << shown_name(shown) << ": 1 errore\n";
       return 1;
     case pef_status::no_file:
       m.error(shown, "impossibile leggere il file (" + reason_words(reason) + ")");

@@ -44,7 +44,7 @@ std::vector<std::string> tables_of(const std::string& folder) {
 }
 
 // The title that the first line of a code table gives ("1 'Titolo'"), as
-// UTF-8 (bytes that are not UTF-8 read as Latin-1); "" when it has none.
+// UTF-8 (shown_title); "" when it has none.
 std::string title_of(const std::string& path) {
   platform::failure reason;
   std::FILE* f = platform::open_read(platform::os_name(path), reason);
@@ -66,10 +66,7 @@ std::string title_of(const std::string& path) {
     t = line.substr(p);
   }
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-  if (public_table::valid_utf8(t)) return t;
-  std::string u;
-  for (char c : t) put_utf8(u, static_cast<unsigned char>(c));
-  return u;
+  return shown_title(t);
 }
 
 }  // namespace
@@ -97,14 +94,14 @@ int tabelle(messages& m) {
   long found = 0;
   for (const std::string& folder : code_table_folders()) {
     std::string shown = folder.empty() ? "." : folder;
-    looked += (looked.empty() ? "" : ", ") + shown;
+    looked += (looked.empty() ? "" : ", ") + shown_name(shown);
     for (const std::string& name : tables_of(folder)) {
       std::string key = name;
       for (char& c : key) c = platform::ascii_lower(c);
       bool hidden = !seen.insert(key).second;
       std::string title = title_of(in_folder(folder, name));
-      out << name << ": " << (title.empty() ? _("(senza titolo)") : "\"" + title + "\"") << " ("
-          << shown << (hidden ? _(", coperta") : "") << ")\n";
+      out << shown_name(name) << ": " << (title.empty() ? _("(senza titolo)") : "\"" + title + "\"")
+          << " (" << shown_name(shown) << (hidden ? _(", coperta") : "") << ")\n";
       ++found;
     }
   }

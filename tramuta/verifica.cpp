@@ -200,7 +200,7 @@ class table_check {
     ++t_.notes;
   }
   void info(const std::string& text) {
-    if (!m_.quiet()) m_.out() << shown_ << ": " << text << "\n";
+    if (!m_.quiet()) m_.out() << shown_name(shown_) << ": " << text << "\n";
   }
   void first_line(const code_line& first);
   void code_line_findings(const code_line& l);
@@ -223,7 +223,8 @@ void table_check::header_findings(const header& h) {
   header_ok_ = h.status == io::ok;
   if (h.status == io::ok) {
     field<32> title(h.title.view());
-    info(format(_("intestazione: numero %1, titolo \"%2\""), h.number, title.trimmed()));
+    info(format(_("intestazione: numero %1, titolo \"%2\""), h.number,
+                shown_title(title.trimmed())));
     if (!h.title_on_first_line)
       warning(1, _("la riga 1 ha solo il numero: il titolo viene dalla riga seguente"));
     if (h.title.sig() > 32)
@@ -429,7 +430,7 @@ int verifica(const verifica_opts& o, messages& m) {
                  format(P_("%1 avviso", "%1 avvisi", t.warnings), t.warnings);
     if (summary.empty()) summary = _("in regola");
     if (t.notes > 0) summary += ", " + format(P_("%1 nota", "%1 note", t.notes), t.notes);
-    if (!m.quiet()) m.out() << name << ": " << summary << "\n";
+    if (!m.quiet()) m.out() << shown_name(name) << ": " << summary << "\n";
     if (t.errors > 0) bad = true;
   }
   return unreadable ? 2 : bad ? 1 : 0;
