@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "records/test_util.h"
+#include "tramuta/run_test_util.h"
 #include "tramuta/tramuta.h"
 
 namespace {
 
-int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
-  std::vector<const char*> argv{"tramuta"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in;
-  std::ostringstream o, e;
-  int rc = tramuta::run(static_cast<int>(argv.size()), argv.data(), in, o, e, false);
-  out = o.str();
-  err = e.str();
-  return rc;
-}
+using tramuta_test::run;
 
 // The lines of verifica's report that are findings other than notes.
 std::string wrong_lines(const std::string& report) {

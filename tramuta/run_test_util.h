@@ -34,6 +34,14 @@ inline outcome run(const std::vector<std::string>& args, const std::string& inpu
   return r;
 }
 
+// The same, with no input, its streams into out and err; returns the status.
+inline int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  outcome r = run(args);
+  out = r.out;
+  err = r.err;
+  return r.status;
+}
+
 // A table from the shipped ones, laid down in the current folder.
 inline void lay_shipped(const std::string& name) {
   testutil::lay(name, testutil::slurp(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/" + name));

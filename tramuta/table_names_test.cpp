@@ -18,22 +18,14 @@
 
 #include "records/platform.h"
 #include "records/test_util.h"
+#include "tramuta/run_test_util.h"
 #include "tramuta/tramuta.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
-  std::vector<const char*> argv{"tramuta"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in;
-  std::ostringstream o, e;
-  int rc = tramuta::run(static_cast<int>(argv.size()), argv.data(), in, o, e, false);
-  out = o.str();
-  err = e.str();
-  return rc;
-}
+using tramuta_test::run;
 
 std::string contents(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
