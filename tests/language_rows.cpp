@@ -166,6 +166,7 @@ TEST(TramutaLanguage, HelpInItalianAndEnglish) {
       // The help fits 80 columns in either language.
       std::istringstream lines(o.out);
       for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows line end
         std::size_t chars = 0;
         for (unsigned char c : line) chars += (c & 0xC0) != 0x80 ? 1 : 0;
         EXPECT_LE(chars, 80u) << line;
