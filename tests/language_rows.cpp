@@ -117,6 +117,10 @@ class folder {
 };
 
 TEST(TramutaLanguage, MessagesInItalianAndEnglish) {
+  // The Windows build has no catalogue and speaks Italian whatever the
+  // locale; under Wine the fifty-odd starts of this table only add the
+  // emulator's own failures to start a program.
+  if (e2e::under_wine()) GTEST_SKIP() << "no catalogue in the Windows build";
   folder dir;
   for (const setting& s : settings) {
     const bool english = s.english && translated();
