@@ -25,19 +25,7 @@ using testutil::slurp;
 
 namespace fs = std::filesystem;
 
-// A socket bound to name in the current folder; its descriptor, or -1.
-int bound_socket(const char* name) {
-  int s = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (s < 0) return -1;
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, name, sizeof a.sun_path - 1);
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
+using testutil::bound_socket;
 
 // A FIFO, a socket, and links to a FIFO and to a device stand for no file: a
 // rename would put a file in their place (for /dev/null itself, in the place

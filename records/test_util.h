@@ -6,9 +6,13 @@
 #define TRAMUTEX_RECORDS_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,6 +155,20 @@ class console {
   fs::path path_;
   std::FILE* f_ = nullptr;
 };
+
+// A socket bound to name in the current folder; its descriptor, or -1.
+inline int bound_socket(const char* name) {
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, name, sizeof a.sun_path - 1);
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
 
 }  // namespace testutil
 

@@ -26,18 +26,7 @@ namespace fs = std::filesystem;
 
 using tramuta_test::run;
 
-int bound_socket(const char* name) {
-  int s = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (s < 0) return -1;
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, name, sizeof a.sun_path - 1);
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
+using testutil::bound_socket;
 
 const struct {
   const char* what;
