@@ -311,11 +311,14 @@ constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
 constexpr double plausible_bits = 0.3;
 
-// True when the file holds only ASCII bytes (and layout), and the two
-// tables give the small letters of ASCII the same cells: then each reads
-// the file as its own computer braille of a plain text, and where they
-// differ (capitals with or without dot 7, digits, punctuation) nothing in
-// the file says which it is.
+// True when the file is written as plain text is, in ASCII bytes (and
+// layout) with both small and capital letters, and the two tables give the
+// small letters of ASCII the same cells: then each reads the file as its
+// own computer braille of a plain text (8-dot computer braille is the text's
+// own bytes), and where they differ (capitals with or without dot 7, digits,
+// punctuation) nothing in the file says which it is. A file of 6-dot
+// braille gives each letter one byte, in one case only: it is not plain
+// text, and the lead on the bytes the two read otherwise decides.
 // How much worse, in bits a byte, the other reading of such a file may fit
 // and still be read as text.
 constexpr double plain_text_bits = 0.6;
@@ -324,6 +327,10 @@ bool plain_text_alike(const file_counts& c, const candidate& a, const candidate&
   if (a.unicode || b.unicode) return false;
   for (int x = 128; x < 256; ++x)
     if (c.bytes[x] != 0) return false;
+  long long small = 0, capital = 0;
+  for (int x = 'a'; x <= 'z'; ++x) small += c.bytes[x];
+  for (int x = 'A'; x <= 'Z'; ++x) capital += c.bytes[x];
+  if (small == 0 || capital == 0) return false;
   for (int x = 'a'; x <= 'z'; ++x)
     if (a.kod[x] != b.kod[x]) return false;
   return true;
