@@ -41,7 +41,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithTheShippedTables) {
   ASSERT_EQ(tables.size(), 21u);
   corpus::results r = corpus::run(tables, 5);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.55);
+  expect_goals(r, 0.75);
 }
 
 TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
@@ -53,7 +53,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
   ASSERT_EQ(tables.size(), 51u);
   corpus::results r = corpus::run(tables, 7);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.5);
+  expect_goals(r, 0.875);
 }
 
 std::string braille_ascii_text() {
@@ -146,6 +146,42 @@ TEST(IndovinaTest, BrailleInOneCaseIsToldFromPlainText) {
   ranking r = rank_file(print, tables, c);
   EXPECT_FALSE(r.clear);
   EXPECT_FALSE(r.alike.empty());
+}
+
+// Braille of the testing texts in their own tables, where what stood in
+// the way of a sure answer was no evidence: a model of another code of the
+// language that reads the whole file far worse, yet the other table's cells
+// better (grade 1 beside computer braille); or the last stretch of the
+// file, whose one or two bytes read otherwise another table reads as well
+// or a bit better. Each is sure, and right.
+TEST(IndovinaTest, WeakDoubtsDoNotWithholdASureAnswer) {
+  std::vector<candidate> tables = corpus::load_candidates(shipped());
+  struct row {
+    const char* brl;
+    const char* table;
+  };
+  const row rows[] = {
+      {"en-market-en6", "brf.cod"},
+      {"es-viaje-es1", "spagnolo.cod"},
+      {"fr-declaration-fr6", "francese.cod"},
+      {"de-werkstatt-de1", "tedesco.cod"},
+  };
+  for (const row& w : rows) {
+    std::string cells = testutil::slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/indovina" /
+                                        (std::string(w.brl) + ".brl"));
+    for (bool lowest : {true, false}) {
+      std::string bytes = written_in(cells, named_kod(tables, w.table), lowest);
+      file_counts c;
+      ranking r = rank_file(bytes, tables, c);
+      EXPECT_TRUE(r.clear) << w.brl << " " << lowest;
+      EXPECT_FALSE(r.part_doubt) << w.brl << " " << lowest;
+      const codes& top = tables[r.rows[0].table].kod;
+      const codes& truth = named_kod(tables, w.table);
+      for (char ch : bytes)
+        ASSERT_EQ(top[static_cast<unsigned char>(ch)], truth[static_cast<unsigned char>(ch)])
+            << w.brl << ": " << name_of(r, tables, 0);
+    }
+  }
 }
 
 // Two halves in two tables (of examples/, where each half is read so by one

@@ -305,11 +305,14 @@ long long differing(const file_counts& c, const candidate& a, const candidate& b
 // least_lead bits and least_lead_per_byte a differing byte. A model of
 // another language or code that reads the other table's cells as well is a
 // reason to doubt: the cells where they differ are then read as text either
-// way, as any computer braille table reads plain text as its own.
+// way, as any computer braille table reads plain text as its own. A model
+// that reads the whole file worse by more than that is no such reason: its
+// form (another code of the same language, say) is not the file's, and
+// which cells it expects where the tables differ says nothing of them.
 constexpr long long least_differing = 4;
 constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
-constexpr double plausible_bits = 0.3;
+constexpr double plausible_bits = 0.05;
 
 // True when the file is written as plain text is, in ASCII bytes (and
 // layout) with both small and capital letters, and the two tables give the
@@ -359,6 +362,14 @@ constexpr long long least_part_differing = 4;
 // Where the file is cut, as a share of its stretches, for each side to
 // hold evidence of its own: from middle_cut to 1 - middle_cut.
 constexpr double middle_cut = 0.4;
+// How much better, in bits, another table must read a part of the file,
+// from its start or to its end, for the part to seem written in it: a
+// second table must pay for being named, which of the first ten and from
+// which of up to 64 stretches (about 10 bits). A part that the other reads
+// as well or a few bits better, on a byte or two where the two differ
+// (often the last stretch, or a tie where neither reading is text), is no
+// evidence of a second table.
+constexpr double least_part_doubt = 10.0;
 
 void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
                   const std::vector<dense_model>& ms, ranking& r) {
@@ -420,14 +431,15 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         double need_right =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
         // Part of the file, from its start or to its end, read better in
-        // another table than in the best: doubt, even on a few bytes and
-        // where the rest does not show the second table plainly. And where
-        // the file is cut near its middle, each side must hold its own
-        // evidence for the best: bytes the other table reads otherwise, read
-        // better in the best. Without it, that side may have been written
-        // in the other table.
+        // another table than in the best by least_part_doubt: doubt, even
+        // on a few bytes and where the rest does not show the second table
+        // plainly. And where the file is cut near its middle, each side
+        // must hold its own evidence for the best: bytes the other table
+        // reads otherwise, read better in the best. Without it, that side
+        // may have been written in the other table.
         if (rows[x] == 0) {
-          if ((dl > 0 && left <= 0) || (dr > 0 && right >= 0)) r.part_doubt = true;
+          if ((dl > 0 && left <= -least_part_doubt) || (dr > 0 && right >= least_part_doubt))
+            r.part_doubt = true;
           double at = static_cast<double>(k) / static_cast<double>(s);
           if (diff[s] > 0 && s >= 4 && at >= middle_cut && at <= 1 - middle_cut &&
               (dl == 0 || left <= 0 || dr == 0 || right >= 0))
