@@ -312,7 +312,7 @@ long long differing(const file_counts& c, const candidate& a, const candidate& b
 constexpr long long least_differing = 4;
 constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
-constexpr double plausible_bits = 0.05;
+constexpr double plausible_bits = 0.2;
 
 // True when the file is written as plain text is, in ASCII bytes (and
 // layout) with both small and capital letters, and the two tables give the
