@@ -41,7 +41,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithTheShippedTables) {
   ASSERT_EQ(tables.size(), 21u);
   corpus::results r = corpus::run(tables, 5);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.7);
+  expect_goals(r, 0.75);
 }
 
 TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {

@@ -312,7 +312,7 @@ long long differing(const file_counts& c, const candidate& a, const candidate& b
 constexpr long long least_differing = 4;
 constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
-constexpr double plausible_bits = 0.2;
+constexpr double plausible_bits = 0.05;
 
 // True when the file is written as plain text is, in ASCII bytes (and
 // layout) with both small and capital letters, and the two tables give the
@@ -376,8 +376,16 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
   const std::size_t s = c.stretches.size();
   if (s < 2) return;
   std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i)
-    if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0) rows.push_back(i);
+  for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i) {
+    const candidate& t = tables[r.rows[i].table];
+    if (t.unicode || r.rows[i].model < 0) continue;
+    // A table that reads every byte of the file as a better one does
+    // reads each part alike too: it takes no place of the ten.
+    if (std::none_of(rows.begin(), rows.end(), [&](std::size_t j) {
+          return agreement(c, tables[r.rows[j].table], t) >= 1.0;
+        }))
+      rows.push_back(i);
+  }
   if (rows.size() < 2) return;
   // head[t][k]: the best fit, under one model, of stretches 0 to k-1 read
   // in table rows[t]; tail[t][k] the same of stretches k to the last.
