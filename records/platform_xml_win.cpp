@@ -4,10 +4,13 @@
 //
 // XmlLite places an element at its name and its end at the name after
 // "</"; the reader places both at their '<', as expat does. Character data
-// is held until the next node: when that is an element or an end whose '<'
-// is where XmlLite placed the text (as Wine's XmlLite does: the place
-// after the text), the text's start is counted back from there; else
-// XmlLite's place is its start.
+// is held until the next node, since XmlLite places it at its start, and
+// Wine's XmlLite after its end: text on one line before an element or an
+// end is placed by counting its characters back from that '<' (exact but
+// for what comes before a character reference on that line). Text on
+// several lines is placed on its lines, counted back the same way; its
+// first line's column is XmlLite's place, which under Wine is not its
+// start.
 #include <initguid.h>
 #include <windows.h>
 //
@@ -201,10 +204,13 @@ struct reader::host {
     std::size_t line_ends = 0;
     for (std::size_t i = 0; i < n; ++i) line_ends += s[i] == '\n';
     position p = held_at;
-    if (next.line > 0 && next.line == held_at.line && next.column == held_at.column) {
-      // Placed after the text: counted back from there.
+    if (next.line > 0 && line_ends == 0) {
+      // On one line before an element or an end: counted back from its '<'.
+      p.column = next.column - chars_of(s, n);
+    } else if (next.line > 0 && next.line == held_at.line && next.column == held_at.column) {
+      // Placed after the text: its line counted back; its first line's
+      // column is not known.
       p.line = next.line - static_cast<long long>(line_ends);
-      if (line_ends == 0) p.column = next.column - chars_of(s, n);
     }
     for (std::size_t i = 0; i < n && !stopped;) {
       std::size_t j = i;

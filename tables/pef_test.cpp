@@ -9,46 +9,13 @@
 
 #include "records/test_util.h"
 #include "tables/leggicod.h"
+#include "tables/pef_cases.h"
 
 namespace {
 
-// A PEF document around the given body (the volumes), with the head as
-// given or a valid one.
-std::string doc(const std::string& body, const std::string& head = "") {
-  std::string h = head.empty() ? "<head><meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                                 "<dc:format>application/x-pef+xml</dc:format>"
-                                 "<dc:identifier>x</dc:identifier></meta></head>"
-                               : head;
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">" +
-         h + "<body>" + body + "</body></pef>\n";
-}
-
-std::string vol(const std::string& sections, const std::string& attrs =
-                                                 "cols=\"4\" rows=\"2\" rowgap=\"0\" "
-                                                 "duplex=\"false\"") {
-  return "<volume " + attrs + ">" + sections + "</volume>";
-}
-
-// The symbols as text: cells as their UTF-8, CR LF as "/", form feeds "|".
-class collect : public pef_symbols {
- public:
-  bool put(const int* s, std::size_t n) override {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (s[i] == 13) continue;
-      if (s[i] == 10)
-        text += "/";
-      else if (s[i] == 12)
-        text += "|";
-      else if (s[i] >= symbol_cell && s[i] < symbol_other)
-        text += "c" + std::to_string(s[i] - symbol_cell);
-      else
-        text += "?";
-    }
-    return true;
-  }
-  std::string text;
-};
+using pef_cases::collect;
+using pef_cases::doc;
+using pef_cases::vol;
 
 struct read_out {
   pef_status st;
@@ -126,90 +93,21 @@ TEST(PefReadTest, XmlAsXmlReadsIt) {
 // Each rule broken once: the document, the line and column, and a word of
 // the message.
 TEST(PefReadTest, EachRuleBrokenOnce) {
-  const std::string ok_meta = "<dc:format>application/x-pef+xml</dc:format>";
-  const std::string dcns = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
-  struct row {
-    const char* what;
-    std::string bytes;
-    long long line, column;
-    const char* word;
-  } rows[] = {
-      {"a letter in a row", doc(vol("<section><page><row>\u2801a</row></page></section>")), 2, 0,
-       "U+0061"},
-      {"a blank in a row", doc(vol("<section><page><row>\u2801 </row></page></section>")), 2, 0,
-       "U+0020"},
-      {"a row longer than cols",
-       doc(vol("<section><page><row>\u2801\u2801\u2801\u2801\u2801</row></page></section>")), 2, 0,
-       "cols"},
-      {"a page with more rows than rows",
-       doc(vol("<section><page><row/><row/><row/></page></section>")), 2, 0, "rows"},
-      {"a section's own cols",
-       doc(vol("<section cols=\"1\"><page><row>\u2801\u2801</row></page></section>")), 2, 0,
-       "cols"},
-      {"unknown version",
-       "<pef version=\"2010-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "2010-1"},
-      {"no version", "<pef xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "version"},
-      {"another namespace", "<pef version=\"2008-1\" xmlns=\"urn:x\"></pef>", 1, 1, "radice"},
-      {"no head",
-       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><body/></pef>", 1, 0,
-       "head"},
-      {"no meta", doc(vol("<section><page/></section>"), "<head></head>"), 2, 0, "meta"},
-      {"no dc:format",
-       doc(vol("<section><page/></section>"),
-           "<head><meta " + dcns + "><dc:identifier>x</dc:identifier></meta></head>"),
-       2, 0, "dc:format"},
-      {"another dc:format",
-       doc(vol("<section><page/></section>"),
-           "<head><meta " + dcns +
-               "><dc:format>text/xml</dc:format><dc:identifier>x</dc:identifier></meta></head>"),
-       2, 0, "text/xml"},
-      {"no dc:identifier",
-       doc(vol("<section><page/></section>"),
-           "<head><meta " + dcns + ">" + ok_meta + "</meta></head>"),
-       2, 0, "dc:identifier"},
-      {"no body",
-       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><head><meta " + dcns +
-           ">" + ok_meta + "<dc:identifier>x</dc:identifier></meta></head></pef>",
-       1, 0, "body"},
-      {"no volume", doc(""), 2, 0, "volume"},
-      {"no section", doc(vol("")), 2, 0, "section"},
-      {"no page", doc(vol("<section></section>")), 2, 0, "page"},
-      {"no cols",
-       doc(vol("<section><page/></section>", "rows=\"2\" rowgap=\"0\" duplex=\"false\"")), 2, 0,
-       "cols"},
-      {"cols not a number",
-       doc(vol("<section><page/></section>",
-               "cols=\"x\" rows=\"2\" rowgap=\"0\" duplex=\"false\"")),
-       2, 0, "cols"},
-      {"duplex neither true nor false",
-       doc(vol("<section><page/></section>", "cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"si\"")),
-       2, 0, "duplex"},
-      {"a row out of its page", doc(vol("<section><row/></section>")), 2, 0, "<row>"},
-      {"text between pages", doc(vol("<section>x<page/></section>")), 2, 0, "testo"},
-      {"not well formed", doc(vol("<section><page></section>")), 2, 0, "XML"},
-      {"not closed", doc(vol("<section><page/></section>")).substr(0, 200), 2, 0, "XML"},
-      {"an element in a row", doc(vol("<section><page><row><b/></row></page></section>")), 2, 0,
-       "<b>"},
-  };
-  for (const row& r : rows) {
+  for (const pef_cases::broken& r : pef_cases::each_rule_broken_once()) {
     read_out o = read(r.bytes);
     EXPECT_EQ(o.st, pef_status::broken) << r.what;
     EXPECT_NE(o.e.text.find(r.word), std::string::npos) << r.what << ": " << o.e.text;
     EXPECT_EQ(o.e.line, r.line) << r.what;
-    if (r.column > 0) {
-      EXPECT_EQ(o.e.column, r.column) << r.what;
-    }
-    EXPECT_GT(o.e.column, 0) << r.what;
+    EXPECT_EQ(o.e.column, r.column) << r.what;
   }
 }
 
-TEST(PefReadTest, PositionOfTheCharacterThatIsNoCell) {
-  // Line 3, after five characters of the line: the sixth column.
-  std::string d = doc(vol("<section><page>\n<row>\u2801a</row></page></section>"));
-  read_out o = read(d);
-  ASSERT_EQ(o.st, pef_status::broken);
-  EXPECT_EQ(o.e.line, 3);
-  EXPECT_EQ(o.e.column, 7);
+TEST(PefReadTest, DocumentsThatHoldOnEveryHost) {
+  for (const pef_cases::holds& h : pef_cases::documents_that_hold()) {
+    read_out r = read(h.bytes);
+    EXPECT_EQ(r.st, pef_status::ok) << h.what << ": " << r.e.text;
+    EXPECT_EQ(r.text, h.symbols) << h.what;
+  }
 }
 
 // The table of the conversions, from a code table or Unicode braille.
