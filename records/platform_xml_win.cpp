@@ -17,7 +17,9 @@
 #include <objidl.h>
 #include <xmllite.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,14 +51,31 @@ class file_stream : public ISequentialStream {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  // A read that fills the buffer ends after a byte below 128 when it holds
+  // one: the bytes after it are held for the next read, since Wine's
+  // XmlLite reads a UTF-8 sequence at the end of a read as another
+  // character. (Windows' takes reads of any length alike.)
   HRESULT STDMETHODCALLTYPE Read(void* buf, ULONG n, ULONG* got) override {
-    std::size_t k = std::fread(buf, 1, n, f_);
-    if (got != nullptr) *got = static_cast<ULONG>(k);
+    auto* b = static_cast<unsigned char*>(buf);
+    std::size_t c = std::min<std::size_t>(carry_.size(), n);
+    std::memcpy(b, carry_.data(), c);
+    carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(c));
+    std::size_t k = c + std::fread(b + c, 1, n - c, f_);
     if (k < n && std::ferror(f_)) {
       failed_ = true;
+      if (got != nullptr) *got = static_cast<ULONG>(k);
       return STG_E_READFAULT;
     }
-    return k < n ? S_FALSE : S_OK;
+    if (k == n) {
+      std::size_t end = k;
+      while (end > 0 && b[end - 1] >= 0x80) --end;
+      if (end > 0 && end < k) {
+        carry_.insert(carry_.begin(), b + end, b + k);
+        k = end;
+      }
+    }
+    if (got != nullptr) *got = static_cast<ULONG>(k);
+    return k < n && carry_.empty() ? S_FALSE : S_OK;
   }
   HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
   bool failed() const { return failed_; }
@@ -64,6 +83,7 @@ class file_stream : public ISequentialStream {
  private:
   std::FILE* f_;
   bool failed_ = false;
+  std::vector<unsigned char> carry_;
 };
 
 void to_utf8(const WCHAR* w, UINT n, std::string& out) {
@@ -294,6 +314,9 @@ status reader::run(std::FILE* f, error& e) {
   } guard{h};
   auto malformed = [&](HRESULT hr, position p) {
     if (in.failed()) return status::unreadable;
+    // Before the first node XmlLite places nothing: the document's start.
+    if (p.line < 1) p = {1, 1};
+    if (p.column < 1) p.column = 1;
     e.where = p;
     e.reason = reason_of(hr);
     h.at = p;

@@ -135,7 +135,7 @@ inline std::vector<broken> each_rule_broken_once() {
 struct holds {
   const char* what;
   std::string bytes;
-  const char* symbols;
+  std::string symbols;
   bool past_wine = false;
 };
 
@@ -148,6 +148,25 @@ inline std::vector<holds> documents_that_hold() {
       "<p:body><p:volume cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"false\"><p:section>"
       "<p:page><p:row>";
   const std::string closed = "</p:row></p:page></p:section></p:volume></p:body></p:pef>";
+  // Pages of full rows, far longer than a parser's read: the reads cut the
+  // cells' bytes everywhere.
+  std::string pages, cells;
+  for (int p = 0, k = 0; p < 12; ++p) {
+    pages += "<page>";
+    for (int r = 0; r < 25; ++r) {
+      pages += "<row>";
+      for (int c = 0; c < 40; ++c, ++k) {
+        int cell = (k * 7 + r) % 256;
+        pages += std::string{'\xe2', static_cast<char>(0xa0 | cell >> 6),
+                             static_cast<char>(0x80 | (cell & 0x3f))};
+        cells += "c" + std::to_string(cell);
+      }
+      pages += "</row>";
+      cells += "/";
+    }
+    pages += "</page>";
+    cells += "|";
+  }
   return {
       {"rows, pages, sections and volumes",
        doc(vol("<section><page><row>\u2801\u2803</row><row/></page><page></page></section>") +
@@ -166,6 +185,10 @@ inline std::vector<holds> documents_that_hold() {
        "<?xml version=\"1.0\"?>\n<!DOCTYPE p:pef [<!ENTITY due \"&#x2803;\">]>\n" + prefixed +
            "&due;" + closed,
        "c3/|", true},
+      {"twelve full pages",
+       doc(vol("<section>" + pages + "</section>",
+               "cols=\"40\" rows=\"25\" rowgap=\"0\" duplex=\"false\"")),
+       cells},
       {"ISO-8859-1 declared",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
            doc(vol("<section><page/></section>")).substr(39),
