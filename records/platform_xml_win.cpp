@@ -9,8 +9,9 @@
 // end is placed by counting its characters back from that '<' (exact but
 // for what comes before a character reference on that line). Text on
 // several lines is placed on its lines, counted back the same way; its
-// first line's column is XmlLite's place, which under Wine is not its
-// start.
+// first line's column is XmlLite's place, or under Wine (which places it
+// after its end) where the tag before it ends when that tag has no
+// attributes.
 #include <initguid.h>
 #include <windows.h>
 //
@@ -229,8 +230,9 @@ struct reader::host {
       p.column = next.column - chars_of(s, n);
     } else if (next.line > 0 && next.line == held_at.line && next.column == held_at.column) {
       // Placed after the text: its line counted back; its first line's
-      // column is not known.
+      // column is where the tag before it ends, when that is known.
       p.line = next.line - static_cast<long long>(line_ends);
+      if (held_after.line == p.line) p.column = held_after.column;
     }
     for (std::size_t i = 0; i < n && !stopped;) {
       std::size_t j = i;
@@ -271,6 +273,11 @@ struct reader::host {
       ++k;
     }
     x->MoveToElement();
+    UINT all = 0;
+    x->GetAttributeCount(&all);
+    x->GetQualifiedName(&w, &n);
+    // A tag without attributes ends after its name and '>' (or "/>").
+    tag_end = all == 0 ? position{p.line, p.column + n + (empty ? 3 : 2)} : position{};
     atts.resize(k);
     for (std::size_t i = 0; i < k; ++i)
       atts[i] = {store[3 * i], store[3 * i + 1], store[3 * i + 2]};
@@ -292,6 +299,8 @@ struct reader::host {
   bool holding = false;
   std::string held;
   position held_at;
+  position tag_end;     // after the last tag, when known and nothing came since
+  position held_after;  // tag_end when the text held began
   long long depth = 0;
   bool seen_root = false;
   std::string ns, local;
@@ -359,6 +368,10 @@ status reader::run(std::FILE* f, error& e) {
         p.column -= 2;
         h.hand_out_text(p);
         if (h.stopped) break;
+        const WCHAR* w = nullptr;
+        UINT n = 0;
+        h.x->GetQualifiedName(&w, &n);
+        h.tag_end = {p.line, p.column + n + 3};
         h.at = p;
         h.out.end();
         --h.depth;
@@ -382,6 +395,8 @@ status reader::run(std::FILE* f, error& e) {
         }
         to_utf8(w, n, h.held);
         h.held_at = p;
+        h.held_after = h.tag_end;
+        h.tag_end = {};
         h.holding = true;
         // Blanks are placed at their start, and long text is not held.
         if (type == XmlNodeType_Whitespace || n > held_at_most) h.hand_out_text({});
@@ -391,6 +406,7 @@ status reader::run(std::FILE* f, error& e) {
         // Comments, processing instructions, the declaration, the
         // document type: text before them is placed as XmlLite placed it.
         h.hand_out_text({});
+        h.tag_end = {};
         break;
     }
   }
