@@ -72,12 +72,20 @@ reader::reader(events& e) : h_(std::make_unique<host>(e)) {}
 reader::~reader() = default;
 
 status reader::run(std::FILE* f, error& e) {
-  std::vector<char> buf(1 << 16);
+  // The file is read straight into expat's own buffer, a large one: fewer
+  // calls, and no copy of the bytes.
+  constexpr int chunk = 1 << 20;
   for (;;) {
-    std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
-    bool last = n < buf.size();
+    void* buf = XML_GetBuffer(h_->p, chunk);
+    if (buf == nullptr) {
+      e.where = where();
+      e.reason = XML_ErrorString(XML_GetErrorCode(h_->p));
+      return status::malformed;
+    }
+    std::size_t n = std::fread(buf, 1, chunk, f);
+    bool last = n < static_cast<std::size_t>(chunk);
     if (last && std::ferror(f)) return status::unreadable;
-    if (XML_Parse(h_->p, buf.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
+    if (XML_ParseBuffer(h_->p, static_cast<int>(n), last) != XML_STATUS_OK) {
       if (h_->stopped) return status::stopped;
       e.where = where();
       e.reason = XML_ErrorString(XML_GetErrorCode(h_->p));

@@ -352,16 +352,28 @@ class reader : public xml::events {
     // Characters handed in one call lie on one line of the document but
     // for the line ends, which are no cells and end the reading.
     long long chars = 0;
-    for (std::size_t i = 0; i < len; ++chars) {
-      if (len - i >= 3 && p[i] == braille_lead && (p[i + 1] & 0xfc) == 0xa0) {
-        int cell = (p[i + 1] & 0x03) << 6 | (p[i + 2] & 0x3f);
-        if (++row_cells_ > section_.cols)
+    for (std::size_t i = 0; i < len;) {
+      // A run of cells (U+2800..U+28FF, E2 A0..A3 xx), each decoded from
+      // its last two bytes at once, into the symbols' buffer.
+      std::size_t k = 0;
+      while (i + 3 * k + 2 < len && p[i + 3 * k] == braille_lead &&
+             (p[i + 3 * k + 1] & 0xfc) == 0xa0)
+        ++k;
+      if (k > 0) {
+        if (row_cells_ + static_cast<long long>(k) > section_.cols) {
+          long long fit = section_.cols - row_cells_;
+          s_.cells += fit;
+          emit_cells(p + i, static_cast<std::size_t>(fit));
           return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
                                " celle del suo attributo cols",
-                           chars);
-        emit(symbol_cell + cell);
-        ++s_.cells;
-        i += 3;
+                           chars + fit);
+        }
+        row_cells_ += static_cast<long long>(k);
+        s_.cells += static_cast<long long>(k);
+        chars += static_cast<long long>(k);
+        emit_cells(p + i, k);
+        i += 3 * k;
+        if (stopped_) return;
         continue;
       }
       unsigned char b = p[i];
@@ -372,6 +384,22 @@ class reader : public xml::events {
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
       return fail_here(std::string("il carattere ") + code + " in <row> non è una cella braille",
                        chars);
+    }
+  }
+
+  // The n cells at p (three bytes each, known to be cells) as symbols.
+  void emit_cells(const unsigned char* p, std::size_t n) {
+    constexpr std::size_t room = sizeof buf_ / sizeof buf_[0];
+    while (n > 0) {
+      std::size_t k = std::min(n, room - used_);
+      int* w = buf_ + used_;
+      for (std::size_t j = 0; j < k; ++j, p += 3) {
+        unsigned v = static_cast<unsigned>(p[1]) << 8 | p[2];
+        w[j] = symbol_cell + static_cast<int>((v >> 2 & 0xc0) | (v & 0x3f));
+      }
+      used_ += k;
+      n -= k;
+      if (used_ == room && !flush()) return stop_reading();
     }
   }
 
@@ -452,17 +480,55 @@ class unit_out {
   long long written_ = 0;
 };
 
+// The bytes of symbols written to the output unit, a run of symbols at a
+// time straight into one buffer.
+class symbol_out {
+ public:
+  // Room for n bytes (at most the buffer's size) at the buffer's end.
+  unsigned char* room(std::size_t n) {
+    if (used_ + n > sizeof buf_) flush();
+    return buf_ + used_;
+  }
+  void wrote(std::size_t n) { used_ += n; }
+  void flush() {
+    scrifile_run(output_unit, buf_, used_);
+    written_ += static_cast<long long>(used_);
+    used_ = 0;
+  }
+  long long written() const { return written_ + static_cast<long long>(used_); }
+
+ private:
+  unsigned char buf_[1 << 16];
+  std::size_t used_ = 0;
+  long long written_ = 0;
+};
+
 class to_table : public pef_symbols {
  public:
-  to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {}
+  to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {
+    for (bool r : c.refuses) refuses_ = refuses_ || r;
+  }
   bool put(const int* s, std::size_t len) override {
-    for (std::size_t i = 0; i < len; ++i) {
-      ++n_.seen[s[i]];
-      if (c_.refuses[s[i]]) {
-        refused_ = s[i];
-        return false;
+    // Each symbol's bytes as one copy of three (o[0] of them count), into
+    // room made once for a block of symbols.
+    constexpr std::size_t block = 1 << 14;
+    for (std::size_t i = 0; i < len;) {
+      std::size_t k = std::min(len - i, block);
+      unsigned char* const w0 = out_.room(3 * k);
+      unsigned char* w = w0;
+      for (const int* x = s + i; x != s + i + k; ++x) {
+        ++n_.seen[*x];
+        if (refuses_ && c_.refuses[*x]) {
+          out_.wrote(static_cast<std::size_t>(w - w0));
+          refused_ = *x;
+          return false;
+        }
+        const unsigned char* o = c_.out[*x];
+        std::memcpy(w, o + 1, 3);
+        w += o[0];
       }
-      out_.put(c_.out[s[i]]);
+      out_.wrote(static_cast<std::size_t>(w - w0));
+      i += k;
     }
     return !unit_at(output_unit).failed;
   }
@@ -471,7 +537,7 @@ class to_table : public pef_symbols {
     if (k == 1 || output_.empty()) return true;
     out_.flush();
     bytes_ += out_.written();
-    out_ = unit_out();
+    out_ = symbol_out();
     pass_result p;
     if (!close_output(p)) {
       failure_ = p;
@@ -494,7 +560,8 @@ class to_table : public pef_symbols {
  private:
   const conversion& c_;
   symbol_counts& n_;
-  unit_out out_;
+  bool refuses_ = false;  // some symbol refuses the file
+  symbol_out out_;
   int refused_ = -1;
   std::string output_;   // per volume: the name the volumes' names come from
   long long bytes_ = 0;  // written to the volumes before the current one

@@ -110,6 +110,46 @@ TEST(PefReadTest, DocumentsThatHoldOnEveryHost) {
   }
 }
 
+TEST(PefReadTest, CellsAndPlacesBeyondTheFirstMebibyte) {
+  // 30000 rows of 40 cells, each on a line of its own: over 3 MiB, so the
+  // reads of the file and the runs of symbols end inside rows. Then a letter
+  // in the last row, after its 39th cell.
+  std::string rows, cells;
+  for (int r = 0; r < 30000; ++r) {
+    rows += "\n<row>";
+    for (int c = 0; c < 40; ++c) {
+      int cell = (r * 40 + c) % 256;
+      rows += std::string{'\xe2', static_cast<char>(0xa0 | cell >> 6),
+                          static_cast<char>(0x80 | (cell & 0x3f))};
+    }
+    rows += "</row>";
+  }
+  const std::string sizes = "cols=\"40\" rows=\"30001\" rowgap=\"0\" duplex=\"false\"";
+  read_out r = read(doc(vol("<section><page>" + rows + "</page></section>", sizes)));
+  ASSERT_EQ(r.st, pef_status::ok) << r.e.line << ":" << r.e.column << " " << r.e.text;
+  EXPECT_EQ(r.s.cells, 30000 * 40);
+  EXPECT_EQ(r.s.rows, 30000);
+  std::string want;
+  for (int k = 0; k < 30000 * 40; ++k) {
+    want += "c" + std::to_string(k % 256);
+    if (k % 40 == 39) want += "/";
+  }
+  EXPECT_EQ(r.text, want + "|");
+  std::string bad = rows.substr(0, rows.size() - 9) + "a</row>";
+  r = read(doc(vol("<section><page>" + bad + "</page></section>", sizes)));
+  ASSERT_EQ(r.st, pef_status::broken);
+  EXPECT_EQ(r.e.line, 2 + 30000);
+  EXPECT_EQ(r.e.column, 6 + 39);
+  EXPECT_NE(r.e.text.find("U+0061"), std::string::npos) << r.e.text;
+  // One cell too many in the last row: the 41st is placed.
+  std::string long_row = rows.substr(0, rows.size() - 6) + "\u2801</row>";
+  r = read(doc(vol("<section><page>" + long_row + "</page></section>", sizes)));
+  ASSERT_EQ(r.st, pef_status::broken);
+  EXPECT_EQ(r.e.line, 2 + 30000);
+  EXPECT_EQ(r.e.column, 6 + 40);
+  EXPECT_NE(r.e.text.find("cols"), std::string::npos) << r.e.text;
+}
+
 // The table of the conversions, from a code table or Unicode braille.
 table code_table(const char* name) {
   table t;
