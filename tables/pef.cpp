@@ -351,31 +351,39 @@ class reader : public xml::events {
     }
     // Characters handed in one call lie on one line of the document but
     // for the line ends, which are no cells and end the reading.
+    constexpr std::size_t room = sizeof buf_ / sizeof buf_[0];
     long long chars = 0;
     for (std::size_t i = 0; i < len;) {
-      // A run of cells (U+2800..U+28FF, E2 A0..A3 xx), each decoded from
-      // its last two bytes at once, into the symbols' buffer.
-      std::size_t k = 0;
-      while (i + 3 * k + 2 < len && p[i + 3 * k] == braille_lead &&
-             (p[i + 3 * k + 1] & 0xfc) == 0xa0)
-        ++k;
-      if (k > 0) {
-        if (row_cells_ + static_cast<long long>(k) > section_.cols) {
-          long long fit = section_.cols - row_cells_;
-          s_.cells += fit;
-          emit_cells(p + i, static_cast<std::size_t>(fit));
-          return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
-                               " celle del suo attributo cols",
-                           chars + fit);
-        }
-        row_cells_ += static_cast<long long>(k);
-        s_.cells += static_cast<long long>(k);
-        chars += static_cast<long long>(k);
-        emit_cells(p + i, k);
-        i += 3 * k;
-        if (stopped_) return;
+      // A run of cells (U+2800..U+28FF: E2 A0..A3 xx) decoded straight
+      // into the symbols' buffer, each told by one test of its first two
+      // bytes.
+      const std::size_t k = std::min((len - i) / 3, room - used_);
+      const unsigned char* q = p + i;
+      int* w = buf_ + used_;
+      std::size_t j = 0;
+      for (; j < k; ++j, q += 3) {
+        unsigned lead = static_cast<unsigned>(q[0]) << 8 | q[1];
+        if ((lead & 0xfffc) != (braille_lead << 8 | 0xa0)) break;
+        w[j] = symbol_cell + static_cast<int>((lead & 0x03) << 6 | (q[2] & 0x3f));
+      }
+      if (row_cells_ + static_cast<long long>(j) > section_.cols) {
+        long long fit = section_.cols - row_cells_;
+        used_ += static_cast<std::size_t>(fit);
+        s_.cells += fit;
+        return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
+                             " celle del suo attributo cols",
+                         chars + fit);
+      }
+      used_ += j;
+      row_cells_ += static_cast<long long>(j);
+      s_.cells += static_cast<long long>(j);
+      chars += static_cast<long long>(j);
+      i += 3 * j;
+      if (used_ == room) {  // the buffer full: on with the run
+        if (!flush()) return stop_reading();
         continue;
       }
+      if (i == len) break;
       unsigned char b = p[i];
       std::size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
       char32_t u = b < 0x80 ? b : b < 0xe0 ? b & 0x1f : b < 0xf0 ? b & 0x0f : b & 0x07;
@@ -384,22 +392,6 @@ class reader : public xml::events {
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
       return fail_here(std::string("il carattere ") + code + " in <row> non è una cella braille",
                        chars);
-    }
-  }
-
-  // The n cells at p (three bytes each, known to be cells) as symbols.
-  void emit_cells(const unsigned char* p, std::size_t n) {
-    constexpr std::size_t room = sizeof buf_ / sizeof buf_[0];
-    while (n > 0) {
-      std::size_t k = std::min(n, room - used_);
-      int* w = buf_ + used_;
-      for (std::size_t j = 0; j < k; ++j, p += 3) {
-        unsigned v = static_cast<unsigned>(p[1]) << 8 | p[2];
-        w[j] = symbol_cell + static_cast<int>((v >> 2 & 0xc0) | (v & 0x3f));
-      }
-      used_ += k;
-      n -= k;
-      if (used_ == room && !flush()) return stop_reading();
     }
   }
 
@@ -506,26 +498,31 @@ class symbol_out {
 class to_table : public pef_symbols {
  public:
   to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {
-    for (bool r : c.refuses) refuses_ = refuses_ || r;
+    for (int x = 0; x < symbols; ++x) {
+      refuses_ = refuses_ || c.refuses[x];
+      std::memcpy(&bytes_of_[x], c.out[x] + 1, 3);
+      size_of_[x] = c.out[x][0];
+    }
   }
   bool put(const int* s, std::size_t len) override {
-    // Each symbol's bytes as one copy of three (o[0] of them count), into
-    // room made once for a block of symbols.
+    // Each symbol's bytes as one store of four (size_of_ of them count),
+    // into room made once for a block of symbols.
     constexpr std::size_t block = 1 << 14;
+    long long* const seen = n_.seen;
+    const bool refuses = refuses_;
     for (std::size_t i = 0; i < len;) {
       std::size_t k = std::min(len - i, block);
-      unsigned char* const w0 = out_.room(3 * k);
+      unsigned char* const w0 = out_.room(4 * k);
       unsigned char* w = w0;
       for (const int* x = s + i; x != s + i + k; ++x) {
-        ++n_.seen[*x];
-        if (refuses_ && c_.refuses[*x]) {
+        ++seen[*x];
+        if (refuses && c_.refuses[*x]) {
           out_.wrote(static_cast<std::size_t>(w - w0));
           refused_ = *x;
           return false;
         }
-        const unsigned char* o = c_.out[*x];
-        std::memcpy(w, o + 1, 3);
-        w += o[0];
+        std::memcpy(w, &bytes_of_[*x], 4);
+        w += size_of_[*x];
       }
       out_.wrote(static_cast<std::size_t>(w - w0));
       i += k;
@@ -560,7 +557,9 @@ class to_table : public pef_symbols {
  private:
   const conversion& c_;
   symbol_counts& n_;
-  bool refuses_ = false;  // some symbol refuses the file
+  bool refuses_ = false;                  // some symbol refuses the file
+  std::uint32_t bytes_of_[symbols] = {};  // each symbol's bytes, as c_.out holds them
+  unsigned char size_of_[symbols] = {};
   symbol_out out_;
   int refused_ = -1;
   std::string output_;   // per volume: the name the volumes' names come from
