@@ -1,13 +1,117 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "tables/source.h"
 
+#include <array>
+
 #include "tables/cells.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRAMUTEX_SOURCE_SSSE3 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr char32_t byte_order_mark = 0xfeff;
 
+// The cell of a braille character whose three bytes are at p, or -1 when
+// they are not one.
+int cell_at(const unsigned char* p) {
+  if (p[0] != braille_lead || (p[1] & 0xfc) != 0xa0 || (p[2] & 0xc0) != 0x80) return -1;
+  return (p[1] & 0x03) << 6 | (p[2] & 0x3f);
+}
+
+#ifdef TRAMUTEX_SOURCE_SSSE3
+
+// Sixteen characters, 48 bytes, in three vectors of 16. The byte at
+// position q of the 48 is byte q % 3 of character q / 3.
+struct shuffles {
+  // For vector v and each character: where its second (or third) byte is in
+  // v, or 0x80 (which gives 0) when it lies in another vector.
+  std::array<std::array<unsigned char, 16>, 3> second, third;
+  // Each byte's mask and the bits it must then have: E2, A0 to A3, 80 to BF.
+  std::array<std::array<unsigned char, 16>, 3> mask, bits;
+};
+
+constexpr shuffles make_shuffles() {
+  shuffles t{};
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 16; ++i) {
+      const int second = 3 * i + 1, third = 3 * i + 2, q = 16 * v + i;
+      t.second[v][i] = static_cast<unsigned char>(second / 16 == v ? second % 16 : 0x80);
+      t.third[v][i] = static_cast<unsigned char>(third / 16 == v ? third % 16 : 0x80);
+      constexpr unsigned char masks[3] = {0xff, 0xfc, 0xc0}, bits[3] = {braille_lead, 0xa0, 0x80};
+      t.mask[v][i] = masks[q % 3];
+      t.bits[v][i] = bits[q % 3];
+    }
+  return t;
+}
+
+constexpr shuffles the_shuffles = make_shuffles();
+
+__m128i vec(const std::array<unsigned char, 16>& a) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+}
+
+// Decodes sixteen characters at a time while they are all braille; returns
+// how many characters it took (the cells of all of them in cells). Stops
+// at the first character that is not braille, with the cells before it.
+__attribute__((target("ssse3"))) std::size_t cells_ssse3(const unsigned char* p, std::size_t len,
+                                                        unsigned char* cells, std::size_t max) {
+  const shuffles& t = the_shuffles;
+  std::size_t n = 0;
+  while (len >= 48 && max - n >= 16) {
+    __m128i v[3], second = _mm_setzero_si128(), third = _mm_setzero_si128();
+    unsigned long long good = 0;
+    for (int k = 0; k < 3; ++k) {
+      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i ok = _mm_cmpeq_epi8(_mm_and_si128(v[k], vec(t.mask[k])), vec(t.bits[k]));
+      good |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ok)))
+              << (16 * k);
+      second = _mm_or_si128(second, _mm_shuffle_epi8(v[k], vec(t.second[k])));
+      third = _mm_or_si128(third, _mm_shuffle_epi8(v[k], vec(t.third[k])));
+    }
+    // Dots 7 and 8 from the second byte's low bits, dots 1 to 6 from the
+    // third's; the shift of 16-bit lanes moves no bit across a byte here.
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(second, _mm_set1_epi8(0x03)), 6);
+    const __m128i cell = _mm_or_si128(high, _mm_and_si128(third, _mm_set1_epi8(0x3f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n), cell);
+    if (good != (1ull << 48) - 1) {
+      // The characters before the first byte out of place.
+      return n + static_cast<std::size_t>(__builtin_ctzll(~good)) / 3;
+    }
+    n += 16;
+    p += 48;
+    len -= 48;
+  }
+  return n;
+}
+
+bool has_ssse3() {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+
+#endif
+
 }  // namespace
+
+std::size_t source_reader::next_cells(unsigned char* cells, std::size_t max) {
+  if (!unicode_ || held_ >= 0 || !buf_) return 0;
+  const unsigned char* p = buf_.get() + at_;
+  const std::size_t len = len_ - at_;
+  std::size_t n = 0;
+#ifdef TRAMUTEX_SOURCE_SSSE3
+  if (has_ssse3()) n = cells_ssse3(p, len, cells, max);
+#endif
+  for (int cell; n < max && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
+    cells[n] = static_cast<unsigned char>(cell);
+  if (n == 0) return 0;
+  at_ += 3 * n;
+  bytes_ += static_cast<long long>(3 * n);
+  where_ = bytes_ - 2;
+  return n;
+}
 
 int source_reader::next_unicode() {
   for (;;) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "records/blockfile.h"
@@ -41,6 +42,8 @@ class source_reader {
   // Reads a stream whole, as it is, without the block reader's rules: for
   // a file that holds exactly the bytes a pass wrote.
   source_reader(std::FILE* f, bool unicode) : u_(0), unicode_(unicode), f_(f) {}
+  // The data is taken in runs of this many bytes.
+  static constexpr std::size_t run_bytes = 128 * record_length;
   source_reader(const source_reader&) = delete;
   source_reader& operator=(const source_reader&) = delete;
 
@@ -55,7 +58,7 @@ class source_reader {
     }
     // A braille character or a byte below 128 whole in the buffer: at once.
     if (held_ < 0 && len_ - at_ >= 3) {
-      const unsigned char* p = buf_ + at_;
+      const unsigned char* p = buf_.get() + at_;
       if (p[0] == 0xe2 && (p[1] & 0xfc) == 0xa0 && (p[2] & 0xc0) == 0x80) {
         at_ += 3;
         where_ = bytes_ + 1;
@@ -71,6 +74,13 @@ class source_reader {
     return next_unicode();
   }
 
+  // For a Unicode source: the braille characters that come next, as next()
+  // would hand them out, as far as they follow one another whole in the
+  // data at hand; their cells go to cells (at most max of them), and their
+  // number is returned. None when anything else comes next, or fewer than
+  // three bytes are at hand: next() takes it.
+  std::size_t next_cells(unsigned char* cells, std::size_t max);
+
   // The position in the file, from 1, of the first byte of the symbol
   // handed out last.
   long long where() const { return where_; }
@@ -83,7 +93,7 @@ class source_reader {
   // their start. Returns their number, 0 at the end of the data.
   std::size_t next_run(const unsigned char*& p) {
     if (at_ == len_ && !refill()) return 0;
-    p = buf_ + at_;
+    p = buf_.get() + at_;
     std::size_t n = len_ - at_;
     at_ = len_;
     bytes_ += static_cast<long long>(n);
@@ -107,11 +117,12 @@ class source_reader {
   bool refill() {
     if (ended_) return false;
     at_ = 0;
+    if (!buf_) buf_ = std::make_unique<unsigned char[]>(run_bytes);
     if (f_ != nullptr) {
-      len_ = std::fread(buf_, 1, sizeof buf_, f_);
-      ended_ = len_ < sizeof buf_;
+      len_ = std::fread(buf_.get(), 1, run_bytes, f_);
+      ended_ = len_ < run_bytes;
     } else {
-      len_ = karfile_run(u_, buf_, sizeof buf_, ended_);
+      len_ = karfile_run(u_, buf_.get(), run_bytes, ended_);
     }
     return len_ > 0;
   }
@@ -126,7 +137,7 @@ class source_reader {
   long long bytes_ = 0;
   long long where_ = 0;
   std::size_t at_ = 0, len_ = 0;
-  unsigned char buf_[8 * record_length];
+  std::unique_ptr<unsigned char[]> buf_;
 };
 
 // Reads the named file as a source on unit 1, handing each symbol and the
