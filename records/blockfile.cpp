@@ -244,7 +244,8 @@ void block_state::overwrite(int u, long long at, const unsigned char* s, std::si
   if (!block_unit(u) || filebinary[u] <= 0 || at < 0) return;
   const long long on_file = static_cast<long long>(wr_.nr[u]) * record_length;
   if (at < on_file) {
-    const std::size_t k = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), on_file - at));
+    const std::size_t k =
+        static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), on_file - at));
     write_at(unit_at(u), at, s, k);
     at += static_cast<long long>(k);
     s += k;

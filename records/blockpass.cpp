@@ -232,30 +232,30 @@ run_sink::run_sink(int u)
 run_sink::~run_sink() { finish(); }
 
 void run_sink::hand_over() {
-  // A MiB of whole records goes; what lies beyond it starts the other buffer.
+  // The run goes; what lies beyond it (less than most_room) starts the other
+  // buffer.
   unsigned char* other = fill_ == buffer_.get() ? buffer_.get() + capacity() : buffer_.get();
-  // (room asks for at most most_room: a buffer to hand over holds more
-  // than a MiB.)
+  const std::size_t run = want_;
   if (runs_ == 0) {
-    // The first goes here: it sets the unit's writer up, keeping a record.
-    scrifile_run(u_, fill_, run_bytes);
+    scrifile_run(u_, fill_, run);  // sets the unit's writer up, keeping a record
   } else {
     if (!writer_) {
       writer_ = std::make_unique<run_writer>(blocks, unit_at(u_), u_);
-      if (!writer_->start()) writer_.reset();
+      if (!writer_->start()) writer_.reset();  // no thread: written here
     }
     if (writer_) {
-      (void)writer_->put(fill_, run_bytes);  // the run before is written by now
+      (void)writer_->put(fill_, run);  // the run before is written by now
     } else {
-      blocks.put_records(unit_at(u_), u_, fill_, run_bytes);
+      blocks.put_records(unit_at(u_), u_, fill_, run);
     }
-    last_ = fill_ + run_bytes - record_length;
+    last_ = fill_ + run - record_length;
   }
   ++runs_;
-  std::memcpy(other, fill_ + run_bytes, used_ - run_bytes);
-  used_ -= run_bytes;
-  handed_ += static_cast<long long>(run_bytes);
+  std::memcpy(other, fill_ + run, used_ - run);
+  used_ -= run;
+  handed_ += static_cast<long long>(run);
   fill_ = other;
+  want_ = run_bytes - static_cast<std::size_t>(handed_ % static_cast<long long>(run_bytes));
 }
 
 void run_sink::put(const unsigned char* s, std::size_t n) {

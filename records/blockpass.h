@@ -44,10 +44,11 @@ class run_writer;
 
 // The output of a pass whose bytes are made in place: the pass asks for room,
 // writes its bytes there and commits them. The bytes gather in one of two
-// buffers; each time a buffer holds a MiB, that MiB goes to the unit as whole
-// records in one aligned write (the first through scrifile_run, which sets
-// the unit up) on a thread of the sink's own, while the pass fills the other
-// buffer. The file's bytes and the unit's state at the end are those of
+// buffers and go to the unit in runs of whole records: first 64 KiB and a
+// record through scrifile_run, which sets the unit up (so that a write that
+// fails shows soon), then up to the first MiB, then a MiB at a time, each in one write
+// that ends on a MiB of the file, on a thread of the sink's own while the
+// pass fills the other buffer. The file's bytes and the unit's state at the end are those of
 // scrifile_run with every byte committed. Does not end the file: the caller
 // sends kar26 after finish.
 // REQUIRES: filereset on the unit after it was opened; while the sink lives,
@@ -65,7 +66,8 @@ class run_sink {
   // Where the next n bytes go (n at most most_room); commit tells how many
   // of them were written.
   unsigned char* room(std::size_t n) {
-    if (used_ + n > capacity()) hand_over();
+    (void)n;  // the buffer always has most_room beyond the run being filled
+    if (used_ >= want_) hand_over();
     return fill_ + used_;
   }
   void commit(std::size_t n) { used_ += n; }
@@ -81,6 +83,9 @@ class run_sink {
 
  private:
   static constexpr std::size_t run_bytes = std::size_t{1} << 20;
+  // 64 KiB and a record: scrifile_run writes 64 KiB of it straight to the
+  // file, past the stream's buffer, so that a write that fails shows at once.
+  static constexpr std::size_t first_run = (std::size_t{1} << 16) + 512;
   std::size_t capacity() const { return run_bytes + most_room; }
   void hand_over();
 
@@ -88,8 +93,9 @@ class run_sink {
   std::unique_ptr<unsigned char[]> buffer_;
   unsigned char* fill_;  // the buffer being filled
   std::size_t used_ = 0;
+  std::size_t want_ = first_run;  // the bytes of the run being filled
   long long handed_ = 0;
-  int runs_ = 0;                        // runs handed over
+  int runs_ = 0;                         // runs handed over
   const unsigned char* last_ = nullptr;  // the last record of the last run
   std::unique_ptr<run_writer> writer_;
   bool finished_ = false;

@@ -57,7 +57,7 @@ __m128i vec(const std::array<unsigned char, 16>& a) {
 // how many characters it took (the cells of all of them in cells). Stops
 // at the first character that is not braille, with the cells before it.
 __attribute__((target("ssse3"))) std::size_t cells_ssse3(const unsigned char* p, std::size_t len,
-                                                        unsigned char* cells, std::size_t max) {
+                                                         unsigned char* cells, std::size_t max) {
   const shuffles& t = the_shuffles;
   std::size_t n = 0;
   while (len >= 48 && max - n >= 16) {
