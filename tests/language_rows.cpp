@@ -58,6 +58,17 @@ const std::vector<message_row> message_rows = {
      "tramuta converti: --nome x.txt: the name must have {nome}, or else every file would get the "
      "same one\n",
      2},
+    {{"converti", "-d", "unicode", "-a", "unicode", "--larghezza", "30", "x.brf"},
+     "tramuta converti: --larghezza e --righe valgono per -a pef (per impaginare: tramuta "
+     "impagina)\n",
+     "tramuta converti: --larghezza and --righe apply to -a pef (to fit a page: tramuta "
+     "impagina)\n",
+     2},
+    {{"impagina", "-d", "unicode", "-a", "unicode", "--larghezza", "5", "--righe", "9", "--margine",
+      "5", "x.brf"},
+     "tramuta impagina: --margine 5: il margine lascia la riga senza celle (--larghezza 5)\n",
+     "tramuta impagina: --margine 5: the margin leaves the line no cells (--larghezza 5)\n",
+     2},
 };
 
 // The locale variables of a run, and whether it is in English.
@@ -152,6 +163,11 @@ TEST(TramutaLanguage, HelpInItalianAndEnglish) {
       {{"converti", "--help"}, "mostra questo aiuto ed esce", "print this help and exit"},
       {{"converti", "--help"}, "Uso: ", "Usage: "},
       {{"aiuto", "converti"}, "scrive solo gli errori", "write errors only"},
+      {{"converti", "--help"},
+       "con -d pef, un file per volume",
+       "with -d pef, one file per volume"},
+      {{"impagina", "--help"}, "celle vuote all'inizio di ogni riga", "blank cells at the start"},
+      {{"impagina", "--help"}, "un driver che traduce i byte", "a printer driver that translates"},
   };
   for (bool english : {false, true}) {
     for (const part& p : parts) {

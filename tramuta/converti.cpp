@@ -85,10 +85,10 @@ runner setup_converti(CLI::App& app) {
   add_fallback_option(app, o->se_manca,
                       _("che cosa scrivere per un byte senza cella nella tabella voluta"));
   CLI::Option* se_manca = app.get_option("--se-manca");
-  add_number(app, "--larghezza", o->larghezza, 1, max_width, "celle per riga del PEF scritto");
-  add_number(app, "--righe", o->righe, 1, max_lines, "righe per pagina del PEF scritto");
+  add_number(app, "--larghezza", o->larghezza, 1, max_width, _("celle per riga del PEF scritto"));
+  add_number(app, "--righe", o->righe, 1, max_lines, _("righe per pagina del PEF scritto"));
   add_pef_options(app, o->pef);
-  app.add_flag("--volumi", o->volumi, "con -d pef, un file per volume (NOME-cnv-1.txt, ...)");
+  app.add_flag("--volumi", o->volumi, _("con -d pef, un file per volume (NOME-cnv-1.txt, ...)"));
   app.add_option("FILE", o->files, _("file da convertire (- lo standard input)"))->type_name("");
   return [o, se_manca](messages& m) {
     o->se_manca_data = se_manca->count() > 0;
@@ -303,13 +303,13 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
           (j.refused_symbol == symbol_other || j.refused_symbol == symbol_invalid)) {
         // Text that is not Unicode braille: told where, and a PEF named so.
         if (!line_column(j.n.source, r.where, true, j.line, j.column)) j.line = 0;
-        j.refused_text = std::string(j.refused_symbol == symbol_other
-                                         ? "un carattere che non è una cella braille né "
-                                           "impaginazione"
-                                         : "byte che non sono UTF-8") +
-                         " (con --se-manca zero diventa 0)";
+        j.refused_text =
+            j.refused_symbol == symbol_other
+                ? _("un carattere che non è una cella braille né impaginazione (con --se-manca "
+                    "zero diventa 0)")
+                : _("byte che non sono UTF-8 (con --se-manca zero diventa 0)");
         if (looks_like_pef(j.n.source))
-          j.refused_text += "; il file è un documento PEF: si legge con -d pef";
+          j.refused_text += _("; il file è un documento PEF: si legge con -d pef");
       }
       break;
   }
@@ -333,9 +333,8 @@ std::string cut_text(const data_cut& cut) {
 // What impagina changed, for the file's line.
 std::string fitted_text(const adattato& f, const converti_opts& o) {
   if (!o.adatta) return "";
-  return "; righe spezzate " + std::to_string(f.broken) + ", parole tagliate " +
-         std::to_string(f.cut) + ", pagine " + std::to_string(f.pages_before) + " -> " +
-         std::to_string(f.pages_after);
+  return format(_("; righe spezzate %1, parole tagliate %2, pagine %3 -> %4"), f.broken, f.cut,
+                f.pages_before, f.pages_after);
 }
 
 // A Unicode source's characters that are no braille and bytes that are not
@@ -536,9 +535,9 @@ bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
                      fallback_summary(t.c, *j.counts, t.da, t.a) + fitted_text(j.fitted, o) +
                      cut_text(j.cut);
   if (o.volumi)
-    line += ", " + std::to_string(j.volumes) + (j.volumes == 1 ? " volume: " : " volumi: ") +
-            volume_name(j.n.output, 1) +
-            (j.volumes > 1 ? " ... " + volume_name(j.n.output, j.volumes) : "");
+    line += format(P_(", %1 volume: %2", ", %1 volumi: %2", j.volumes), j.volumes,
+                   volume_name(j.n.output, 1) +
+                       (j.volumes > 1 ? " ... " + volume_name(j.n.output, j.volumes) : ""));
   // Written as the fallback says, and yet a loss: as iconv -c does.
   const bool lost = lossy(t.c, *j.counts) || j.cut.at > 0;
   if (to_stdout_now && lost)
@@ -549,15 +548,11 @@ bool report(job& j, const sides& t, const std::string& to_stdout, messages& m) {
     m.out() << shown_name(j.shown) << " -> " << shown_name(j.n.output) << ": " << line << "\n"
             << std::flush;
   for (const auto& [page, row] : j.fitted.cuts)
-    m.warning(j.shown, "una parola più lunga di " +
-                           std::to_string(o.pagina.carta.larghezza - o.pagina.margine) +
-                           " celle tagliata: pagina " + std::to_string(page) + ", riga " +
-                           std::to_string(row));
-  if (j.fitted.cut > static_cast<long long>(j.fitted.cuts.size()))
+    m.warning(j.shown, format(_("una parola più lunga di %1 celle tagliata: pagina %2, riga %3"),
+                              o.pagina.carta.larghezza - o.pagina.margine, page, row));
+  if (const long long more = j.fitted.cut - static_cast<long long>(j.fitted.cuts.size()); more > 0)
     m.warning(j.shown,
-              "e altre " +
-                  std::to_string(j.fitted.cut - static_cast<long long>(j.fitted.cuts.size())) +
-                  " parole tagliate");
+              format(P_("e altre %1 parole tagliate", "e altre %1 parole tagliate", more), more));
   const bool cut_words = o.severo && j.fitted.cut > 0;
   for (int s = 0; s < symbols; ++s) {
     long long times = j.counts->seen[s];
@@ -578,11 +573,11 @@ int converti(const converti_opts& o, messages& m) {
   table from, to;
   if (!load_side_or_say(m, o.da, from) || !load_side_or_say(m, o.a, to)) return 2;
   if (o.volumi && (!is_pef_name(o.da) || o.uscita == stdio_name)) {
-    m.error("", "--volumi vale con -d pef, e non con --uscita -");
+    m.error("", _("--volumi vale con -d pef, e non con --uscita -"));
     return 2;
   }
   if ((o.larghezza > 0 || o.righe > 0) && !is_pef_name(o.a)) {
-    m.error("", "--larghezza e --righe valgono per -a pef (per impaginare: tramuta impagina)");
+    m.error("", _("--larghezza e --righe valgono per -a pef (per impaginare: tramuta impagina)"));
     return 2;
   }
   auto c = std::make_unique<conversion>();
@@ -618,7 +613,7 @@ int converti(const converti_opts& o, messages& m) {
   }
   m.clear_progress();
   if (o.adatta && !m.quiet() && o.uscita != stdio_name)
-    m.out() << "I numeri di pagina scritti nel testo restano dove sono: non sono rinumerati.\n";
+    m.out() << _("I numeri di pagina scritti nel testo restano dove sono: non sono rinumerati.\n");
   return failed ? 1 : 0;
 }
 

@@ -9,14 +9,16 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tramuta/i18n.h"
 
 namespace tramuta {
 
 void add_pef_options(CLI::App& app, pef_opts& o) {
-  app.add_option("--titolo", o.titolo, "titolo del PEF scritto (il nome del file)")
+  app.add_option("--titolo", o.titolo, _("titolo del PEF scritto (il nome del file)"))
       ->type_name("TESTO");
-  app.add_option("--lingua", o.lingua, "lingua del PEF scritto (it, en, ...)")->type_name("CODICE");
-  app.add_flag("--fronte-retro", o.fronte_retro, "il PEF scritto va stampato fronte e retro");
+  app.add_option("--lingua", o.lingua, _("lingua del PEF scritto (it, en, ...)"))
+      ->type_name("CODICE");
+  app.add_flag("--fronte-retro", o.fronte_retro, _("il PEF scritto va stampato fronte e retro"));
 }
 
 pef_options writer_options(const pef_opts& o, std::string_view source, long long cols,
@@ -47,7 +49,8 @@ std::string pef_output_name(const std::string& converted) {
 
 void position_error(messages& m, std::string_view file, long long line, long long column,
                     std::string_view text) {
-  m.err() << shown_name(file) << ":" << line << ":" << column << ": errore: " << text << "\n"
+  m.err() << shown_name(file) << ":" << line << ":" << column << ": " << _("errore") << ": " << text
+          << "\n"
           << std::flush;
 }
 
@@ -101,10 +104,6 @@ class no_symbols : public pef_symbols {
   bool put(const int*, std::size_t) override { return true; }
 };
 
-std::string counted(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 int verifica_pef(messages& m, const std::string& shown, const std::string& path) {
@@ -114,24 +113,27 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
   platform::failure reason;
   switch (read_pef(path, none, s, e, reason)) {
     case pef_status::ok:
-      if (!m.quiet())
-        m.out() << shown_name(shown)
-                << ": in regola (PEF: " << counted(s.volumes, "volume", "volumi") << ", "
-                << counted(s.sections, "sezione", "sezioni") << ", "
-                << counted(s.pages - s.blank_pages, "pagina", "pagine") << ", "
-                << counted(s.rows, "riga", "righe") << ")\n";
+      if (const long long pages = s.pages - s.blank_pages; !m.quiet())
+        m.out() << shown_name(shown) << ": "
+                << format(_("in regola (PEF: %1, %2, %3, %4)"),
+                          format(P_("%1 volume", "%1 volumi", s.volumes), s.volumes),
+                          format(P_("%1 sezione", "%1 sezioni", s.sections), s.sections),
+                          format(P_("%1 pagina", "%1 pagine", pages), pages),
+                          format(P_("%1 riga", "%1 righe", s.rows), s.rows))
+                << "\n";
       return 0;
     case pef_status::broken:
     case pef_status::stopped:
-      m.out() << shown_name(shown) << ":" << e.line << ":" << e.column << ": errore: " << e.text
-              << "\n";
-      if (!m.quiet()) m.out() << shown_name(shown) << ": 1 errore\n";
+      m.out() << shown_name(shown) << ":" << e.line << ":" << e.column << ": " << _("errore")
+              << ": " << e.text << "\n";
+      if (!m.quiet())
+        m.out() << shown_name(shown) << ": " << format(P_("%1 errore", "%1 errori", 1), 1) << "\n";
       return 1;
     case pef_status::no_file:
-      m.error(shown, "impossibile leggere il file (" + reason_words(reason) + ")");
+      m.error(shown, format(_("impossibile leggere il file (%1)"), reason_words(reason)));
       return 2;
     case pef_status::unavailable:
-      m.error(shown, "la lettura dei file PEF non è disponibile in questa versione");
+      m.error(shown, _("la lettura dei file PEF non è disponibile in questa versione"));
       return 2;
   }
   return 2;
@@ -143,8 +145,8 @@ pef_input::pef_input(messages& m, const std::string& shown, const std::string& p
   platform::failure reason;
   std::FILE* f = ec ? nullptr : platform::open_temp((dir / "tramuta-pef").string(), path_, reason);
   if (f == nullptr) {
-    m.error(shown, "impossibile creare un file temporaneo (" +
-                       (ec ? std::string() : reason_words(reason)) + ")");
+    m.error(shown, format(_("impossibile creare un file temporaneo (%1)"),
+                          ec ? std::string() : reason_words(reason)));
     path_.clear();
     return;
   }
@@ -160,11 +162,11 @@ pef_input::pef_input(messages& m, const std::string& shown, const std::string& p
       ok_ = true;
       break;
     case pass_status::no_source:
-      m.error(shown, "impossibile leggere il file (" + reason_words(r.pass.reason) + ")");
+      m.error(shown, format(_("impossibile leggere il file (%1)"), reason_words(r.pass.reason)));
       break;
     case pass_status::no_output:
-      m.error(shown,
-              "impossibile scrivere il file temporaneo (" + reason_words(r.pass.reason) + ")");
+      m.error(shown, format(_("impossibile scrivere il file temporaneo (%1)"),
+                            reason_words(r.pass.reason)));
       break;
     case pass_status::refused:
       if (r.error.line > 0)
