@@ -87,8 +87,72 @@ __attribute__((target("ssse3"))) std::size_t cells_ssse3(const unsigned char* p,
   return n;
 }
 
+// Where the second and third bytes of 32 characters are among 96 bytes, and
+// each byte's mask and bits, for the lookups of AVX-512.
+struct wide_shuffles {
+  std::array<unsigned char, 64> second, third;
+  std::array<unsigned char, 128> mask, bits;  // 96 of them used
+};
+
+constexpr wide_shuffles make_wide_shuffles() {
+  wide_shuffles t{};
+  constexpr unsigned char masks[3] = {0xff, 0xfc, 0xc0}, bits[3] = {braille_lead, 0xa0, 0x80};
+  for (int i = 0; i < 32; ++i) {
+    t.second[i] = static_cast<unsigned char>(3 * i + 1);
+    t.third[i] = static_cast<unsigned char>(3 * i + 2);
+  }
+  for (int q = 0; q < 128; ++q) {
+    t.mask[q] = masks[q % 3];
+    t.bits[q] = bits[q % 3];
+  }
+  return t;
+}
+
+constexpr wide_shuffles the_wide_shuffles = make_wide_shuffles();
+
+// The same, 32 characters at a time: the bytes picked from two vectors of 64
+// with vpermi2b.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t cells_vbmi(
+    const unsigned char* p, std::size_t len, unsigned char* cells, std::size_t max) {
+  const wide_shuffles& t = the_wide_shuffles;
+  const __m512i second_at = _mm512_loadu_si512(t.second.data());
+  const __m512i third_at = _mm512_loadu_si512(t.third.data());
+  const __m512i mask_lo = _mm512_loadu_si512(t.mask.data());
+  const __m512i bits_lo = _mm512_loadu_si512(t.bits.data());
+  const __m512i mask_hi = _mm512_loadu_si512(t.mask.data() + 64);
+  const __m512i bits_hi = _mm512_loadu_si512(t.bits.data() + 64);
+  constexpr __mmask64 half = 0xffffffffull;
+  std::size_t n = 0;
+  while (len >= 96 && max - n >= 32) {
+    const __m512i lo = _mm512_loadu_si512(p);
+    const __m512i hi = _mm512_maskz_loadu_epi8(half, p + 64);  // 32 bytes, then zeros
+    const unsigned long long good_lo =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(lo, mask_lo), bits_lo);
+    const unsigned good_hi = static_cast<unsigned>(
+        _mm512_mask_cmpeq_epi8_mask(half, _mm512_and_si512(hi, mask_hi), bits_hi));
+    const __m512i second = _mm512_permutex2var_epi8(lo, second_at, hi);
+    const __m512i third = _mm512_permutex2var_epi8(lo, third_at, hi);
+    const __m512i high = _mm512_slli_epi16(_mm512_and_si512(second, _mm512_set1_epi8(0x03)), 6);
+    const __m512i cell = _mm512_or_si512(high, _mm512_and_si512(third, _mm512_set1_epi8(0x3f)));
+    _mm512_mask_storeu_epi8(cells + n, half, cell);
+    if (good_lo != ~0ull) return n + static_cast<std::size_t>(__builtin_ctzll(~good_lo)) / 3;
+    if (good_hi != 0xffffffffu)
+      return n + static_cast<std::size_t>(64 + __builtin_ctz(~good_hi)) / 3;
+    n += 32;
+    p += 96;
+    len -= 96;
+  }
+  return n;
+}
+
 bool has_ssse3() {
   static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+
+bool has_vbmi() {
+  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
   return yes;
 }
 
@@ -102,7 +166,13 @@ std::size_t source_reader::next_cells(unsigned char* cells, std::size_t max) {
   const std::size_t len = len_ - at_;
   std::size_t n = 0;
 #ifdef TRAMUTEX_SOURCE_SSSE3
-  if (has_ssse3()) n = cells_ssse3(p, len, cells, max);
+  if (has_vbmi()) {
+    n = cells_vbmi(p, len, cells, max);
+    // The characters after the last 32 (or the first one of another kind).
+    n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
+  } else if (has_ssse3()) {
+    n = cells_ssse3(p, len, cells, max);
+  }
 #endif
   for (int cell; n < max && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
     cells[n] = static_cast<unsigned char>(cell);

@@ -99,13 +99,13 @@ TEST(SourceReaderTest, PrintFileBytesAreTheirOwnSymbols) {
 }
 
 TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
-  // Runs of braille characters of every length up to 40 (the quick way takes
-  // sixteen at a time) between other symbols, the file long enough to cross
-  // the reader's runs; each run taken whole, or in pieces of up to 5.
+  // Runs of braille characters of every length up to 100 (the quick ways take
+  // 32 or 16 at a time) between other symbols, the file long enough to cross
+  // the reader's runs; each run taken whole, or in pieces of up to 64 or 5.
   std::mt19937 gen(3);
   std::string in;
   while (in.size() < 3 * source_reader::run_bytes + 100) {
-    for (unsigned k = gen() % 41; k > 0; --k) put_utf8(in, braille_first + gen() % 256);
+    for (unsigned k = gen() % 101; k > 0; --k) put_utf8(in, braille_first + gen() % 256);
     const char* other[] = {" ", "\r\n", "a", "\xe2\xa0", "\xe2\xa4\x80", "\xe2", "\u00e8"};
     in += other[gen() % 7];
   }
@@ -116,7 +116,7 @@ TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
     EXPECT_EQ(open_read(1, name, kind::block), io::ok);
     filereset(1);
     source_reader r(1, true);
-    unsigned char cells[64];
+    unsigned char cells[1024];
     for (;;) {
       const std::size_t k = piece == 0 ? 0 : r.next_cells(cells, piece);
       if (k > 0) {
@@ -135,6 +135,7 @@ TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
     return got;
   };
   const auto one_at_a_time = symbols_of(0);
+  EXPECT_EQ(symbols_of(1024), one_at_a_time);
   EXPECT_EQ(symbols_of(64), one_at_a_time);
   EXPECT_EQ(symbols_of(5), one_at_a_time);
 }
