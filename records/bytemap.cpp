@@ -122,7 +122,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void map_bytes_vbmi(
     const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
     _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
   }
-  map_bytes_portable(dst + i, src + i, n - i, table);
+  if (i == n) return;
+  // The last bytes in one masked step: the short runs of a Unicode source's
+  // cells come here often.
+  const __mmask64 rest = (1ull << (n - i)) - 1;
+  const __m512i x = _mm512_maskz_loadu_epi8(rest, src + i);
+  const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+  const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+  _mm512_mask_storeu_epi8(dst + i, rest, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
 }
 
 }  // namespace

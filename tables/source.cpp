@@ -168,8 +168,10 @@ std::size_t source_reader::next_cells(unsigned char* cells, std::size_t max) {
 #ifdef TRAMUTEX_SOURCE_SSSE3
   if (has_vbmi()) {
     n = cells_vbmi(p, len, cells, max);
-    // The characters after the last 32 (or the first one of another kind).
-    n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
+    // Fewer than 32 characters left in the data or in cells: sixteen at a
+    // time, then one at a time.
+    if (len - 3 * n < 96 || max - n < 32)
+      n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
   } else if (has_ssse3()) {
     n = cells_ssse3(p, len, cells, max);
   }
