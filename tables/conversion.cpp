@@ -3,16 +3,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "records/blockfile.h"
 #include "records/blockpass.h"
 #include "records/bytemap.h"
-#include "records/platform.h"
+#include "records/side_thread.h"
 #include "records/units.h"
 #include "tables/cells.h"
 
@@ -220,89 +216,6 @@ struct expansion {
   bool one_byte = true;  // every symbol becomes one byte (or refuses)
 };
 
-// The cells of a pass, counted on a thread of their own: they are decoded
-// into one of two blocks, and a full block is counted there while the next
-// one fills (counting takes as long as decoding, and the two go side by side).
-class cell_count {
- public:
-  cell_count() : block_(std::make_unique<unsigned char[]>(2 * block_size)) {
-    fill_ = block_.get();
-    // Without a thread, each block is counted here.
-    (void)platform::start_quiet_thread(thread_, [this] { run(); });
-  }
-  ~cell_count() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(m_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  cell_count(const cell_count&) = delete;
-  cell_count& operator=(const cell_count&) = delete;
-
-  // Where the next cells go, and how many fit there (at least room_least).
-  unsigned char* room(std::size_t& n) {
-    if (block_size - used_ < room_least) hand_over();
-    n = block_size - used_;
-    return fill_ + used_;
-  }
-  // The first n cells at room() are counted.
-  void commit(std::size_t n) { used_ += n; }
-  // Adds the counts of every cell committed to counts[c] (256 entries).
-  void add_to(long long* counts) {
-    hand_over();
-    wait();
-    tally_.add_to(counts);
-  }
-
- private:
-  static constexpr std::size_t block_size = std::size_t{1} << 18, room_least = 1 << 12;
-
-  void hand_over() {
-    if (used_ == 0) return;
-    if (!thread_.joinable()) {
-      tally_.add(fill_, used_);
-    } else {
-      std::unique_lock lock(m_);
-      cv_.wait(lock, [&] { return data_ == nullptr; });
-      data_ = fill_;
-      size_ = used_;
-      cv_.notify_all();
-      fill_ = fill_ == block_.get() ? block_.get() + block_size : block_.get();
-    }
-    used_ = 0;
-  }
-  void wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return data_ == nullptr; });
-  }
-  void run() {
-    std::unique_lock lock(m_);
-    for (;;) {
-      cv_.wait(lock, [&] { return data_ != nullptr || stop_; });
-      if (data_ == nullptr) return;
-      lock.unlock();
-      tally_.add(data_, size_);
-      lock.lock();
-      data_ = nullptr;
-      cv_.notify_all();
-    }
-  }
-
-  std::unique_ptr<unsigned char[]> block_;
-  unsigned char* fill_;
-  std::size_t used_ = 0;
-  byte_tally tally_;  // the thread's while a block is handed over
-  std::mutex m_;
-  std::condition_variable cv_;
-  const unsigned char* data_ = nullptr;  // the block being counted
-  std::size_t size_ = 0;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 // The pass of a Unicode source: the braille characters that follow one
 // another in runs of cells, each other symbol by itself; false when a symbol
 // refuses the file.
@@ -310,7 +223,10 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
   source_reader r(source_unit, true);
   run_sink out(output_unit);
   const expansion cells(c, symbol_cell);
-  cell_count count;
+  // The cells are decoded into the blocks of a thread that counts them
+  // (counting takes about as long as decoding; the two go side by side).
+  byte_tally tally;
+  side_thread count([&tally](const unsigned char* p, std::size_t k) { tally.add(p, k); });
   bool whole = true;
   for (long long check = 0;;) {
     std::size_t room = 0;
@@ -342,7 +258,8 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
       if (out.failed()) break;
     }
   }
-  count.add_to(n.seen + symbol_cell);
+  count.finish();
+  tally.add_to(n.seen + symbol_cell);
   out.finish();
   written = out.committed();
   return whole;

@@ -14,6 +14,7 @@
 #include "records/blockpass.h"
 #include "records/bytemap.h"
 #include "records/platform.h"
+#include "records/side_thread.h"
 #include "records/units.h"
 #include "tables/cells.h"
 #include "tables/source.h"
@@ -940,14 +941,51 @@ std::size_t cells_before_layout(const unsigned char* p, std::size_t n) {
   return i;
 }
 
+// The walker's digest of a print file, a run of bytes at a time (every byte
+// a cell or a line or page end; a carriage return counts for nothing).
+class print_digest {
+ public:
+  explicit print_digest(const unsigned char* cell_of) : cell_of_(cell_of) {}
+  void add(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t k = cells_before_layout(p + i, n - i);
+      for (std::size_t j = 0; j < k; ++j) d_.add(cell_of_[p[i + j]] + 1u);
+      if (k > 0) in_row_ = in_page_ = true;
+      i += k;
+      if (i == n) break;
+      const unsigned char b = p[i++];
+      if (b == lf) {
+        d_.add(digest_row);
+        in_row_ = false;
+        in_page_ = true;
+      } else if (b == ff) {
+        if (in_row_) d_.add(digest_row);
+        d_.add(digest_page);
+        in_row_ = in_page_ = false;
+      }
+    }
+  }
+  // The digest, once every byte has been added.
+  std::uint64_t end() {
+    if (in_row_) d_.add(digest_row);
+    if (in_page_) d_.add(digest_page);
+    return d_.h;
+  }
+
+ private:
+  const unsigned char* cell_of_;
+  pef_digest d_;
+  bool in_row_ = false, in_page_ = false;
+};
+
 // A print file written as PEF in two quick readings: the first only finds
 // the longest line and page and that nothing stands in the way, the second
-// writes, a run of cells at a time, and the digest that names the document
-// is put into its head at the end. False, having written nothing, when the
-// file is not one it takes (a Unicode source, a symbol that refuses the file
-// or is neither a cell nor a line or page end, a lone carriage return, a
-// line or page beyond the size given, or a source that cannot be opened):
-// the walker then settles it, with its errors.
+// writes, a run of cells at a time, while a thread of its own makes the
+// digest that names the document (a chain of multiplications, which would
+// take the writing pass longer than the disk), put into its head at the end. False, having written
+// nothing, when the file is not one it takes (a Unicode source, a symbol that refuses the file or
+// is neither a cell nor a line or page end, a lone carriage return, a line or page beyond the size
+// given, or a source that cannot be opened): the walker then settles it, with its errors.
 bool write_pef_quickly(std::string_view source, std::string_view output, const conversion& c,
                        const pef_options& o, symbol_counts& n, pef_result& r) {
   if (c.from_unicode) return false;
@@ -1053,7 +1091,8 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
     out.put(q, k);
   };
   put(head);
-  pef_digest d;
+  print_digest digest_of(cell_of);
+  side_thread digest([&digest_of](const unsigned char* q, std::size_t k) { digest_of.add(q, k); });
   bool in_page = false, in_row = false;
   long long written_pages = 0;
   {
@@ -1061,6 +1100,7 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
     const unsigned char* p = nullptr;
     for (std::size_t len; (len = in.next_run(p)) > 0;) {
       count_bytes(p, len, n.seen);
+      digest.put(p, len);
       for (std::size_t i = 0; i < len;) {
         std::size_t k = cells_before_layout(p + i, len - i);
         if (k > 0) {
@@ -1071,10 +1111,7 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
           const std::size_t m = std::min(k - done, (run_sink::most_room - 1) / 3);
           unsigned char* q = out.room(3 * m + 1);
           const unsigned char* s = p + i + done;
-          for (std::size_t j = 0; j < m; ++j) {
-            std::memcpy(q + 3 * j, &word[s[j]], 4);
-            d.add(cell_of[s[j]] + 1u);
-          }
+          for (std::size_t j = 0; j < m; ++j) std::memcpy(q + 3 * j, &word[s[j]], 4);
           out.commit(3 * m);
           done += m;
         }
@@ -1085,25 +1122,24 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
           if (!in_page) put(pef_page_start), in_page = true;
           put(in_row ? pef_row_end : pef_empty_row);
           in_row = false;
-          d.add(digest_row);
         } else if (b == ff) {
-          if (in_row) put(pef_row_end), d.add(digest_row), in_row = false;
+          if (in_row) put(pef_row_end), in_row = false;
           put(in_page ? pef_page_end : pef_empty_page);
           in_page = false;
           ++written_pages;
-          d.add(digest_page);
         }
       }
       if (out.failed()) break;
     }
   }
   (void)close_unit(source_unit);
-  if (in_row) put(pef_row_end), d.add(digest_row);
-  if (in_page) put(pef_page_end), ++written_pages, d.add(digest_page);
+  if (in_row) put(pef_row_end);
+  if (in_page) put(pef_page_end), ++written_pages;
   if (written_pages == 0) put(pef_empty_page);
   put(pef_tail);
   out.finish();
-  const std::string id = pef_id(d.h);
+  digest.finish();
+  const std::string id = pef_id(digest_of.end());
   blocks.overwrite(output_unit, static_cast<long long>(id_at),
                    reinterpret_cast<const unsigned char*>(id.data()), id.size());
   pr.bytes = out.committed();
