@@ -1091,7 +1091,10 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
     out.put(q, k);
   };
   put(head);
+  // The digest, and the count of the bytes, each beside the writing.
   print_digest digest_of(cell_of);
+  byte_tally tally;
+  side_thread count([&tally](const unsigned char* q, std::size_t k) { tally.add(q, k); });
   side_thread digest([&digest_of](const unsigned char* q, std::size_t k) { digest_of.add(q, k); });
   bool in_page = false, in_row = false;
   long long written_pages = 0;
@@ -1099,7 +1102,7 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
     source_reader in(source_unit, false);
     const unsigned char* p = nullptr;
     for (std::size_t len; (len = in.next_run(p)) > 0;) {
-      count_bytes(p, len, n.seen);
+      count.put(p, len);
       digest.put(p, len);
       for (std::size_t i = 0; i < len;) {
         std::size_t k = cells_before_layout(p + i, len - i);
@@ -1139,6 +1142,8 @@ bool write_pef_quickly(std::string_view source, std::string_view output, const c
   put(pef_tail);
   out.finish();
   digest.finish();
+  count.finish();
+  tally.add_to(n.seen);
   const std::string id = pef_id(digest_of.end());
   blocks.overwrite(output_unit, static_cast<long long>(id_at),
                    reinterpret_cast<const unsigned char*>(id.data()), id.size());
