@@ -232,27 +232,20 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
   byte_tally tally;
   side_thread count([&tally](const unsigned char* p, std::size_t k) { tally.add(p, k); });
   bool whole = true;
-  // One symbol at a time, as long as braille characters come in short runs
-  // (words, between blanks); once 16 have come in a row, the rest of the run
-  // at once.
-  constexpr int long_run = 8;
-  int in_a_row = 0;
   for (long long check = 0;;) {
-    if (in_a_row >= long_run) {
-      in_a_row = 0;
-      std::size_t room = 0;
-      unsigned char* run = count.room(room);
-      if (const std::size_t k = r.next_cells(run, room); k > 0) {
-        const std::size_t i = cells.first_refusing(run, k);
-        count.commit(i);
-        if (i < k) {
-          ++n.seen[symbol_cell + run[i]];
-          where = r.bytes() - static_cast<long long>(3 * (k - i)) + 1;
-          whole = false;
-          break;
-        }
-        cells.write(out, run, k);
+    // A run of braille characters (perhaps none), then one other symbol.
+    std::size_t room = 0;
+    unsigned char* run = count.room(room);
+    if (const std::size_t k = r.next_cells(run, room); k > 0) {
+      const std::size_t i = cells.first_refusing(run, k);
+      count.commit(i);
+      if (i < k) {
+        ++n.seen[symbol_cell + run[i]];
+        where = r.bytes() - static_cast<long long>(3 * (k - i)) + 1;
+        whole = false;
+        break;
       }
+      cells.write(out, run, k);
     }
     const int s = r.next();
     if (s == end_of_data) break;
@@ -264,7 +257,6 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
     }
     std::memcpy(out.room(3), c.out[s] + 1, 3);
     out.commit(c.out[s][0]);
-    in_a_row = s >= symbol_cell && s < symbol_cell + 256 ? in_a_row + 1 : 0;
     if (r.bytes() >= check) {  // now and then: has a write failed?
       check = r.bytes() + write_check;
       if (out.failed()) break;

@@ -15,15 +15,6 @@ namespace {
 
 constexpr char32_t byte_order_mark = 0xfeff;
 
-// The cell of a braille character whose three bytes are at p, or -1 when
-// they are not one: E2, A0 to A3, 80 to BF, checked as one word.
-int cell_at(const unsigned char* p) {
-  const std::uint32_t w =
-      p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
-  if ((w & 0xc0fcffu) != (0x80a000u | braille_lead)) return -1;
-  return static_cast<int>((w >> 8 & 0x03) << 6 | (w >> 16 & 0x3f));
-}
-
 #ifdef TRAMUTEX_SOURCE_SSSE3
 
 // Sixteen characters, 48 bytes, in three vectors of 16. The byte at
@@ -163,36 +154,21 @@ bool has_vbmi() {
 
 }  // namespace
 
-std::size_t source_reader::next_cells(unsigned char* cells, std::size_t max) {
-  if (!unicode_ || held_ >= 0 || !buf_) return 0;
-  const unsigned char* p = buf_.get() + at_;
-  const std::size_t len = len_ - at_;
-  // The first characters one at a time: most runs are words of a few cells,
-  // for which the vector ways would cost more than they save.
-  constexpr std::size_t first = 16;
-  std::size_t n = 0;
-  for (int cell; n < max && n < first && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
-    cells[n] = static_cast<unsigned char>(cell);
+std::size_t source_reader::more_cells(const unsigned char* p, std::size_t len, unsigned char* cells,
+                                      std::size_t max, std::size_t n) {
 #ifdef TRAMUTEX_SOURCE_SSSE3
-  if (n == first) {
-    if (has_vbmi()) {
-      n += cells_vbmi(p + 3 * n, len - 3 * n, cells + n, max - n);
-      // Fewer than 32 characters left in the data or in cells: sixteen at a
-      // time, then one at a time.
-      if (len - 3 * n < 96 || max - n < 32)
-        n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
-    } else if (has_ssse3()) {
+  if (has_vbmi()) {
+    n += cells_vbmi(p + 3 * n, len - 3 * n, cells + n, max - n);
+    // Fewer than 32 characters left in the data or in cells: sixteen at a
+    // time, then one at a time.
+    if (len - 3 * n < 96 || max - n < 32)
       n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
-    }
+  } else if (has_ssse3()) {
+    n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
   }
 #endif
-  if (n >= first)
-    for (int cell; n < max && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
-      cells[n] = static_cast<unsigned char>(cell);
-  if (n == 0) return 0;
-  at_ += 3 * n;
-  bytes_ += static_cast<long long>(3 * n);
-  where_ = bytes_ - 2;
+  for (int cell; n < max && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
+    cells[n] = static_cast<unsigned char>(cell);
   return n;
 }
 

@@ -79,7 +79,23 @@ class source_reader {
   // data at hand; their cells go to cells (at most max of them), and their
   // number is returned. None when anything else comes next, or fewer than
   // three bytes are at hand: next() takes it.
-  std::size_t next_cells(unsigned char* cells, std::size_t max);
+  std::size_t next_cells(unsigned char* cells, std::size_t max) {
+    if (!unicode_ || held_ >= 0 || !buf_) return 0;
+    const unsigned char* p = buf_.get() + at_;
+    const std::size_t len = len_ - at_;
+    // The first characters one at a time, here: most runs are words of a
+    // few cells, for which the vector ways would cost more than they save.
+    std::size_t n = 0;
+    for (int cell;
+         n < max && n < first_cells && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
+      cells[n] = static_cast<unsigned char>(cell);
+    if (n == 0) return 0;
+    if (n == first_cells) n = more_cells(p, len, cells, max, n);
+    at_ += 3 * n;
+    bytes_ += static_cast<long long>(3 * n);
+    where_ = bytes_ - 2;
+    return n;
+  }
 
   // The position in the file, from 1, of the first byte of the symbol
   // handed out last.
@@ -128,6 +144,20 @@ class source_reader {
   }
 
   int next_unicode();
+
+  static constexpr std::size_t first_cells = 16;
+  // The cell of a braille character whose three bytes are at p, or -1 when
+  // they are not one: E2, A0 to A3, 80 to BF, checked as one word.
+  static int cell_at(const unsigned char* p) {
+    const std::uint32_t w =
+        p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+    if ((w & 0xc0fcffu) != 0x80a0e2u) return -1;
+    return static_cast<int>((w >> 8 & 0x03) << 6 | (w >> 16 & 0x3f));
+  }
+  // The run of next_cells on from n characters (at p, len bytes at hand),
+  // with the vector instructions the processor has; the new n.
+  static std::size_t more_cells(const unsigned char* p, std::size_t len, unsigned char* cells,
+                                std::size_t max, std::size_t n);
 
   int u_;
   bool unicode_;
