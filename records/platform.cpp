@@ -74,10 +74,17 @@ std::string words(const failure& f) {
 
 std::string reason_of(int err) { return std::generic_category().message(err); }
 
-bool is_folder(const std::string& os) {
+entry entry_at(const std::string& os) {
+  if (os.empty()) return entry::none;
   std::error_code ec;
-  return std::filesystem::is_directory(os, ec);
+  const std::filesystem::file_status st = std::filesystem::status(os, ec);
+  if (ec || !std::filesystem::exists(st)) return entry::none;
+  if (std::filesystem::is_directory(st)) return entry::folder;
+  if (!std::filesystem::is_regular_file(st)) return entry::other;
+  return entry::file;
 }
+
+bool is_folder(const std::string& os) { return entry_at(os) == entry::folder; }
 
 std::string temp_name(const std::string& os, unsigned n) {
   const std::string suffix = ".tmp" + std::to_string(n);

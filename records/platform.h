@@ -201,6 +201,20 @@ bool remove_file(const std::string& os);
 // The system's words for an error number.
 std::string reason_of(int err);
 
+// What stands under a host's name, as far as the programs tell it apart.
+enum class entry {
+  none,    // nothing, or nothing that can be looked at
+  file,    // a regular file
+  folder,  // a folder
+  other,   // a device, a FIFO, a socket
+};
+
+// Looks the name up without opening it, following links: for the questions
+// that are no opening (whether a name stands for anything, which of several
+// names does, whether a name is a folder). To read a file, open it
+// (open_read): its failure tells why it cannot be read.
+entry entry_at(const std::string& os);
+
 // True when os names a folder; a name that cannot be looked at is none.
 bool is_folder(const std::string& os);
 

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/platform.h"
@@ -98,11 +100,23 @@ runner setup_converti(CLI::App& app) {
 
 namespace {
 
+// Closes a source that no conversion took.
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 struct job {
   names n;
-  std::string opened;  // the source resolved once: the host's name that is read
-  std::string shown;   // the source as the lines name it
-  std::string error;   // filled when the file is not converted
+  std::string opened;      // the host's name of the source, that is opened
+  std::string shown;       // the source as the lines name it
+  std::string error;       // filled when the file is not converted
+  std::string output_key;  // the output as key() has it; empty for standard output
+  // The checking: the source opened once, kept for its conversion; or, when
+  // the file is there and yet cannot be opened, why (told at its turn).
+  std::unique_ptr<std::FILE, file_closer> source;
+  platform::failure unread;
+  bool opened_once = false;  // the source's opening was tried
+  bool reopen = false;       // its stream was let go early: it is opened again in its turn
   long long bytes = 0;
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
@@ -128,64 +142,168 @@ std::string key(const std::string& host) {
   return k;
 }
 
-// Resolves one source named on the command line, once: what stands under
-// the name, the name completed as the dialogue completes it, the host's
-// name that is read, and the output's name as the host will write it.
-void resolve(job& j, const std::string& given, const converti_opts& o, const std::string& input) {
+// Names one source given on the command line, once: the name completed as
+// the dialogue completes it (".bra" added to a name without extension that
+// stands for nothing), the host's name that is opened, and the output's name
+// as the host will write it. Nothing is opened here.
+void name_job(job& j, const std::string& given, const converti_opts& o, const std::string& input) {
   if (given == stdio_name) {
     j.n.source = j.opened = input;
     j.n.output = o.uscita;
     j.shown = given;
     return;
   }
-  const presence as_given = look_at(given);
-  j.n = name_conversion(given, o.cartella, o.nome);
+  j.n = name_conversion(given, o.cartella, o.nome, /*as_given=*/false);
+  // Only a name that a completion changes asks which of the two is the file.
+  if (j.n.error.empty() && j.n.source != given && entry_of(given) != platform::entry::none)
+    j.n = name_conversion(given, o.cartella, o.nome, /*as_given=*/true);
   if (is_pef_name(o.a)) j.n.output = pef_output_name(j.n.output);
   if (!o.uscita.empty()) j.n.output = o.uscita;
-  if (j.n.output != stdio_name) j.n.output = host_name(j.n.output);
-  j.shown = j.n.source;
-  // The name as given is looked at once; a completed name (".bra" added)
-  // once more.
-  const presence p = j.n.source == given ? as_given : look_at(j.n.source);
-  if (as_given == presence::folder || as_given == presence::special) {
-    j.shown = given;
-    j.error = why_not(as_given);
-  } else if (!j.n.error.empty()) {
-    j.error = j.n.error;
-  } else if (p != presence::file) {
-    j.error = why_not(p);
-  } else {
-    j.opened = j.shown = host_name(j.n.source);
+  if (j.n.output != stdio_name) {
+    j.n.output = host_name(j.n.output);
+    j.output_key = key(j.n.output);
   }
+  j.shown = j.n.source;
+  j.opened = host_name(j.n.source);
 }
 
-// Settles which files can be converted at all: readable sources, and no two
-// files that would write the same output or read what another one writes.
-void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& input) {
-  for (std::size_t i = 0; i < o.files.size(); ++i) resolve(jobs[i], o.files[i], o, input);
-  std::unordered_map<std::string, std::size_t> outputs;
-  std::vector<std::string> sources(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].error.empty()) continue;
-    sources[i] = key(jobs[i].opened);
-    if (jobs[i].n.output == stdio_name) continue;
-    std::string out = key(jobs[i].n.output);
-    if (out == sources[i]) {
-      jobs[i].error = _("il file di uscita è il file stesso");
-      continue;
-    }
-    auto [it, fresh] = outputs.emplace(out, i);
-    if (!fresh)
-      jobs[i].error =
-          format(_("ha lo stesso file di uscita di %1"), shown_name(jobs[it->second].shown));
+// Opens the source of j, the one opening of its checking: the stream is
+// kept for the conversion. A source that cannot be opened is refused here
+// when the name stands for nothing, a folder or no regular file; a file that
+// is there and cannot be read is told as its conversion's failure.
+void open_job(job& j, bool from_stdin) {
+  j.opened_once = true;
+  j.reopen = false;
+  platform::failure why;
+  j.source.reset(platform::open_read(j.opened, why));
+  if (from_stdin) {
+    if (!j.source) j.unread = why;
+    return;
   }
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].error.empty()) continue;
-    auto it = outputs.find(sources[i]);
-    if (it != outputs.end() && it->second != i)
-      jobs[i].error = format(_("è il file di uscita di %1"), shown_name(jobs[it->second].shown));
+  const platform::entry e = j.source ? platform::entry::file : entry_of(why, j.opened);
+  if (e != platform::entry::file) {
+    // A name too long is told as such, unless it is a folder or a special file.
+    j.error = e == platform::entry::none && !j.n.error.empty() ? j.n.error : why_not(e);
+    return;
   }
+  if (!j.n.error.empty()) {
+    j.error = j.n.error;
+    j.source.reset();
+    return;
+  }
+  j.shown = j.opened;
+  if (!j.source) j.unread = why;
 }
+
+// The checking of a batch: each source opened once, in the order given, a
+// bounded way ahead of the conversions, and the files that would write the
+// same output or read what another one writes refused. The lines keep their
+// order: a source's own fault first, then a clash of names. A clash can
+// depend on a later file (a source that a later file writes): those writers
+// are opened then, and their streams kept for their turn, up to
+// max_held_ahead of them; past that, such a stream is let go and its file
+// opened again in its turn.
+class checking {
+ public:
+  static constexpr std::size_t max_held_ahead = 64;
+
+  checking(std::vector<job>& jobs, const converti_opts& o) : jobs_(jobs), o_(o) {
+    for (std::size_t i = 0; i < jobs_.size(); ++i)
+      if (!jobs_[i].output_key.empty()) writers_[jobs_[i].output_key].list.push_back(i);
+  }
+
+  // Checks job i; every job before it is checked already.
+  void check(std::size_t i) {
+    job& j = jobs_[i];
+    open_in_turn(i);
+    if (j.error.empty()) check_names(i);
+    if (!j.error.empty()) j.source.reset();
+    source_keys_.erase(i);
+  }
+
+ private:
+  struct writers {
+    std::vector<std::size_t> list;  // the jobs that write one output, in order
+    std::size_t next = 0;           // the first of them not yet ruled out
+    bool found = false;             // list[next] is the one that writes it
+  };
+
+  bool from_stdin(std::size_t i) const { return o_.files[i] == stdio_name; }
+
+  void open_in_turn(std::size_t i) {
+    job& j = jobs_[i];
+    ahead_.erase(i);
+    if (!j.opened_once || j.reopen) open_job(j, from_stdin(i));
+  }
+
+  // A job opened before its turn, for a clash of an earlier one.
+  void open_ahead(std::size_t k) {
+    job& j = jobs_[k];
+    if (j.opened_once) return;
+    open_job(j, from_stdin(k));
+    if (!j.source) return;
+    if (ahead_.size() < max_held_ahead) {
+      ahead_.insert(k);
+    } else {
+      j.source.reset();
+      j.reopen = true;
+    }
+  }
+
+  // True when job k's source passed its opening and k may write its output:
+  // the output is no other name of the source itself.
+  bool may_write(std::size_t k) {
+    open_ahead(k);
+    const job& j = jobs_[k];
+    return j.error.empty() && source_key(k) != j.output_key;
+  }
+
+  // The first job that may write the output of key out; none when no job
+  // does.
+  std::optional<std::size_t> writer_of(const std::string& out) {
+    auto it = writers_.find(out);
+    if (it == writers_.end()) return std::nullopt;
+    writers& w = it->second;
+    while (!w.found && w.next < w.list.size()) {
+      if (may_write(w.list[w.next]))
+        w.found = true;
+      else
+        ++w.next;
+    }
+    if (!w.found) return std::nullopt;
+    return w.list[w.next];
+  }
+
+  const std::string& source_key(std::size_t k) {
+    auto [it, fresh] = source_keys_.try_emplace(k);
+    if (fresh) it->second = key(jobs_[k].opened);
+    return it->second;
+  }
+
+  void check_names(std::size_t i) {
+    job& j = jobs_[i];
+    const std::string& src = source_key(i);
+    if (!j.output_key.empty()) {
+      if (j.output_key == src) {
+        j.error = _("il file di uscita è il file stesso");
+        return;
+      }
+      const std::optional<std::size_t> w = writer_of(j.output_key);
+      if (w && *w != i) {
+        j.error = format(_("ha lo stesso file di uscita di %1"), shown_name(jobs_[*w].shown));
+        return;
+      }
+    }
+    const std::optional<std::size_t> w = writer_of(src);
+    if (w && *w != i) j.error = format(_("è il file di uscita di %1"), shown_name(jobs_[*w].shown));
+  }
+
+  std::vector<job>& jobs_;
+  const converti_opts& o_;
+  std::unordered_map<std::string, writers> writers_;
+  std::unordered_map<std::size_t, std::string> source_keys_;
+  std::unordered_set<std::size_t> ahead_;  // opened before their turn, streams kept
+};
 
 std::string reserve_temp(const char* stem, std::string& reason);
 
@@ -249,13 +367,29 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
 void convert_one(job& j, const converti_opts& o, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
   pass_result r;
-  if (o.adatta) {
+  const bool plain = !o.adatta && !is_pef_name(o.da) && !is_pef_name(o.a);
+  if (!j.source) {
+    // The file is there, and its opening failed: told as the pass tells it.
+    r.status = pass_status::no_source;
+    r.reason = j.unread;
+  } else if (plain) {
+    // The stream opened by the checking goes to the pass, which closes it.
+    r = convert_file(j.source.release(), j.opened, output, c, *j.counts);
+    // The data a byte 26 leaves out of a print file.
+    if (r.status == pass_status::ok) {
+      std::string reason;
+      (void)find_data_cut(j.opened, j.cut, reason);  // it was just read whole
+    }
+  } else if (o.adatta) {
+    // The PEF and page passes read their source by its name.
+    j.source.reset();
     r = fit_one(j, o, c, output);
     if (r.status == pass_status::refused && (j.line > 0 || !j.refused_text.empty())) {
       j.error = "rifiutato";
       return;
     }
-  } else if (is_pef_name(o.da) || is_pef_name(o.a)) {
+  } else {
+    j.source.reset();
     pef_result p =
         is_pef_name(o.da)
             ? read_pef_file(j.opened, output, c, *j.counts, o.volumi)
@@ -274,13 +408,6 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
       }
       j.refused_text = p.error.text;
       if (!line_column(j.opened, r.where, c.from_unicode, j.line, j.column)) j.line = 0;
-    }
-  } else {
-    r = convert_file(j.opened, output, c, *j.counts);
-    // The data a byte 26 leaves out of a print file.
-    if (r.status == pass_status::ok) {
-      std::string reason;
-      (void)find_data_cut(j.opened, j.cut, reason);  // it was just read whole
     }
   }
   switch (r.status) {
@@ -403,10 +530,10 @@ int check_request(const converti_opts& o, messages& m) {
     return 2;
   }
   if (!o.cartella.empty()) {
-    const presence p = look_at(o.cartella);
-    if (p != presence::folder) {
-      m.error(o.cartella, p == presence::missing ? _("la cartella di uscita non esiste")
-                                                 : _("non è una cartella"));
+    const platform::entry e = entry_of(o.cartella);
+    if (e != platform::entry::folder) {
+      m.error(o.cartella, e == platform::entry::none ? _("la cartella di uscita non esiste")
+                                                     : _("non è una cartella"));
       return 2;
     }
   }
@@ -444,7 +571,7 @@ struct std_temps {
 };
 
 // The threads that convert the jobs, each taking the next file not yet
-// taken; wait(i) returns once the job i is done.
+// taken once it is checked; wait(i) returns once the job i is done.
 class worker_pool {
  public:
   worker_pool(std::vector<job>& jobs, const converti_opts& o, const conversion& c,
@@ -460,6 +587,17 @@ class worker_pool {
   worker_pool(const worker_pool&) = delete;
   worker_pool& operator=(const worker_pool&) = delete;
 
+  std::size_t size() const { return threads_.size(); }
+
+  // The jobs before n are checked: they may be converted.
+  void checked(std::size_t n) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      checked_ = n;
+    }
+    cv_.notify_all();
+  }
+
   void wait(std::size_t i) {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [&] { return jobs_[i].done; });
@@ -470,6 +608,10 @@ class worker_pool {
     for (;;) {
       std::size_t i = next_.fetch_add(1);
       if (i >= jobs_.size()) return;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        cv_.wait(lock, [&] { return checked_ > i; });
+      }
       job& j = jobs_[i];
       if (j.error.empty())
         convert_one(j, o_, c_, j.n.output == stdio_name ? to_stdout_ : j.n.output);
@@ -488,6 +630,7 @@ class worker_pool {
   std::mutex mu_;
   std::condition_variable cv_;
   std::atomic<std::size_t> next_{0};
+  std::size_t checked_ = 0;  // under mu_
   std::vector<std::thread> threads_;
 };
 
@@ -594,7 +737,8 @@ int converti(const converti_opts& o, messages& m) {
   // Many names in few folders: each folder is read once for the whole batch.
   platform::folder_memo memo;
   std::vector<job> jobs(o.files.size());
-  prepare(jobs, o, temps.input);
+  for (std::size_t i = 0; i < jobs.size(); ++i) name_job(jobs[i], o.files[i], o, temps.input);
+  checking check(jobs, o);
 
   // Lines go out in the order of the files given, each as soon as it and
   // every file before it are done.
@@ -603,7 +747,13 @@ int converti(const converti_opts& o, messages& m) {
   long long bytes = 0;
   {
     worker_pool pool(jobs, o, *c, temps.to_stdout);
+    // Sources are opened this far ahead of the line being written, so that
+    // every thread finds a file to convert and the open files stay few.
+    const std::size_t ahead = 2 * pool.size();
+    std::size_t checked = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
+      for (; checked < jobs.size() && checked <= i + ahead; pool.checked(checked))
+        check.check(checked++);
       pool.wait(i);
       failed = report(jobs[i], t, temps.to_stdout, m) || failed;
       jobs[i].counts.reset();
