@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -195,17 +194,18 @@ void open_job(job& j, bool from_stdin) {
   if (!j.source) j.unread = why;
 }
 
-// The checking of a batch: each source opened once, in the order given, a
-// bounded way ahead of the conversions, and the files that would write the
-// same output or read what another one writes refused. The lines keep their
-// order: a source's own fault first, then a clash of names. A clash can
-// depend on a later file (a source that a later file writes): those writers
-// are opened then, and their streams kept for their turn, up to
-// max_held_ahead of them; past that, such a stream is let go and its file
-// opened again in its turn.
+// The checking of a batch: each source opened once, in the order given, by
+// the thread that converts it right after, and the files that would write
+// the same output or read what another one writes refused. A file's fault
+// is its source's own first, then a clash of names, as when every file was
+// checked before the first conversion. A clash can depend on a later file (a
+// source that a later file writes): those writers are opened then, and their
+// streams kept for their turn, up to max_held_ahead of them; past that, such
+// a stream is let go and its file opened again in its turn. So a batch of
+// any size holds at most one source per thread and max_held_ahead open.
 class checking {
  public:
-  static constexpr std::size_t max_held_ahead = 64;
+  static constexpr std::size_t max_held_ahead = 16;
 
   checking(std::vector<job>& jobs, const converti_opts& o) : jobs_(jobs), o_(o) {
     for (std::size_t i = 0; i < jobs_.size(); ++i)
@@ -571,12 +571,13 @@ struct std_temps {
 };
 
 // The threads that convert the jobs, each taking the next file not yet
-// taken once it is checked; wait(i) returns once the job i is done.
+// taken, checking it (one thread at a time, in the order of the files) and
+// converting it; wait(i) returns once the job i is done.
 class worker_pool {
  public:
-  worker_pool(std::vector<job>& jobs, const converti_opts& o, const conversion& c,
+  worker_pool(std::vector<job>& jobs, checking& check, const converti_opts& o, const conversion& c,
               const std::string& to_stdout)
-      : jobs_(jobs), o_(o), c_(c), to_stdout_(to_stdout) {
+      : jobs_(jobs), check_(check), o_(o), c_(c), to_stdout_(to_stdout) {
     unsigned n = o.lavori != 0 ? o.lavori : std::max(1u, std::thread::hardware_concurrency());
     n = static_cast<unsigned>(std::min<std::size_t>(n, jobs.size()));
     for (unsigned t = 0; t < n; ++t) threads_.emplace_back([this] { work(); });
@@ -587,17 +588,6 @@ class worker_pool {
   worker_pool(const worker_pool&) = delete;
   worker_pool& operator=(const worker_pool&) = delete;
 
-  std::size_t size() const { return threads_.size(); }
-
-  // The jobs before n are checked: they may be converted.
-  void checked(std::size_t n) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      checked_ = n;
-    }
-    cv_.notify_all();
-  }
-
   void wait(std::size_t i) {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [&] { return jobs_[i].done; });
@@ -606,11 +596,12 @@ class worker_pool {
  private:
   void work() {
     for (;;) {
-      std::size_t i = next_.fetch_add(1);
-      if (i >= jobs_.size()) return;
+      std::size_t i = 0;
       {
-        std::unique_lock<std::mutex> lock(mu_);
-        cv_.wait(lock, [&] { return checked_ > i; });
+        std::lock_guard<std::mutex> lock(check_mu_);
+        i = next_++;
+        if (i >= jobs_.size()) return;
+        check_.check(i);
       }
       job& j = jobs_[i];
       if (j.error.empty())
@@ -624,13 +615,14 @@ class worker_pool {
   }
 
   std::vector<job>& jobs_;
+  checking& check_;
   const converti_opts& o_;
   const conversion& c_;
   const std::string& to_stdout_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::atomic<std::size_t> next_{0};
-  std::size_t checked_ = 0;  // under mu_
+  std::mutex check_mu_;
+  std::size_t next_ = 0;  // under check_mu_
   std::vector<std::thread> threads_;
 };
 
@@ -746,14 +738,8 @@ int converti(const converti_opts& o, messages& m) {
   bool failed = false;
   long long bytes = 0;
   {
-    worker_pool pool(jobs, o, *c, temps.to_stdout);
-    // Sources are opened this far ahead of the line being written, so that
-    // every thread finds a file to convert and the open files stay few.
-    const std::size_t ahead = 2 * pool.size();
-    std::size_t checked = 0;
+    worker_pool pool(jobs, check, o, *c, temps.to_stdout);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      for (; checked < jobs.size() && checked <= i + ahead; pool.checked(checked))
-        check.check(checked++);
       pool.wait(i);
       failed = report(jobs[i], t, temps.to_stdout, m) || failed;
       jobs[i].counts.reset();
