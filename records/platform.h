@@ -95,6 +95,13 @@ std::string words(const failure& f);
 // folder, no regular file, or cannot be read.
 std::FILE* open_read(const std::string& os, failure& reason);
 
+// A second stream, for reading only, on the file that f reads, made without
+// opening its name again: the same file even when its name has gone or names
+// another file by then. The two streams share their place in the file: use
+// one after the other, and seek the second before its first reading.
+// Returns nullptr with the reason when the host gives no second stream.
+std::FILE* read_again(std::FILE* f, failure& reason);
+
 // ---- Temporary files, and what an interrupt does to them -------------------
 //
 // Every temporary file that open_temp() creates is on a list of files being

@@ -89,6 +89,20 @@ std::FILE* open_regular(const std::string& os, failure& reason) {
 
 }  // namespace host
 
+std::FILE* read_again(std::FILE* f, failure& reason) {
+  int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    reason = failure_of(errno);
+    return nullptr;
+  }
+  std::FILE* g = fdopen(fd, "rb");
+  if (g == nullptr) {
+    reason = failure_of(errno);
+    close(fd);
+  }
+  return g;
+}
+
 void install_interrupt_cleanup() {
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;

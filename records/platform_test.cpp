@@ -195,6 +195,31 @@ TEST(PlatformTest, ReasonsAreWords) {
   EXPECT_NE(platform::reason_of(ENOENT), platform::reason_of(EACCES));
 }
 
+// A second stream reads the file that the first one reads, not what its name
+// stands for by then, and each closes its own descriptor.
+TEST(ReadAgainTest, ReadsTheSameFileWhateverItsNameBecomes) {
+  scratch_dir dir;
+  lay("a.txt", "prima");
+  const std::size_t before = open_descriptors();
+  platform::failure why;
+  std::FILE* f = platform::open_read("a.txt", why);
+  ASSERT_NE(f, nullptr);
+  std::FILE* g = platform::read_again(f, why);
+  ASSERT_NE(g, nullptr) << platform::words(why);
+  char buf[16] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 5u);
+  std::fclose(f);
+#ifndef _WIN32
+  ASSERT_TRUE(fs::remove("a.txt"));  // an open file's name can go on POSIX hosts
+  lay("a.txt", "altra");
+#endif
+  ASSERT_TRUE(platform::seek(g, 0));
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, g), 5u);
+  EXPECT_EQ(std::string(buf, 5), "prima");
+  std::fclose(g);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST(PlatformTest, SeekBeyondTheStartAndBack) {
   scratch_dir dir;
   lay("s.bin", "0123456789");

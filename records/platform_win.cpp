@@ -99,6 +99,20 @@ std::FILE* open_regular(const std::string& os, failure& reason) {
 
 }  // namespace host
 
+std::FILE* read_again(std::FILE* f, failure& reason) {
+  int fd = _dup(_fileno(f));
+  if (fd < 0) {
+    reason = failure_of(errno ? errno : EIO);
+    return nullptr;
+  }
+  std::FILE* g = _fdopen(fd, "rb");
+  if (g == nullptr) {
+    reason = failure_of(errno ? errno : EIO);
+    _close(fd);
+  }
+  return g;
+}
+
 void install_interrupt_cleanup() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void ignore_broken_pipe() {}

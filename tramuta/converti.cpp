@@ -331,6 +331,7 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
   scratch read, fitted;
   std::string source = j.opened;
   if (is_pef_name(o.da)) {
+    j.source.reset();  // the PEF reader reads its source by its name
     read.name = reserve_temp("tramuta-pef", r.reason);
     if (read.name.empty()) {
       r.status = pass_status::no_output;
@@ -354,7 +355,9 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
     }
     to = fitted.name;
   }
-  r = fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
+  // The stream opened by the checking goes to the pass, which closes it.
+  r = j.source ? fit_file(j.source.release(), j.opened, to, c, o.pagina, *j.counts, j.fitted)
+               : fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
   if (r.status != pass_status::ok || !is_pef_name(o.a)) return r;
   auto n = std::make_unique<symbol_counts>();
   pef_result p = write_pef_file(
@@ -373,23 +376,26 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
     r.status = pass_status::no_source;
     r.reason = j.unread;
   } else if (plain) {
+    // The data a byte 26 leaves out of a print file are looked for in the
+    // file just converted, through a second stream on it.
+    platform::failure why;
+    std::unique_ptr<std::FILE, file_closer> again(platform::read_again(j.source.get(), why));
     // The stream opened by the checking goes to the pass, which closes it.
     r = convert_file(j.source.release(), j.opened, output, c, *j.counts);
-    // The data a byte 26 leaves out of a print file.
     if (r.status == pass_status::ok) {
+      if (!again) again.reset(platform::open_read(j.opened, why));
       std::string reason;
-      (void)find_data_cut(j.opened, j.cut, reason);  // it was just read whole
+      if (again) (void)find_data_cut(again.get(), j.cut, reason);  // it was just read whole
     }
   } else if (o.adatta) {
-    // The PEF and page passes read their source by its name.
-    j.source.reset();
     r = fit_one(j, o, c, output);
+    j.source.reset();
     if (r.status == pass_status::refused && (j.line > 0 || !j.refused_text.empty())) {
       j.error = "rifiutato";
       return;
     }
   } else {
-    j.source.reset();
+    j.source.reset();  // the PEF passes read their source by its name
     pef_result p =
         is_pef_name(o.da)
             ? read_pef_file(j.opened, output, c, *j.counts, o.volumi)

@@ -244,18 +244,16 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
   return ok;
 }
 
-bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) {
+bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason) {
   cut = data_cut{};
-  platform::failure why;
-  std::FILE* f = platform::open_read(host_name(name), why);
-  if (f == nullptr) {
-    reason = reason_words(why);
+  if (!platform::seek(f, 0)) {
+    reason = _("errore di lettura");
     return false;
   }
   std::vector<unsigned char> buf(1 << 16);
   long long offset = 0, marker = 0;
   bool left_out = false;
-  for (std::size_t n; !left_out && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
+  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
     std::size_t i = 0;
     if (marker == 0) {
       const void* stop = std::memchr(buf.data(), end_marker_byte, n);
@@ -266,19 +264,17 @@ bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) 
         i = n;
       }
     }
+    // Past the first byte left out, only the size is still wanted.
     for (; i < n && !left_out; ++i) left_out = buf[i] != 0 && buf[i] != end_marker_byte;
     offset += static_cast<long long>(n);
   }
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) {
+  if (std::ferror(f)) {
     reason = _("errore di lettura");
     return false;
   }
   if (left_out) {
-    long long size = file_size(name);
     cut.at = marker;
-    cut.rest = size - marker + 1;
+    cut.rest = offset - marker + 1;
   }
   return true;
 }

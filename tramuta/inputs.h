@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -110,8 +111,9 @@ struct data_cut {
   long long at = 0;    // the position, from 1, of that byte 26; 0: nothing is left out
   long long rest = 0;  // the bytes from it to the end of the file
 };
-// False, with the reason, when the file cannot be read.
-bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason);
+// f is read from its start (sought there first). False, with the reason,
+// when the file cannot be read.
+bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason);
 
 // The file name "-": standard input, or standard output after -o.
 constexpr std::string_view stdio_name = "-";
