@@ -23,11 +23,10 @@ std::FILE* open_read(const std::string& os, failure& reason) {
     reason = failure_of(ENOENT);
     return nullptr;
   }
-  if (is_folder(os)) {
-    reason = failure_of(EISDIR);
-    return nullptr;
-  }
-  return host::open_regular(os, reason);
+  std::FILE* f = host::open_regular(os, reason);
+  // A folder is told as a folder, also one that may not be read.
+  if (f == nullptr && reason.kind != why::folder && is_folder(os)) reason = failure_of(EISDIR);
+  return f;
 }
 
 failure failure_of(int err) {

@@ -195,6 +195,41 @@ TEST(PlatformTest, ReasonsAreWords) {
   EXPECT_NE(platform::reason_of(ENOENT), platform::reason_of(EACCES));
 }
 
+// The kind of a failed opening says what stands under the name; a folder is
+// a folder also where it may not be read. Permissions hold only for a user
+// who is not root.
+TEST(OpenReadReasonTest, TheFailureTellsWhatTheNameIs) {
+  scratch_dir dir;
+  fs::create_directory("cartella");
+  fs::create_directory("chiusa");
+  lay("chiuso.txt", "x");
+  const bool permissions = geteuid() != 0;
+  struct {
+    const char* what;
+    std::string name;
+    platform::why want;
+    bool needs_permissions;
+  } cases[] = {
+      {"missing", "manca.txt", platform::why::missing, false},
+      {"empty name", "", platform::why::missing, false},
+      {"folder", "cartella", platform::why::folder, false},
+      {"folder that may not be read", "chiusa", platform::why::folder, false},
+      {"file that may not be read", "chiuso.txt", platform::why::denied, true},
+  };
+  fs::permissions("chiusa", fs::perms::none);
+  fs::permissions("chiuso.txt", fs::perms::none);
+  for (const auto& c : cases) {
+    if (c.needs_permissions && !permissions) continue;
+    platform::failure why;
+    std::FILE* f = platform::open_read(c.name, why);
+    EXPECT_EQ(f, nullptr) << c.what;
+    if (f != nullptr) std::fclose(f);
+    EXPECT_EQ(why.kind, c.want) << c.what;
+  }
+  fs::permissions("chiusa", fs::perms::owner_all);
+  fs::permissions("chiuso.txt", fs::perms::owner_all);
+}
+
 // A second stream reads the file that the first one reads, not what its name
 // stands for by then, and each closes its own descriptor.
 TEST(ReadAgainTest, ReadsTheSameFileWhateverItsNameBecomes) {

@@ -80,6 +80,12 @@ std::string host_words(unsigned long code) {
 }
 
 std::FILE* open_regular(const std::string& os, failure& reason) {
+  // A folder is never handed to the C runtime's fopen, which is not alike in
+  // every runtime for a folder.
+  if (is_folder(os)) {
+    reason = failure_of(EISDIR);
+    return nullptr;
+  }
   errno = 0;
   std::FILE* f = std::fopen(os.c_str(), "rb");
   if (f == nullptr) {
