@@ -160,7 +160,8 @@ void name_job(job& j, const std::string& given, const converti_opts& o, const st
   if (!o.uscita.empty()) j.n.output = o.uscita;
   if (j.n.output != stdio_name) {
     j.n.output = host_name(j.n.output);
-    j.output_key = key(j.n.output);
+    // A name that cannot be used writes nothing.
+    if (j.n.error.empty()) j.output_key = key(j.n.output);
   }
   j.shown = j.n.source;
   j.opened = host_name(j.n.source);

@@ -172,6 +172,16 @@ const cli_case naming_cases[] = {
                ": nome del file troppo lungo (più di 120 caratteri)\n",
         .status = 1,
     },
+    {
+        .what = "a name too long is told so when it names nothing, and as a folder when it is one",
+        .given = {table_a, table_b, {too_long + "/", ""}},
+        .args = ab({too_long + "x", too_long}),
+        .err = "tramuta converti: " + too_long +
+               "x: nome del file troppo lungo (più di 120 caratteri)\n"
+               "tramuta converti: " +
+               too_long + ": è una cartella, non un file\n",
+        .status = 1,
+    },
 };
 
 // Where the output goes and under which name.
