@@ -196,6 +196,10 @@ bool replace(const std::string& temp, const std::string& target, failure& reason
 // Moves a stream to a byte offset (files beyond 2 GiB included).
 bool seek(std::FILE* f, long long offset);
 
+// The size in bytes of the file that a stream reads; -1 when the host does
+// not tell it.
+long long size_of(std::FILE* f);
+
 // Writes n bytes to a stream open for writing as fwrite would, returning how
 // many were written (errno tells why when fewer), but on POSIX hosts past the
 // stream's buffer, which would only copy them: the stream is flushed, the

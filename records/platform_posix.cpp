@@ -134,6 +134,11 @@ bool seek(std::FILE* f, long long offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+long long size_of(std::FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {
   // The stream and its descriptor take turns as POSIX has it: the stream is
   // flushed before the descriptor writes, and sought to where the

@@ -133,6 +133,11 @@ bool remove_file(const std::string& os) {
 
 bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 
+long long size_of(std::FILE* f) {
+  struct _stati64 st;
+  return _fstati64(_fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {
   return std::fwrite(data, 1, n, f);
 }

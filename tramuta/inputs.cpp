@@ -253,7 +253,7 @@ bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason) {
   std::vector<unsigned char> buf(1 << 16);
   long long offset = 0, marker = 0;
   bool left_out = false;
-  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
+  for (std::size_t n; !left_out && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
     std::size_t i = 0;
     if (marker == 0) {
       const void* stop = std::memchr(buf.data(), end_marker_byte, n);
@@ -264,7 +264,6 @@ bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason) {
         i = n;
       }
     }
-    // Past the first byte left out, only the size is still wanted.
     for (; i < n && !left_out; ++i) left_out = buf[i] != 0 && buf[i] != end_marker_byte;
     offset += static_cast<long long>(n);
   }
@@ -274,7 +273,7 @@ bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason) {
   }
   if (left_out) {
     cut.at = marker;
-    cut.rest = offset - marker + 1;
+    cut.rest = platform::size_of(f) - marker + 1;
   }
   return true;
 }
