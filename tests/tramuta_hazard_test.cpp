@@ -214,50 +214,59 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
 // by then, or may no longer be read, is told as such a file is told at the
 // start, with status 1 and nothing written for it, and the others are
 // converted. The run is held still (SIGSTOP) while its one thread converts
-// the first, large file, so that the later sources are not opened yet.
+// the first, large file, so that the later sources are not opened yet; on a
+// machine so busy that the large file was done before the run was held, the
+// run is made again with a larger one.
 TEST(TramutaCheckingTest, ASourceLostBeforeItsTurnIsToldAsAtTheStart) {
   SKIP_ON_WINDOWS();
-  folder f;
-  f.put("a.cod", a_cod);
-  f.put("b.cod", b_cod);
-  f.sparse("grande.bra", 128ll << 20);
-  f.put("p.bra", "A");
-  f.put("q.bra", "A");
-  f.put("r.bra", "B");
   const bool permissions = geteuid() != 0;  // root reads any file
-  int out = open(f.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = start(f,
-                    {"converti", "-j", "1", "-d", "a.cod", "-a", "b.cod", "grande.bra", "p.bra",
-                     "q.bra", "r.bra"},
-                    out);
-  close(out);
-  ASSERT_TRUE(wait_for_a_growing_file(f, "."));
-  kill(-pid, SIGSTOP);
-  const bool in_time = f.largest(".", ".tmp") >= 0;  // the first file is not done yet
-  fs::remove(f.at("p.bra"));
-  if (permissions) chmod(f.at("q.bra").c_str(), 0);
-  kill(-pid, SIGCONT);
-  int ws = e2e::wait_limited(pid, time_limit_s);
-  if (permissions) chmod(f.at("q.bra").c_str(), 0600);
-  ASSERT_NE(ws, -1) << "still running";
-  ASSERT_TRUE(in_time) << "the large file was converted before the run was held";
-  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
-  EXPECT_EQ(WEXITSTATUS(ws), 1);
-  // The lines of the small files (the large one's losses aside).
-  std::string err, lines;
-  for (std::istringstream in(f.get("err")); std::getline(in, err);)
-    if (err.find("grande.bra") == std::string::npos) lines += err + "\n";
-  EXPECT_EQ(lines, "tramuta converti: p.bra: file non trovato\n" +
-                       std::string(permissions ? "tramuta converti: q.bra: impossibile leggere il "
-                                                 "file (permesso negato)\n"
-                                               : ""));
-  lines.clear();
-  for (std::istringstream in(f.get("out")); std::getline(in, err);)
-    if (err.find("grande.bra") == std::string::npos) lines += err + "\n";
-  EXPECT_EQ(lines, std::string(permissions ? "" : "q.bra -> q-cnv.txt: 1 byte\n") +
-                       "r.bra -> r-cnv.txt: 1 byte\n");
-  EXPECT_EQ(f.names(), std::string("a.cod b.cod err grande-cnv.txt grande.bra out ") +
-                           (permissions ? "" : "q-cnv.txt ") + "q.bra r-cnv.txt r.bra tmp");
+  for (long long mib : {128, 1024}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.sparse("grande.bra", mib << 20);
+    f.put("p.bra", "A");
+    f.put("q.bra", "A");
+    f.put("r.bra", "B");
+    int out = open(f.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = start(f,
+                      {"converti", "-j", "1", "-d", "a.cod", "-a", "b.cod", "grande.bra", "p.bra",
+                       "q.bra", "r.bra"},
+                      out);
+    close(out);
+    ASSERT_TRUE(wait_for_a_growing_file(f, "."));
+    kill(-pid, SIGSTOP);
+    const bool in_time = f.largest(".", ".tmp") >= 0;  // the first file is not done yet
+    if (in_time) {
+      fs::remove(f.at("p.bra"));
+      if (permissions) chmod(f.at("q.bra").c_str(), 0);
+    }
+    kill(-pid, SIGCONT);
+    int ws = e2e::wait_limited(pid, time_limit_s);
+    if (permissions) chmod(f.at("q.bra").c_str(), 0600);
+    ASSERT_NE(ws, -1) << "still running";
+    if (!in_time && mib < 1024) continue;
+    ASSERT_TRUE(in_time) << "the large file was converted before the run was held";
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 1);
+    // The lines of the small files (the large one's losses aside).
+    std::string err, lines;
+    for (std::istringstream in(f.get("err")); std::getline(in, err);)
+      if (err.find("grande.bra") == std::string::npos) lines += err + "\n";
+    EXPECT_EQ(lines, "tramuta converti: p.bra: file non trovato\n" +
+                         std::string(permissions ? "tramuta converti: q.bra: impossibile leggere "
+                                                   "il file (permesso negato)\n"
+                                                 : ""));
+    lines.clear();
+    for (std::istringstream in(f.get("out")); std::getline(in, err);)
+      if (err.find("grande.bra") == std::string::npos) lines += err + "\n";
+    EXPECT_EQ(lines, std::string(permissions ? "" : "q.bra -> q-cnv.txt: 1 byte\n") +
+                         "r.bra -> r-cnv.txt: 1 byte\n");
+    EXPECT_EQ(f.names(), std::string("a.cod b.cod err grande-cnv.txt grande.bra out ") +
+                             (permissions ? "" : "q-cnv.txt ") + "q.bra r-cnv.txt r.bra tmp");
+    break;
+  }
 }
 
 // However many files a batch names, converti holds few of them open: a run
