@@ -199,18 +199,29 @@ void open_job(job& j, bool from_stdin) {
 // the thread that converts it right after, and the files that would write
 // the same output or read what another one writes refused. A file's fault
 // is its source's own first, then a clash of names, as when every file was
-// checked before the first conversion. A clash can depend on a later file (a
-// source that a later file writes): those writers are opened then, and their
-// streams kept for their turn, up to max_held_ahead of them; past that, such
-// a stream is let go and its file opened again in its turn. So a batch of
-// any size holds at most one source per thread and max_held_ahead open.
+// checked before the first conversion:
+// - a source whose name is the output of a file of the batch is opened
+//   before any conversion, as a conversion could make it;
+// - a clash can depend on a later file (a source that a later file writes):
+//   those writers are opened when the source is checked.
+// The streams opened so, before their turn, are kept for it, up to
+// max_held_ahead of them; past that, such a stream is let go and its file
+// opened again in its turn (when it is read at all: a source that a file of
+// the batch writes is refused). So a batch of any size holds at most one
+// source per thread and max_held_ahead open.
 class checking {
  public:
   static constexpr std::size_t max_held_ahead = 16;
 
-  checking(std::vector<job>& jobs, const converti_opts& o) : jobs_(jobs), o_(o) {
-    for (std::size_t i = 0; i < jobs_.size(); ++i)
+  // Opens the sources that a conversion could make; the jobs are named.
+  checking(std::vector<job>& jobs, const converti_opts& o)
+      : jobs_(jobs), o_(o), source_keys_(jobs.size()) {
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
       if (!jobs_[i].output_key.empty()) writers_[jobs_[i].output_key].list.push_back(i);
+      if (jobs_[i].n.error.empty()) source_keys_[i] = key(jobs_[i].opened);
+    }
+    for (std::size_t i = 0; i < jobs_.size(); ++i)
+      if (!source_keys_[i].empty() && writers_.count(source_keys_[i]) > 0) open_ahead(i);
   }
 
   // Checks job i; every job before it is checked already.
@@ -219,7 +230,7 @@ class checking {
     open_in_turn(i);
     if (j.error.empty()) check_names(i);
     if (!j.error.empty()) j.source.reset();
-    source_keys_.erase(i);
+    std::string().swap(source_keys_[i]);
   }
 
  private:
@@ -237,7 +248,8 @@ class checking {
     if (!j.opened_once || j.reopen) open_job(j, from_stdin(i));
   }
 
-  // A job opened before its turn, for a clash of an earlier one.
+  // A job opened before its turn: a source that a conversion could make, or
+  // the writer of an earlier job's source.
   void open_ahead(std::size_t k) {
     job& j = jobs_[k];
     if (j.opened_once) return;
@@ -256,7 +268,7 @@ class checking {
   bool may_write(std::size_t k) {
     open_ahead(k);
     const job& j = jobs_[k];
-    return j.error.empty() && source_key(k) != j.output_key;
+    return j.error.empty() && source_keys_[k] != j.output_key;
   }
 
   // The first job that may write the output of key out; none when no job
@@ -275,15 +287,9 @@ class checking {
     return w.list[w.next];
   }
 
-  const std::string& source_key(std::size_t k) {
-    auto [it, fresh] = source_keys_.try_emplace(k);
-    if (fresh) it->second = key(jobs_[k].opened);
-    return it->second;
-  }
-
   void check_names(std::size_t i) {
     job& j = jobs_[i];
-    const std::string& src = source_key(i);
+    const std::string& src = source_keys_[i];
     if (!j.output_key.empty()) {
       if (j.output_key == src) {
         j.error = _("il file di uscita è il file stesso");
@@ -302,7 +308,7 @@ class checking {
   std::vector<job>& jobs_;
   const converti_opts& o_;
   std::unordered_map<std::string, writers> writers_;
-  std::unordered_map<std::size_t, std::string> source_keys_;
+  std::vector<std::string> source_keys_;   // each source as key() has it, until checked
   std::unordered_set<std::size_t> ahead_;  // opened before their turn, streams kept
 };
 

@@ -300,6 +300,16 @@ const cli_case clash_cases[] = {
         .after = {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}},
     },
     {
+        .what = "a missing source named after the file whose output it is: missing, though written "
+                "by then",
+        .given = {table_a, table_b, {"y.bra", "A"}},
+        .args = ab({"--lavori", "1", "y.bra", "y-cnv.txt"}),
+        .out = "y.bra -> y-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: y-cnv.txt: file non trovato\n",
+        .status = 1,
+        .after = {table_a, table_b, {"y-cnv.txt", "!"}, {"y.bra", "A"}},
+    },
+    {
         .what = "a source named before a later file that would write it, when that file is missing",
         .given = {table_a, table_b, {"x-cnv.txt", "A"}},
         .args = ab({"x-cnv.txt", "x.bra"}),
