@@ -83,6 +83,12 @@ entry entry_at(const std::string& os) {
   return entry::file;
 }
 
+long long size_at(const std::string& os) {
+  std::error_code ec;
+  const std::uintmax_t n = std::filesystem::file_size(os, ec);
+  return ec ? -1 : static_cast<long long>(n);
+}
+
 bool is_folder(const std::string& os) { return entry_at(os) == entry::folder; }
 
 std::string temp_name(const std::string& os, unsigned n) {

@@ -226,6 +226,10 @@ enum class entry {
 // (open_read): its failure tells why it cannot be read.
 entry entry_at(const std::string& os);
 
+// The size in bytes of the file os names, looked up without opening it; -1
+// when it cannot be looked at.
+long long size_at(const std::string& os);
+
 // True when os names a folder; a name that cannot be looked at is none.
 bool is_folder(const std::string& os);
 

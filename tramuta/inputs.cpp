@@ -208,11 +208,7 @@ std::string code_page_words(const platform::failure& f, std::string_view name) {
                 name);
 }
 
-long long file_size(std::string_view name) {
-  std::error_code ec;
-  std::uintmax_t n = std::filesystem::file_size(host_name(name), ec);
-  return ec ? -1 : static_cast<long long>(n);
-}
+long long file_size(std::string_view name) { return platform::size_at(host_name(name)); }
 
 bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
                       std::string& reason) {
