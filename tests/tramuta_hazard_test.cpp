@@ -184,6 +184,16 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
       {{"converti", "-d", "coda.bra", "-a", "b.cod", "x.bra"},
        "tramuta converti: coda.bra: non è un file regolare\n",
        2},
+      // The name completed to the FIFO's; a FIFO that another file of the
+      // batch would write, opened before any conversion.
+      {{"converti", "-d", "a.cod", "-a", "b.cod", "coda"},
+       "tramuta converti: coda.bra: non è un file regolare\n",
+       1},
+      {{"converti", "-d", "a.cod", "-a", "b.cod", "--nome", "{nome}.bra", "coda.bra", "coda.txt"},
+       "tramuta converti: coda.bra: non è un file regolare\n"
+       "tramuta converti: coda.txt: impossibile scrivere il file coda.bra (non è un file "
+       "regolare)\n",
+       1},
       {{"verifica", "coda.bra"}, "tramuta verifica: coda.bra: non è un file regolare\n", 2},
       {{"analizza", "-d", "a.cod", "-a", "b.cod", "coda.bra"},
        "tramuta analizza: coda.bra: non è un file regolare\n",
@@ -198,6 +208,7 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
     f.put("a.cod", a_cod);
     f.put("b.cod", b_cod);
     f.put("x.bra", "A");
+    f.put("coda.txt", "A");
     ASSERT_EQ(mkfifo(f.at("coda.bra").c_str(), 0600), 0);
     int out = open("/dev/null", O_WRONLY);
     pid_t pid = start(f, r.args, out);
