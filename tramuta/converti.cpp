@@ -106,7 +106,8 @@ struct file_closer {
 
 struct job {
   names n;
-  std::string opened;      // the host's name of the source, that is opened
+  std::string opened;      // the host's name of the source
+  std::string read_as;     // the same as the record layer opens it: without trailing blanks
   std::string shown;       // the source as the lines name it
   std::string error;       // filled when the file is not converted
   std::string output_key;  // the output as key() has it; empty for standard output
@@ -147,7 +148,7 @@ std::string key(const std::string& host) {
 // as the host will write it. Nothing is opened here.
 void name_job(job& j, const std::string& given, const converti_opts& o, const std::string& input) {
   if (given == stdio_name) {
-    j.n.source = j.opened = input;
+    j.n.source = j.opened = j.read_as = input;
     j.n.output = o.uscita;
     j.shown = given;
     return;
@@ -165,6 +166,9 @@ void name_job(job& j, const std::string& given, const converti_opts& o, const st
   }
   j.shown = j.n.source;
   j.opened = host_name(j.n.source);
+  std::string_view bare = j.n.source;
+  while (!bare.empty() && bare.back() == ' ') bare.remove_suffix(1);
+  j.read_as = bare.size() == j.n.source.size() ? j.opened : host_name(bare);
 }
 
 // Opens the source of j, the one opening of its checking: the stream is
@@ -175,12 +179,19 @@ void open_job(job& j, bool from_stdin) {
   j.opened_once = true;
   j.reopen = false;
   platform::failure why;
-  j.source.reset(platform::open_read(j.opened, why));
+  j.source.reset(platform::open_read(j.read_as, why));
   if (from_stdin) {
     if (!j.source) j.unread = why;
     return;
   }
-  const platform::entry e = j.source ? platform::entry::file : entry_of(why, j.opened);
+  platform::entry e = j.source ? platform::entry::file : entry_of(why, j.opened);
+  if (j.read_as != j.opened) {
+    // A name with trailing blanks: the record layer reads it without them,
+    // as the names of its fields are padded with blanks; what the name says
+    // is the file, or why not, is the name as given.
+    e = platform::entry_at(j.opened);
+    if (e != platform::entry::file) j.source.reset();
+  }
   if (e != platform::entry::file) {
     // A name too long is told as such, unless it is a folder or a special file.
     j.error = e == platform::entry::none && !j.n.error.empty() ? j.n.error : why_not(e);
@@ -390,7 +401,7 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
     // The stream opened by the checking goes to the pass, which closes it.
     r = convert_file(j.source.release(), j.opened, output, c, *j.counts);
     if (r.status == pass_status::ok) {
-      if (!again) again.reset(platform::open_read(j.opened, why));
+      if (!again) again.reset(platform::open_read(j.read_as, why));
       std::string reason;
       if (again) (void)find_data_cut(again.get(), j.cut, reason);  // it was just read whole
     }

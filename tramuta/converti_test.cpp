@@ -416,6 +416,29 @@ const cli_case failed_file_cases[] = {
     },
 };
 
+// A name with trailing blanks is read as the record layer reads names,
+// without them; whether it names a file is the name as given.
+TEST_F(ConvertiTest, TrailingBlanksOfASourceNameAreNotRead) {
+  const cli_case cases[] = {
+      {
+          .what = "both names are files: the one without the blanks is read",
+          .given = {table_a, table_b, {"x.bra ", "A"}, {"x.bra", "B"}},
+          .args = ab({"x.bra "}),
+          .out = "x.bra  -> x-cnv.txt: 1 byte\n",
+          .after = {table_a, table_b, {"x-cnv.txt", "\""}, {"x.bra", "B"}, {"x.bra ", "A"}},
+      },
+      {
+          .what = "only the name with the blanks is a file",
+          .given = {table_a, table_b, {"x.bra ", "A"}},
+          .args = ab({"x.bra "}),
+          .err = "tramuta converti: x.bra : impossibile leggere il file (file o cartella "
+                 "inesistente)\n",
+          .status = 1,
+      },
+  };
+  run_cases(cases);
+}
+
 // A file that cannot be read or written fails alone.
 TEST_F(ConvertiTest, AFileThatFailsLeavesTheOthersConverted) { run_cases(failed_file_cases); }
 
