@@ -6,6 +6,7 @@
 #ifndef TRAMUTEX_TRAMUTA_IMPAGINA_H_
 #define TRAMUTEX_TRAMUTA_IMPAGINA_H_
 
+#include <cstdio>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -127,6 +128,11 @@ struct adattato {
 // nothing written.
 pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
                      const adattamento& a, symbol_counts& n, adattato& r);
+
+// The same for a source already opened by platform::open_read (source_os its
+// host's name), which the pass owns from now on and closes.
+pass_result fit_file(std::FILE* source, std::string_view source_os, std::string_view output,
+                     const conversion& c, const adattamento& a, symbol_counts& n, adattato& r);
 
 }  // namespace tramuta
 
