@@ -30,8 +30,13 @@ line_reader::~line_reader() {
 
 bool line_reader::open(const std::string& path, marks m, std::string& reason) {
   platform::failure why;
-  f_ = platform::open_read(platform::os_name(path), why);
-  if (f_ == nullptr) reason = platform::words(why);
+  if (open(path, m, why)) return true;
+  reason = platform::words(why);
+  return false;
+}
+
+bool line_reader::open(const std::string& path, marks m, platform::failure& reason) {
+  f_ = platform::open_read(platform::os_name(path), reason);
   if (f_ == nullptr) return false;
   if (byte() >= 0) --pos_;  // the first block, read ahead
   auto at = [&](std::size_t k) { return k < len_ ? static_cast<unsigned char>(buf_[k]) : -1; };
@@ -182,9 +187,10 @@ constexpr std::size_t max_depth = 32;
 }  // namespace
 
 bool reader_base::enter(line_reader& in, const std::string& path, marks m) {
-  std::string reason;
+  platform::failure reason;
   if (!in.open(path, m, reason)) {
-    say(path, 0, severity::error, "impossibile leggere la tabella: " + reason);
+    ++t_.errors;
+    s_(finding{path, 0, severity::error, "impossibile leggere la tabella", reason});
     return false;
   }
   open_.push_back(key_of(path));

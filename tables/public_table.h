@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/platform.h"
 #include "tables/cells.h"
 
 namespace public_table {
@@ -33,6 +34,9 @@ struct finding {
   long line = 0;
   severity level = severity::error;
   std::string text;
+  // A file that could not be opened: why, for the front end to put in its
+  // own words after text.
+  platform::failure reason = {};
 };
 
 // Findings go to a sink as they are found, so that nothing grows with the
@@ -89,6 +93,7 @@ class line_reader {
   line_reader& operator=(const line_reader&) = delete;
 
   // Opens the file; false with the reason.
+  bool open(const std::string& path, marks m, platform::failure& reason);
   bool open(const std::string& path, marks m, std::string& reason);
   // The next line, without its line end (LF, or CR LF); false at the end.
   // too_long tells that the line was cut; bad_utf tells that it held bytes

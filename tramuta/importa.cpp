@@ -153,7 +153,9 @@ int importa(const importa_opts& o, messages& m) {
     if (f.level == public_table::severity::warning && m.quiet()) return;
     err << shown(f.file);
     if (f.line > 0) err << ":" << f.line;
-    err << ": " << public_table::severity_text(f.level) << ": " << f.text << "\n";
+    err << ": " << public_table::severity_text(f.level) << ": " << f.text;
+    if (f.reason) err << ": " << reason_words(f.reason);
+    err << "\n";
   });
   if (!r.code_page) {
     m.error(o.codifica, code_page_words(r.reason, o.codifica));

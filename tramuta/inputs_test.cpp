@@ -67,6 +67,34 @@ const refused_case refused_cases[] = {
         .status = 2,
     },
     {
+        .what = "mostra: a file that may not be read, between two that are shown",
+        .args = {"mostra", "-t", "unicode", "--senza-legenda", "p.bra", "chiuso.bra", "q.bra"},
+        .out = "==> p.bra <==\n\u25a1\n\n==> chiuso.bra <==\n\n==> q.bra <==\n\u25a1\n",
+        .err = "tramuta mostra: chiuso.bra: impossibile leggere il file\n",
+        .status = 2,
+    },
+    {
+        .what = "mostra --affianca",
+        .args = {"mostra", "-t", "a.cod", "--affianca", "chiuso.bra"},
+        .err = "tramuta mostra: chiuso.bra: impossibile leggere il file\n",
+        .status = 2,
+    },
+    {
+        .what = "importa: a table that may not be read",
+        .args = {"importa", "chiuso.ctb", "-o", "-"},
+        .err = "chiuso.ctb: errore: impossibile leggere la tabella: permesso negato\n"
+               "tramuta importa: chiuso.ctb: impossibile leggere la tabella\n",
+        .status = 2,
+    },
+    {
+        .what = "importa: a table that includes one that may not be read",
+        .args = {"importa", "apre.ctb", "-o", "-"},
+        .err = "chiuso.ctb: errore: impossibile leggere la tabella: permesso negato\n"
+               "tramuta importa: apre.ctb: 0 byte con una cella in ISO-8859-1\n"
+               "tramuta importa: apre.ctb: 1 errore: la tabella non viene scritta\n",
+        .status = 1,
+    },
+    {
         .what = "mostra: a file in a folder that may not be searched",
         .args = {"mostra", "-t", "a.cod", "nascosta/x.bra"},
         .err = "tramuta mostra: nascosta/x.bra: file non trovato\n",
@@ -80,10 +108,18 @@ TEST_F(InputsTest, AFileThatMayNotBeReadIsToldByItsOpening) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   for (const refused_case& c : refused_cases) {
     SCOPED_TRACE(c.what);
-    lay({table_a, table_b, {"chiuso.bra", "A"}, {"chiuso.cod", table_a.bytes}, {"p.bra", "B"}});
+    lay({table_a,
+         table_b,
+         {"chiuso.bra", "A"},
+         {"chiuso.cod", table_a.bytes},
+         {"p.bra", "B"},
+         {"q.bra", "B"},
+         {"chiuso.ctb", "sign a 1\n"},
+         {"apre.ctb", "include chiuso.ctb\n"}});
     lay({{"nascosta/", ""}, {"nascosta/x.bra", "A"}, {"nascosta/x.cod", table_a.bytes}});
     ASSERT_EQ(chmod("chiuso.bra", 0), 0);
     ASSERT_EQ(chmod("chiuso.cod", 0), 0);
+    ASSERT_EQ(chmod("chiuso.ctb", 0), 0);
     ASSERT_EQ(chmod("nascosta", 0), 0);
     std::string out, err;
     const int status = run(c.args, out, err);

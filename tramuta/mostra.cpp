@@ -168,8 +168,11 @@ bool walk(const std::string& path, bool unicode, bool& layout, F&& f) {
   return true;
 }
 
-// Shows one file; false when its output could not be written.
-bool show(const std::string& path, const mostra_opts& o, const table& t, messages& m) {
+// What became of one file.
+enum class shown { ok, unreadable, unwritten };
+
+// Shows one file: nothing is shown of a file that cannot be read.
+shown show(const std::string& path, const mostra_opts& o, const table& t, messages& m) {
   const codes& kod = t.kod;
   legend lg;
   // Beside the characters, every row is padded to the widest row.
@@ -177,7 +180,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
   if (o.affianca) {
     std::size_t n = 0;
     bool unused = false;
-    walk(path, t.unicode, unused, [&](what w, int) {
+    const bool read = walk(path, t.unicode, unused, [&](what w, int) {
       if (w == what::byte || w == what::blank) {
         n = n == row_bytes ? 1 : n + 1;
         width = std::max(width, n);
@@ -185,6 +188,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
         n = 0;
       }
     });
+    if (!read) return shown::unreadable;
   }
   std::ostream& out = m.out();
   std::string text, cells, chars;
@@ -234,7 +238,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
       text.clear();
     }
   });
-  if (!ok) return true;
+  if (!ok) return shown::unreadable;
   if (content) end_row();
   out << text;
   if (!o.senza_legenda) {
@@ -257,7 +261,7 @@ bool show(const std::string& path, const mostra_opts& o, const table& t, message
           << "\n";
     if (o.affianca) out << "  " << no_char_mark << _(" byte senza carattere da mostrare") << "\n";
   }
-  return static_cast<bool>(out);
+  return out ? shown::ok : shown::unwritten;
 }
 
 }  // namespace
@@ -291,7 +295,12 @@ int mostra(const mostra_opts& o, messages& m) {
     }
     if (files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << shown_name(file) << " <==\n";
     first = false;
-    if (!show(pef ? pef->path() : in.path(), o, t, m)) return 1;
+    const shown s = show(pef ? pef->path() : in.path(), o, t, m);
+    if (s == shown::unwritten) return 1;
+    if (s == shown::unreadable) {
+      m.error(file, _("impossibile leggere il file"));
+      status = 2;
+    }
   }
   return status;
 }
