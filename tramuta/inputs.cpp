@@ -2,6 +2,7 @@
 #include "tramuta/inputs.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -317,24 +318,40 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
   if (name == stdio_name) {
     std::string reason;
     temporary_ = ok_ = spool_input(m.in(), path_, reason);
-    if (!ok_) m.error(name, format(_("impossibile leggere lo standard input (%1)"), reason));
-    return;
+    if (!ok_) {
+      m.error(name, format(_("impossibile leggere lo standard input (%1)"), reason));
+      return;
+    }
   }
-  const std::string os = host_name(name);
-  platform::failure why;
-  std::FILE* f = platform::open_read(os, why);
-  if (f != nullptr) {
-    std::fclose(f);
+  os_ = host_name(path_);
+  f_ = platform::open_read(os_, why_);
+  if (after_opening != nullptr) after_opening(name);
+  if (temporary_ || f_ != nullptr) {
     ok_ = true;
     return;
   }
-  const platform::entry e = entry_of(why, os);
+  const platform::entry e = entry_of(why_, os_);
   ok_ = e == platform::entry::file;
   if (!ok_) m.error(name, why_not(e));
 }
 
 input_file::~input_file() {
+  if (f_ != nullptr) std::fclose(f_);
   if (temporary_) platform::remove_file(path_);
+}
+
+std::FILE* input_file::stream(platform::failure& reason) const {
+  if (f_ == nullptr) {
+    reason = why_;
+    return nullptr;
+  }
+  std::FILE* g = platform::read_again(f_, reason);
+  if (g != nullptr && std::fseek(g, 0, SEEK_SET) != 0) {
+    reason = platform::failure_of(EIO);
+    std::fclose(g);
+    g = nullptr;
+  }
+  return g;
 }
 
 bool copy_to(const std::string& name, std::ostream& out) {

@@ -122,13 +122,16 @@ constexpr std::string_view stdio_name = "-";
 // False, with the reason, when it cannot be written.
 bool spool_input(std::istream& in, std::string& name, std::string& reason);
 
-// A file named on the command line, ready to be read: "-" is standard input,
-// copied whole into a temporary file that goes away with the object.
+// A file named on the command line, opened once to be read: "-" is standard
+// input, copied whole into a temporary file that goes away with the object.
+// Every reading of it is from the stream opened here, so that what is read
+// is the file that was checked, even when its name names another by then.
 class input_file {
  public:
-  // Opens the file to see that it can be read, and says why, through m,
-  // when it names nothing, a folder or no regular file. A file that is there
-  // and cannot be opened passes, for the reader to say what it says of it.
+  // Opens the file, and says why, through m, when the name names nothing, a
+  // folder or no regular file. A file that is there and cannot be opened
+  // passes, for the reader to say what it says of it (stream gives its
+  // failure).
   input_file(messages& m, const std::string& name);
   ~input_file();
   input_file(const input_file&) = delete;
@@ -137,9 +140,27 @@ class input_file {
   bool ok() const { return ok_; }
   // The name to read; the temporary file for "-".
   const std::string& path() const { return path_; }
+  // The host's name of path.
+  const std::string& os() const { return os_; }
+  // A new stream on the opened file, at its start, for one reading; the
+  // caller owns it (a unit it is given to closes it). nullptr, with the
+  // reason, when the file could not be opened or the host gave no second
+  // stream.
+  std::FILE* stream(platform::failure& reason) const;
+  std::FILE* stream() const {
+    platform::failure unused;
+    return stream(unused);
+  }
+
+  // Called, when set, each time a file has been opened, with the name given:
+  // the way for a test into the time between the opening and the reading.
+  static inline void (*after_opening)(const std::string& name) = nullptr;
 
  private:
   std::string path_;
+  std::string os_;
+  std::FILE* f_ = nullptr;
+  platform::failure why_;
   bool temporary_ = false;
   bool ok_ = false;
 };

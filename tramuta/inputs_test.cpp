@@ -2,6 +2,8 @@
 // The files named on the command line that cannot be opened: what each
 // subcommand says of a file that may not be read, and of one in a folder
 // that may not be searched. The reason comes from the opening itself.
+#include "tramuta/inputs.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,76 @@ TEST_F(InputsTest, AFileThatMayNotBeReadIsToldByItsOpening) {
     EXPECT_EQ(err, c.err);
     EXPECT_FALSE(fs::exists("chiuso-cnv.txt"));
     for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+  }
+}
+
+// A file that another is renamed over between its opening and its reading:
+// what each subcommand reads is the file it opened. Each case is run three
+// times: on the file, on the one that takes its place (which must come out
+// otherwise, or the case would show nothing), and with the one renamed over
+// the file once it is opened, which must come out as the first run.
+struct replaced_case {
+  const char* what = "";
+  std::vector<std::string> args = {};
+  std::string name = {};      // the file replaced
+  std::string bytes = {};     // its bytes
+  std::string replaced = {};  // the bytes of the file renamed over it
+  std::vector<file> beside = {};
+};
+
+const std::string small_table = "sign a 1\nsign b 12\n";
+const std::string other_table = "sign a 14\nsign c 1\n";
+
+const replaced_case replaced_cases[] = {
+    {
+        .what = "mostra",
+        .args = {"mostra", "-t", "a.cod", "p.bra"},
+        .name = "p.bra",
+        .bytes = "AB\nC",
+        .replaced = "DD\tA",
+        .beside = {table_a},
+    },
+    {
+        .what = "mostra --affianca",
+        .args = {"mostra", "-t", "a.cod", "--affianca", "--senza-legenda", "p.bra"},
+        .name = "p.bra",
+        .bytes = "ABC\nA",
+        .replaced = "A\nABCD",
+        .beside = {table_a},
+    },
+};
+
+std::string replaced_name;  // the file that its opening replaces, once
+
+void replace_once(const std::string& name) {
+  if (name != replaced_name) return;
+  replaced_name.clear();
+  fs::rename("altro", name);
+}
+
+TEST_F(InputsTest, AFileReplacedAfterItsOpeningIsReadAsOpened) {
+  for (const replaced_case& c : replaced_cases) {
+    SCOPED_TRACE(c.what);
+    auto once = [&](const std::string& bytes, bool replace, std::string& out, std::string& err) {
+      for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+      lay(c.beside);
+      lay({{c.name, bytes}, {"altro", c.replaced}});
+      replaced_name = replace ? c.name : "";
+      tramuta::input_file::after_opening = replace_once;
+      const int status = run(c.args, out, err);
+      tramuta::input_file::after_opening = nullptr;
+      return status;
+    };
+    std::string out, err, other_out, other_err, late_out, late_err;
+    const int status = once(c.bytes, false, out, err);
+    const int other_status = once(c.replaced, false, other_out, other_err);
+    EXPECT_TRUE(status != other_status || out != other_out || err != other_err);
+    const int late_status = once(c.bytes, true, late_out, late_err);
+    EXPECT_TRUE(replaced_name.empty()) << "never opened";
+    EXPECT_EQ(testutil::slurp(c.name), c.replaced);
+    EXPECT_EQ(late_status, status);
+    EXPECT_EQ(late_out, out);
+    EXPECT_EQ(late_err, err);
   }
 }
 
