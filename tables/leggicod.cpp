@@ -60,10 +60,10 @@ void leggicod(int u, std::int32_t& n, std::int32_t& d, std::int32_t& last) {
   numbers_of(std::string_view(buf, static_cast<std::size_t>(len)), n, d);
 }
 
-load_result load_table(std::string_view name, codes& kod, const line_observer& seen) {
-  for (std::int32_t& k : kod) k = 0;
-  if (open_read(table_unit, name, kind::block) != io::ok)
-    return {load_status::cannot_open, 0, unit_reason(table_unit)};
+namespace {
+
+// Loads the table connected to table_unit, and releases the unit.
+load_result load_connected(codes& kod, const line_observer& seen) {
   filereset(table_unit);
   char buf[max_code_line];
   {
@@ -108,4 +108,20 @@ load_result load_table(std::string_view name, codes& kod, const line_observer& s
     for (std::int32_t& k : kod) k = 0;
   }
   return r;
+}
+
+}  // namespace
+
+load_result load_table(std::string_view name, codes& kod, const line_observer& seen) {
+  for (std::int32_t& k : kod) k = 0;
+  if (open_read(table_unit, name, kind::block) != io::ok)
+    return {load_status::cannot_open, 0, unit_reason(table_unit)};
+  return load_connected(kod, seen);
+}
+
+load_result load_table(std::FILE* f, std::string_view os, codes& kod, const line_observer& seen) {
+  for (std::int32_t& k : kod) k = 0;
+  if (open_read(table_unit, f, os, kind::block) != io::ok)
+    return {load_status::cannot_open, 0, unit_reason(table_unit)};
+  return load_connected(kod, seen);
 }

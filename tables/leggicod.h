@@ -6,6 +6,7 @@
 #define TRAMUTEX_TABLES_LEGGICOD_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string_view>
 
@@ -61,5 +62,10 @@ constexpr int load_unit = 1;
 // after an irregular line every entry is 0. Writes nothing; the caller
 // reports. seen, when given, is told of every line read.
 load_result load_table(std::string_view name, codes& kod, const line_observer& seen = {});
+
+// Loads the table from f, a file opened for reading by platform::open_read
+// (its host's name os), from where f stands: the load owns f and closes it.
+load_result load_table(std::FILE* f, std::string_view os, codes& kod,
+                       const line_observer& seen = {});
 
 #endif  // TRAMUTEX_TABLES_LEGGICOD_H_

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "records/blockfile.h"
+#include "records/platform.h"
 #include "records/test_util.h"
 #include "records/units.h"
 
@@ -130,6 +133,16 @@ TEST_P(LoadTest, GivesTableOrReport) {
     EXPECT_EQ(kod[256], 0) << c.what;
   }
   for (auto [i, d] : c.kod) EXPECT_EQ(kod[i], d) << c.what << " entry " << i;
+  // From a stream opened on the file, the same table or report.
+  platform::failure why;
+  std::FILE* f = platform::open_read(platform::os_name(name), why);
+  ASSERT_NE(f, nullptr);
+  codes from_stream;
+  for (auto& k : from_stream) k = -1;
+  load_result rs = load_table(f, platform::os_name(name), from_stream);
+  EXPECT_EQ(rs.status, r.status) << c.what;
+  EXPECT_EQ(rs.line, r.line) << c.what;
+  EXPECT_TRUE(std::equal(std::begin(kod), std::end(kod), std::begin(from_stream))) << c.what;
 }
 
 // Test names from the case's words: letters and digits, the rest as '_'.
@@ -157,6 +170,22 @@ TEST(LoadTest, MissingTableIsReportedAndNotCreated) {
   load_result r = load_table(s.file("manca.cod") + "          ", kod);
   EXPECT_EQ(r.status, load_status::cannot_open);
   EXPECT_FALSE(std::filesystem::exists(s.file("manca.cod")));
+}
+
+// The stream reads the file it was opened on, whatever its name names by then.
+TEST(LoadTest, AStreamLoadsTheFileItWasOpenedOn) {
+  testutil::scratch_dir s;
+  const std::string name = s.put("t.cod", "1 T\n65 12\n");
+  const std::string other = s.put("altro.cod", "1 T\n65 145\n66 1\n");
+  platform::failure why;
+  std::FILE* f = platform::open_read(platform::os_name(name), why);
+  ASSERT_NE(f, nullptr);
+  std::filesystem::rename(other, name);
+  codes kod;
+  load_result r = load_table(f, platform::os_name(name), kod);
+  ASSERT_EQ(r.status, load_status::ok);
+  EXPECT_EQ(kod[65], 12);
+  EXPECT_EQ(kod[66], 0);
 }
 
 TEST(LoadTest, RealTableFromExamples) {

@@ -168,6 +168,13 @@ const replaced_case replaced_cases[] = {
         .replaced = "A\nABCD",
         .beside = {table_a},
     },
+    {
+        .what = "verifica",
+        .args = {"verifica", "t.cod"},
+        .name = "t.cod",
+        .bytes = "1 'alfa'\r\n65 1\r\n",
+        .replaced = "2 beta\n33 1\nxx\n",
+    },
 };
 
 std::string replaced_name;  // the file that its opening replaces, once

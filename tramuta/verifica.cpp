@@ -92,11 +92,12 @@ struct header {
   std::string after_number;  // what follows the number on the first line, blanks trimmed
 };
 
-header read_header(const std::string& name) {
+header read_header(const input_file& in) {
   header h;
   // The first line, one byte at a time: past the blanks, a sign and the
   // digits of the number, is there anything more before its line feed?
-  if (open_read(table_unit, name, kind::block) != io::ok) return h;
+  std::FILE* f = in.stream();
+  if (f == nullptr || open_read(table_unit, f, in.os(), kind::block) != io::ok) return h;
   h.opened = true;
   filereset(table_unit);
   enum { blanks, sign, digits, after } state = blanks;
@@ -124,7 +125,8 @@ header read_header(const std::string& name) {
     h.after_number.pop_back();
   h.title_on_first_line = more;
   (void)close_unit(table_unit);
-  if (open_read(table_unit, name, kind::text) != io::ok) return h;
+  f = in.stream();
+  if (f == nullptr || open_read(table_unit, f, in.os(), kind::text) != io::ok) return h;
   h.status = read_free(table_unit, {target(h.number), target(h.title)});
   (void)close_unit(table_unit);
   return h;
@@ -377,15 +379,15 @@ void table_check::shared_cells(const codes& kod) {
 
 // Checks one table, found as a regular file: its header, then its lines as
 // the loader reads them, then what it holds.
-tally check(const std::string& shown, const std::string& name, long long size, bool severo,
-            messages& m) {
-  header h = read_header(name);
+tally check(const std::string& shown, const input_file& in, bool severo, messages& m) {
+  header h = read_header(in);
   codes kod = {};
   load_result r;
-  if (h.opened) {
-    table_check c(shown, size, severo, m);
+  std::FILE* f = h.opened ? in.stream() : nullptr;
+  if (f != nullptr) {
+    table_check c(shown, platform::size_of(f), severo, m);
     c.header_findings(h);
-    r = load_table(name, kod, [&c](const code_line_read& l) { c.line(l); });
+    r = load_table(f, in.os(), kod, [&c](const code_line_read& l) { c.line(l); });
     if (r.status != load_status::cannot_open) {
       c.end_findings(r);
       if (r.status == load_status::ok) c.shared_cells(kod);
@@ -418,7 +420,7 @@ int verifica(const verifica_opts& o, messages& m) {
       bad = bad || st == 1;
       continue;
     }
-    tally t = check(name, in.path(), file_size(in.path()), o.severo, m);
+    tally t = check(name, in, o.severo, m);
     if (t.status == check_status::unreadable) {
       unreadable = true;
       continue;
