@@ -112,9 +112,10 @@ void note(lost_value& v, const place& p) {
 
 // Reads the file through the block reader as the conversion's source, as
 // the conversion pass does.
-bool count(const std::string& name, const conversion& c, long long size, tally& t,
+bool count(const source_file& file, const conversion& c, long long size, tally& t,
            layout_tracker& pages) {
-  if (open_read(source_unit, name, kind::block) != io::ok) return false;
+  std::FILE* f = file.stream();
+  if (f == nullptr || open_read(source_unit, f, file.os(), kind::block) != io::ok) return false;
   filereset(source_unit);
   source_reader r(source_unit, c.from_unicode);
   walker w;
@@ -160,11 +161,10 @@ bool count(const std::string& name, const conversion& c, long long size, tally& 
 
 // The bytes 0 and 26 at the end of a short last record, which the block
 // reader never hands out.
-long long trailing_dropped(const std::string& name, long long size) {
+long long trailing_dropped(const source_file& file, long long size) {
   long long r = size % record_length;
   if (r == 0) return 0;
-  platform::failure reason;
-  std::FILE* f = platform::open_read(host_name(name), reason);
+  std::FILE* f = file.stream();
   if (f == nullptr) return 0;
   std::vector<unsigned char> last(static_cast<std::size_t>(r));
   long long n = 0;
@@ -194,10 +194,11 @@ std::string told(int s, bool first) {
 // symbols, symbols that differ but stand for the same cell in the source
 // (two bytes of one cell; the empty cell and the blank), or the first one
 // whose cell is lost.
-std::string compare_back(const std::string& name, const std::string& again, const table& from) {
+std::string compare_back(const source_file& file, const std::string& again, const table& from) {
   platform::failure reason;
   std::FILE* f = platform::open_read(again, reason);
-  if (f == nullptr || open_read(source_unit, name, kind::block) != io::ok) {
+  std::FILE* src = f != nullptr ? file.stream() : nullptr;
+  if (src == nullptr || open_read(source_unit, src, file.os(), kind::block) != io::ok) {
     if (f != nullptr) std::fclose(f);
     return _("non verificabile: impossibile rileggere i file");
   }
@@ -234,7 +235,7 @@ std::string compare_back(const std::string& name, const std::string& again, cons
   (void)close_unit(source_unit);
   std::fclose(f);
   if (!why.empty()) return why;
-  long long na = file_size(name), nb = file_size(again);
+  long long na = file.size(), nb = file_size(again);
   if (longer || na != data)
     return format(_("no: tornano %1 su %2"), bytes_text(nb), bytes_text(na));
   if (changed.empty()) return _("sì");
@@ -251,7 +252,7 @@ std::string compare_back(const std::string& name, const std::string& again, cons
 
 // Converts the file there and back through two files in a fresh temporary
 // folder, and compares the result with the file.
-std::string round_trip(const std::string& name, const table& from, const conversion& kod,
+std::string round_trip(const source_file& file, const table& from, const conversion& kod,
                        const conversion& back) {
   std::error_code ec;
   std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
@@ -270,7 +271,12 @@ std::string round_trip(const std::string& name, const table& from, const convers
   std::string why;
   symbol_counts n;
   pass_status st = pass_status::no_output;
-  if (watched) st = convert_file(name, there, kod, n).status;
+  if (watched) {
+    platform::failure reason;
+    std::FILE* f = file.stream(reason);
+    // The pass owns the stream.
+    st = f == nullptr ? pass_status::no_source : convert_file(f, file.os(), there, kod, n).status;
+  }
   if (st == pass_status::ok) st = convert_file(there, again, back, n).status;
   if (!watched)
     why = _("non verificabile: nome della cartella temporanea troppo lungo");
@@ -279,7 +285,7 @@ std::string round_trip(const std::string& name, const table& from, const convers
   else if (st != pass_status::ok)
     why = _("non verificabile: impossibile scrivere nella cartella temporanea");
   else
-    why = compare_back(name, again, from);
+    why = compare_back(file, again, from);
   platform::remove_file(there);
   platform::remove_file(again);
   std::filesystem::remove_all(dir, ec);
@@ -334,10 +340,10 @@ std::string shared_rule(const table& to, const std::string& a) {
 }
 
 // The report of one file; returns its exit status.
-int report(const std::string& file, const std::string& path, const analizza_opts& o,
+int report(const std::string& file, const source_file& path, const analizza_opts& o,
            const table& from, const table& to, const conversion& kod, const conversion& back,
            messages& m) {
-  long long size = file_size(path);
+  long long size = path.size();
   auto t = std::make_unique<tally>();
   layout_tracker pages(o.carta);
   if (size < 0 || !count(path, kod, size, *t, pages)) {
@@ -431,8 +437,8 @@ int analizza(const analizza_opts& o, messages& m) {
     }
     if (!first && !m.quiet()) m.out() << "\n";
     first = false;
-    status =
-        std::max(status, report(file, pef ? pef->path() : in.path(), o, from, to, *kod, *back, m));
+    const source_file read{in, pef ? &pef->path() : nullptr};
+    status = std::max(status, report(file, read, o, from, to, *kod, *back, m));
   }
   return status;
 }

@@ -354,6 +354,20 @@ std::FILE* input_file::stream(platform::failure& reason) const {
   return g;
 }
 
+std::FILE* source_file::stream(platform::failure& reason) const {
+  return own != nullptr ? platform::open_read(host_name(*own), reason) : in.stream(reason);
+}
+
+std::string source_file::os() const { return own != nullptr ? host_name(*own) : in.os(); }
+
+long long source_file::size() const {
+  std::FILE* f = stream();
+  if (f == nullptr) return -1;
+  const long long n = platform::size_of(f);
+  std::fclose(f);
+  return n;
+}
+
 bool copy_to(const std::string& name, std::ostream& out) {
   platform::failure reason;
   std::FILE* f = platform::open_read(name, reason);

@@ -165,6 +165,26 @@ class input_file {
   bool ok_ = false;
 };
 
+// What a subcommand reads of an input: the input itself, or the temporary
+// file (the program's own, read by its name) that the Unicode braille of a
+// PEF input was written to.
+struct source_file {
+  const input_file& in;
+  const std::string* own = nullptr;  // that temporary file, when there is one
+
+  // A new stream on it, at its start, that the caller owns; nullptr, with
+  // the reason, when it cannot be read.
+  std::FILE* stream(platform::failure& reason) const;
+  std::FILE* stream() const {
+    platform::failure unused;
+    return stream(unused);
+  }
+  // The host's name of the file read.
+  std::string os() const;
+  // Its size in bytes; -1 when it cannot be read.
+  long long size() const;
+};
+
 // Copies a file to the stream; false when it cannot be read or written.
 bool copy_to(const std::string& name, std::ostream& out);
 

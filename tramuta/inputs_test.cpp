@@ -175,6 +175,14 @@ const replaced_case replaced_cases[] = {
         .bytes = "1 'alfa'\r\n65 1\r\n",
         .replaced = "2 beta\n33 1\nxx\n",
     },
+    {
+        .what = "analizza",
+        .args = {"analizza", "-d", "a.cod", "-a", "b.cod", "p.bra"},
+        .name = "p.bra",
+        .bytes = "ABC\n",
+        .replaced = "AD\x1a\x41" + std::string(130, 'B'),
+        .beside = {table_a, table_b},
+    },
 };
 
 std::string replaced_name;  // the file that its opening replaces, once

@@ -120,26 +120,12 @@ enum class what {
   page_end,  // a form feed: the end of its line and of a page
 };
 
-// The file to show: an input opened once, or the temporary file that the
-// Unicode braille of a PEF was written to.
-struct to_show {
-  const input_file& in;
-  const pef_input* pef = nullptr;
-  // A new stream on it, from its start; nullptr when it cannot be read.
-  std::FILE* stream() const {
-    platform::failure unused;
-    return pef != nullptr ? platform::open_read(platform::os_name(pef->path()), unused)
-                          : in.stream();
-  }
-  std::string os() const { return pef != nullptr ? platform::os_name(pef->path()) : in.os(); }
-};
-
 // Reads the file through the block reader, as the source of a conversion
 // reads it (bytes, or the characters of a Unicode file), and calls f(what,
 // symbol) for each thing met, in order. layout is set when a tab, a lone CR
 // or a byte 0 is met.
 template <typename F>
-bool walk(const to_show& file, bool unicode, bool& layout, F&& f) {
+bool walk(const source_file& file, bool unicode, bool& layout, F&& f) {
   std::FILE* s = file.stream();
   if (s == nullptr || open_read(source_unit, s, file.os(), kind::block) != io::ok) return false;
   filereset(source_unit);
@@ -188,7 +174,7 @@ bool walk(const to_show& file, bool unicode, bool& layout, F&& f) {
 enum class shown { ok, unreadable, unwritten };
 
 // Shows one file: nothing is shown of a file that cannot be read.
-shown show(const to_show& path, const mostra_opts& o, const table& t, messages& m) {
+shown show(const source_file& path, const mostra_opts& o, const table& t, messages& m) {
   const codes& kod = t.kod;
   legend lg;
   // Beside the characters, every row is padded to the widest row.
@@ -311,7 +297,7 @@ int mostra(const mostra_opts& o, messages& m) {
     }
     if (files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << shown_name(file) << " <==\n";
     first = false;
-    const shown s = show(to_show{in, pef.get()}, o, t, m);
+    const shown s = show(source_file{in, pef ? &pef->path() : nullptr}, o, t, m);
     if (s == shown::unwritten) return 1;
     if (s == shown::unreadable) {
       m.error(file, _("impossibile leggere il file"));
