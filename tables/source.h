@@ -184,4 +184,17 @@ long long read_symbols(std::string_view name, bool unicode, F&& f) {
   return r.bytes();
 }
 
+// The same from f, a file opened for reading by platform::open_read (its
+// host's name os), from its start: the reading owns f and closes it.
+template <typename F>
+long long read_symbols(std::FILE* file, std::string_view os, bool unicode, F&& f) {
+  constexpr int u = 1;
+  if (open_read(u, file, os, kind::block) != io::ok) return -1;
+  filereset(u);
+  source_reader r(u, unicode);
+  for (int s; (s = r.next()) != end_of_data;) f(s, r.where());
+  (void)close_unit(u);
+  return r.bytes();
+}
+
 #endif  // TRAMUTEX_TABLES_SOURCE_H_

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "records/platform.h"
 #include "records/test_util.h"
 #include "tables/cells.h"
 
@@ -138,6 +140,24 @@ TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
   EXPECT_EQ(symbols_of(1024), one_at_a_time);
   EXPECT_EQ(symbols_of(64), one_at_a_time);
   EXPECT_EQ(symbols_of(5), one_at_a_time);
+}
+
+// From an opened stream: the file it was opened on, though another has
+// taken its name since.
+TEST(SourceReaderTest, AStreamReadsTheFileItWasOpenedOn) {
+  testutil::scratch_dir s;
+  const std::string name = s.put("in.txt", "\u2801A\n");
+  const std::string other = s.put("altro.txt", "\u2803\u2803");
+  platform::failure why;
+  std::FILE* f = platform::open_read(platform::os_name(name), why);
+  ASSERT_NE(f, nullptr);
+  std::filesystem::rename(other, name);
+  std::string d;
+  const long long n = read_symbols(f, platform::os_name(name), true, [&](int sym, long long where) {
+    d += std::to_string(sym) + "@" + std::to_string(where) + " ";
+  });
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(d, std::to_string(symbol_cell + 1) + "@1 " + std::to_string(symbol_other) + "@4 10@5 ");
 }
 
 TEST(SourceReaderTest, MissingFileIsNotRead) {

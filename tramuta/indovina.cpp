@@ -187,7 +187,8 @@ int indovina(const indovina_opts& o, messages& m) {
       continue;
     }
     layout_tracker text_pages(o.carta);
-    if (!read_counts(in.path(), counts, &pages, reason, with_unicode, &text_pages)) {
+    auto again = [&in](platform::failure& why) { return in.stream(why); };
+    if (!read_counts(again, in.os(), counts, &pages, reason, with_unicode, &text_pages)) {
       m.error(file, _("impossibile leggere il file"));
       status = 2;
       continue;

@@ -183,6 +183,14 @@ const replaced_case replaced_cases[] = {
         .replaced = "AD\x1a\x41" + std::string(130, 'B'),
         .beside = {table_a, table_b},
     },
+    {
+        .what = "indovina",
+        .args = {"indovina", "p.bra"},
+        .name = "p.bra",
+        .bytes = "ABCD ABCD\n",
+        .replaced = "\u2801\u2803 \u2809\n",
+        .beside = {table_a, table_b},
+    },
 };
 
 std::string replaced_name;  // the file that its opening replaces, once

@@ -222,7 +222,21 @@ void file_counts::close_stretch() {
 
 bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
                  std::string& reason, bool unicode, layout_tracker* text_pages) {
-  if (open_read(source_unit, name, kind::block) != io::ok) {
+  const std::string os = platform::os_name(name);
+  return read_counts([&os](platform::failure& why) { return platform::open_read(os, why); }, os,
+                     counts, pages, reason, unicode, text_pages);
+}
+
+bool read_counts(const stream_opener& open, const std::string& os, file_counts& counts,
+                 layout_tracker* pages, std::string& reason, bool unicode,
+                 layout_tracker* text_pages) {
+  platform::failure why;
+  std::FILE* f = open(why);
+  if (f == nullptr) {
+    reason = platform::words(why);
+    return false;
+  }
+  if (open_read(source_unit, f, os, kind::block) != io::ok) {
     reason = platform::words(unit_reason(source_unit));
     return false;
   }
@@ -243,7 +257,12 @@ bool read_counts(const std::string& name, file_counts& counts, layout_tracker* p
       if (text_pages != nullptr)
         text_pages->add(static_cast<unsigned char>(s <= 32 ? s : t == 0 ? 32 : 'x'), where);
     };
-    if (read_symbols(name, true, take) < 0) {
+    f = open(why);
+    if (f == nullptr) {
+      reason = platform::words(why);
+      return false;
+    }
+    if (read_symbols(f, os, true, take) < 0) {
       reason = platform::words(unit_reason(source_unit));
       return false;
     }

@@ -14,9 +14,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "records/platform.h"
 #include "tables/leggicod.h"
 #include "tramuta/impagina.h"
 
@@ -103,6 +106,14 @@ struct file_counts {
 // False, with the reason, when the file cannot be opened.
 bool read_counts(const std::string& name, file_counts& counts, layout_tracker* pages,
                  std::string& reason, bool unicode = false, layout_tracker* text_pages = nullptr);
+
+// The same from streams that open gives, one for each reading, each a new
+// stream at the start of the file (os its host's name) that the reading
+// owns; open returns nullptr, with the reason, when it gives none.
+using stream_opener = std::function<std::FILE*(platform::failure& reason)>;
+bool read_counts(const stream_opener& open, const std::string& os, file_counts& counts,
+                 layout_tracker* pages, std::string& reason, bool unicode = false,
+                 layout_tracker* text_pages = nullptr);
 
 // A candidate table, loaded; or Unicode braille, whose cells are the braille
 // characters of UTF-8 text.
