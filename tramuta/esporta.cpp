@@ -24,9 +24,10 @@ namespace tramuta {
 namespace {
 
 // The title of a code table as its header gives it ("" when it has none).
-std::string table_title(const std::string& name) {
+std::string table_title(const input_file& in) {
   std::string r;
-  if (open_read(export_header_unit, name, kind::text) != io::ok) return r;
+  std::FILE* f = in.stream();
+  if (f == nullptr || open_read(export_header_unit, f, in.os(), kind::text) != io::ok) return r;
   std::int32_t number = 0;
   field<128> title;
   if (read_free(export_header_unit, {target(number), target(title)}) == io::ok) r = title.trimmed();
@@ -120,7 +121,6 @@ int esporta(const esporta_opts& o, messages& m) {
       o.tabella == stdio_name ? std::string(stdio_name) : find_code_table(o.tabella);
   input_file in(m, tabella);
   if (!in.ok()) return 2;
-  const std::string& path = in.path();
   if (o.codifica.empty()) {
     m.error("", _(empty_code_page));
     return 2;
@@ -141,8 +141,11 @@ int esporta(const esporta_opts& o, messages& m) {
   }
   const std::array<std::int32_t, 256>& chars = cp.chars;
   codes kod{};
-  load_result lr = load_table(path, kod);
-  if (lr.status == load_status::cannot_open) {
+  platform::failure unread;
+  std::FILE* table_stream = in.stream(unread);
+  load_result lr;
+  if (table_stream != nullptr) lr = load_table(table_stream, in.os(), kod);
+  if (table_stream == nullptr || lr.status == load_status::cannot_open) {
     m.error(tabella, _("impossibile leggere il file"));
     return 2;
   }
@@ -153,7 +156,7 @@ int esporta(const esporta_opts& o, messages& m) {
         << _("formato irregolare: la tabella non si esporta") << "\n";
     return 1;
   }
-  std::string title = title_utf8(table_title(path), chars);
+  std::string title = title_utf8(table_title(in), chars);
   if (title.empty()) title = public_table::base_name(tabella);
   esporta::result e = esporta::text(kod, title, public_table::base_name(tabella), f, cp);
   for (const esporta::left_out& l : e.left)

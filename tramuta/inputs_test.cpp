@@ -191,6 +191,13 @@ const replaced_case replaced_cases[] = {
         .replaced = "\u2801\u2803 \u2809\n",
         .beside = {table_a, table_b},
     },
+    {
+        .what = "esporta",
+        .args = {"esporta", "-f", "dis", "t.cod", "-o", "-"},
+        .name = "t.cod",
+        .bytes = "1 'alfa'\r\n65 1\r\n66 12\r\n",
+        .replaced = "2 beta\n33 145\n",
+    },
 };
 
 std::string replaced_name;  // the file that its opening replaces, once
