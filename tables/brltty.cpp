@@ -180,8 +180,7 @@ void reader::finish() {
 
 void reader::title_from(const std::string& path) {
   public_table::line_reader in;
-  std::string reason;
-  if (!in.open(path, public_table::marks::utf8, reason)) return;
+  if (!open_top_again(in, path, public_table::marks::utf8)) return;
   std::string text;
   bool too_long, bad_utf;
   constexpr std::string_view mark = "Text Table - ";
@@ -490,8 +489,9 @@ void reader::assign(line_at& l) {
 }  // namespace
 
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s) {
+          const public_table::sink& s, const public_table::opener& top) {
   reader r(o, t, s);
+  r.read_top_from(top);
   if (!r.file(path)) return false;
   r.finish();
   r.title_from(path);

@@ -27,8 +27,10 @@ struct options {
 // variable's value too) holds at most public_table::max_operand characters.
 // Problems go to s with their file and line and are counted in t.errors.
 // Returns false when path itself cannot be opened.
+// With top, the table itself is read from the streams it gives, not opened
+// by its name (the files it includes are).
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s);
+          const public_table::sink& s, const public_table::opener& top = {});
 
 }  // namespace brltty
 

@@ -56,16 +56,17 @@ result run(const options& o, const public_table::sink& s) {
   r.read = true;
   for (std::size_t i = 0; i < o.tables.size(); ++i) {
     public_table::char_table t;
+    const public_table::opener top = i < o.streams.size() ? o.streams[i] : public_table::opener{};
     bool ok;
     if (format_of(o.tables[i]) == format::brltty) {
       brltty::options bo;
       bo.bytes = decoded;
       bo.have_bytes = true;
-      ok = brltty::read(o.tables[i], bo, t, s);
+      ok = brltty::read(o.tables[i], bo, t, s, top);
     } else {
       louis::options lo;
       lo.folders = louis::search_folders(o.louis_folders);
-      ok = louis::read(o.tables[i], lo, t, s);
+      ok = louis::read(o.tables[i], lo, t, s, top);
     }
     r.read = r.read && ok;
     r.errors += t.errors;

@@ -219,8 +219,7 @@ bool reader::file(const std::string& path) {
 
 void reader::title_from(const std::string& path) {
   public_table::line_reader in;
-  std::string reason;
-  if (!in.open(path, public_table::marks::utf16, reason)) return;
+  if (!open_top_again(in, path, public_table::marks::utf16)) return;
   std::string line, first;
   bool too_long, bad_utf;
   while (in.next(line, too_long, bad_utf) && in.number() <= 200) {
@@ -435,8 +434,9 @@ std::vector<std::string> search_folders(const std::vector<std::string>& extra) {
 }
 
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s) {
+          const public_table::sink& s, const public_table::opener& top) {
   reader r(o, t, s);
+  r.read_top_from(top);
   if (hyphenation(path)) {
     // Its patterns give no character a cell; read as a table, every line
     // would be an unknown opcode.

@@ -24,8 +24,10 @@ struct options {
 // cannot be opened at all is one finding with line 0. Returns false when path
 // itself cannot be opened. A hyphenation dictionary (.dic) is not read: it is
 // one error, with line 0, that says what it is.
+// With top, the table itself is read from the streams it gives, not opened
+// by its name (the files it includes are).
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s);
+          const public_table::sink& s, const public_table::opener& top = {});
 
 // The folders of LOUIS_TABLEPATH, then extra.
 std::vector<std::string> search_folders(const std::vector<std::string>& extra);

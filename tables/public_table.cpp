@@ -36,8 +36,14 @@ bool line_reader::open(const std::string& path, marks m, std::string& reason) {
 }
 
 bool line_reader::open(const std::string& path, marks m, platform::failure& reason) {
-  f_ = platform::open_read(platform::os_name(path), reason);
-  if (f_ == nullptr) return false;
+  std::FILE* f = platform::open_read(platform::os_name(path), reason);
+  if (f == nullptr) return false;
+  open(f, m);
+  return true;
+}
+
+void line_reader::open(std::FILE* f, marks m) {
+  f_ = f;
   if (byte() >= 0) --pos_;  // the first block, read ahead
   auto at = [&](std::size_t k) { return k < len_ ? static_cast<unsigned char>(buf_[k]) : -1; };
   if (m == marks::utf16 && at(0) == 0xff && at(1) == 0xfe) {
@@ -49,7 +55,6 @@ bool line_reader::open(const std::string& path, marks m, platform::failure& reas
   } else if (m == marks::utf8 && at(0) == 0xef && at(1) == 0xbb && at(2) == 0xbf) {
     pos_ = 3;
   }
-  return true;
 }
 
 constexpr std::size_t read_ahead = 1 << 16;
@@ -188,7 +193,14 @@ constexpr std::size_t max_depth = 32;
 
 bool reader_base::enter(line_reader& in, const std::string& path, marks m) {
   platform::failure reason;
-  if (!in.open(path, m, reason)) {
+  std::FILE* top = files_ == 0 && top_ ? top_(reason) : nullptr;
+  if (top != nullptr) {
+    in.open(top, m);
+  } else if (files_ == 0 && top_) {
+    ++t_.errors;
+    s_(finding{path, 0, severity::error, "impossibile leggere la tabella", reason});
+    return false;
+  } else if (!in.open(path, m, reason)) {
     ++t_.errors;
     s_(finding{path, 0, severity::error, "impossibile leggere la tabella", reason});
     return false;
@@ -199,6 +211,15 @@ bool reader_base::enter(line_reader& in, const std::string& path, marks m) {
 }
 
 void reader_base::leave() { open_.pop_back(); }
+
+bool reader_base::open_top_again(line_reader& in, const std::string& path, marks m) {
+  platform::failure reason;
+  if (!top_) return in.open(path, m, reason);
+  std::FILE* f = top_(reason);
+  if (f == nullptr) return false;
+  in.open(f, m);
+  return true;
+}
 
 bool reader_base::may_include(const std::string& file, long n, const std::string& found,
                               const std::string& name) {

@@ -81,6 +81,10 @@ enum class marks {
   utf16,  // a UTF-16 mark, little- or big-endian, and then UTF-16 (liblouis)
 };
 
+// Gives a new stream, for one reading, on a file that is already open; the
+// caller owns it. nullptr, with the reason, when it gives none.
+using opener = std::function<std::FILE*(platform::failure& reason)>;
+
 // Reads a table file line by line, as UTF-8 (from UTF-8, or from UTF-16 when
 // the file begins with its byte-order mark and marks::utf16 is given). A line
 // longer than max_line is cut there and its rest skipped. The file is opened
@@ -95,6 +99,9 @@ class line_reader {
   // Opens the file; false with the reason.
   bool open(const std::string& path, marks m, platform::failure& reason);
   bool open(const std::string& path, marks m, std::string& reason);
+  // Reads f, a file opened for reading, from where it stands; the reader
+  // owns f from now on.
+  void open(std::FILE* f, marks m);
   // The next line, without its line end (LF, or CR LF); false at the end.
   // too_long tells that the line was cut; bad_utf tells that it held bytes
   // that are not UTF-8 (or UTF-16 that is not well formed).
@@ -146,6 +153,11 @@ enum class hook_result {
 // The base of a reader: the findings it says, the file it opens keyed by its
 // canonical path, and the checks that an include must pass.
 class reader_base {
+ public:
+  // The file the reading begins with is read from the streams that top
+  // gives, not opened by its name (the files it includes are).
+  void read_top_from(opener top) { top_ = std::move(top); }
+
  protected:
   reader_base(char_table& t, const sink& s) : t_(t), s_(s) {}
 
@@ -153,9 +165,14 @@ class reader_base {
   void say(const std::string& file, long line, severity l, std::string text);
 
   // Opens path as a table of the chain of open files; false after saying
-  // why. Each successful open is closed by leave().
+  // why. Each successful open is closed by leave(). The first file, when
+  // read_top_from was given streams, comes from them.
   bool enter(line_reader& in, const std::string& path, marks m);
   void leave();
+
+  // Opens the first file again for a reading of its own (its title), as
+  // enter opened it; false when it cannot.
+  bool open_top_again(line_reader& in, const std::string& path, marks m);
 
   // Whether the include called name on line n of file, found at found (""
   // when it was not found), is read: false after saying why (not found, a
@@ -178,6 +195,7 @@ class reader_base {
 
  private:
   const sink& s_;
+  opener top_;
   std::vector<std::string> open_;  // the canonical paths of the open files
   int files_ = 0;                  // files read in all
   bool too_many_said_ = false;

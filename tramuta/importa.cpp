@@ -115,18 +115,29 @@ int importa(const importa_opts& o, messages& m) {
   }
   // "-": a liblouis table on standard input, read once into a temporary
   // file; its findings name it "-".
+  // Each table is read from the stream its opening gave.
   std::vector<std::unique_ptr<input_file>> inputs;
   std::vector<std::string> tables;
+  std::vector<public_table::opener> streams;
   std::string spooled;
+  const input_file* spooled_in = nullptr;
+  auto stream_of = [](const input_file* in) {
+    return [in](platform::failure& why) { return in->stream(why); };
+  };
   for (const std::string& t : o.tables) {
     if (t == stdio_name && !spooled.empty()) {
       tables.push_back(spooled);
+      streams.push_back(stream_of(spooled_in));
       continue;
     }
     inputs.push_back(std::make_unique<input_file>(m, t == stdio_name ? t : find_public_table(t)));
     if (!inputs.back()->ok()) return 2;
     tables.push_back(inputs.back()->path());
-    if (t == stdio_name) spooled = tables.back();
+    streams.push_back(stream_of(inputs.back().get()));
+    if (t == stdio_name) {
+      spooled = tables.back();
+      spooled_in = inputs.back().get();
+    }
   }
   auto shown = [&](const std::string& file) {
     return !spooled.empty() && file == spooled ? std::string(stdio_name) : file;
@@ -145,6 +156,7 @@ int importa(const importa_opts& o, messages& m) {
   const bool say = !m.quiet();
   importa::options io;
   io.tables = tables;
+  io.streams = streams;
   io.codifica = o.codifica;
   long findings = 0;
   importa::result r = importa::run(io, [&](const public_table::finding& f) {

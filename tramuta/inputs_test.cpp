@@ -198,6 +198,20 @@ const replaced_case replaced_cases[] = {
         .bytes = "1 'alfa'\r\n65 1\r\n66 12\r\n",
         .replaced = "2 beta\n33 145\n",
     },
+    {
+        .what = "importa, liblouis",
+        .args = {"importa", "t.ctb", "-o", "-"},
+        .name = "t.ctb",
+        .bytes = "# liblouis: alfa\n" + small_table,
+        .replaced = "# liblouis: beta\n" + other_table,
+    },
+    {
+        .what = "importa, BRLTTY",
+        .args = {"importa", "t.ttb", "-o", "-"},
+        .name = "t.ttb",
+        .bytes = "# Text Table - alfa\nchar a (1)\n",
+        .replaced = "# Text Table - beta\nchar b (12)\n",
+    },
 };
 
 std::string replaced_name;  // the file that its opening replaces, once
