@@ -439,6 +439,12 @@ pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef
   e = pef_error{};
   std::FILE* f = platform::open_read(platform::os_name(name), reason);
   if (f == nullptr) return pef_status::no_file;
+  return read_pef(f, out, s, e);
+}
+
+pef_status read_pef(std::FILE* f, pef_symbols& out, pef_summary& s, pef_error& e) {
+  s = pef_summary{};
+  e = pef_error{};
   auto r = std::make_unique<reader>(out, s, e);
   pef_status st = r->run(f);
   std::fclose(f);
@@ -593,25 +599,35 @@ std::string volume_name(std::string_view output, long long k) {
 
 pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
                          symbol_counts& n, bool per_volume) {
+  const std::string os = platform::os_name(source);
+  return read_pef_file([&os](platform::failure& why) { return platform::open_read(os, why); },
+                       output, c, n, per_volume);
+}
+
+pef_result read_pef_file(const pef_streams& source, std::string_view output, const conversion& c,
+                         symbol_counts& n, bool per_volume) {
   n = symbol_counts{};
   pef_result r;
   platform::failure reason;
-  {
-    // The source is looked at first, so that a file that cannot be read
-    // leaves no output begun.
-    platform::failure why;
-    std::FILE* f = platform::open_read(platform::os_name(source), why);
-    if (f == nullptr) {
-      r.pass.status = pass_status::no_source;
-      r.pass.reason = why;
-      return r;
-    }
-    std::fclose(f);
+  // The source is opened first, so that a file that cannot be read leaves
+  // no output begun.
+  std::FILE* f = source(reason);
+  if (f == nullptr) {
+    r.pass.status = pass_status::no_source;
+    r.pass.reason = reason;
+    return r;
   }
   pef_summary sum;
+  // Each reading from a stream of its own, the first from f; no_file when
+  // the source gives none.
+  auto read = [&](pef_symbols& out) {
+    std::FILE* g = f != nullptr ? f : source(reason);
+    f = nullptr;
+    return g == nullptr ? pef_status::no_file : read_pef(g, out, sum, r.error);
+  };
   if (per_volume) {
     check_only first(c);
-    pef_status st = read_pef(source, first, sum, r.error, reason);
+    pef_status st = read(first);
     if (st != pef_status::ok) {
       r.pass.status = st == pef_status::no_file ? pass_status::no_source : pass_status::refused;
       r.pass.reason = reason;
@@ -621,6 +637,7 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
   }
   std::string first_name = per_volume ? volume_name(output, 1) : std::string(output);
   if (open_write(output_unit, first_name, kind::block) != io::ok) {
+    if (f != nullptr) std::fclose(f);
     r.pass.status = pass_status::no_output;
     r.pass.reason = unit_reason(output_unit);
     return r;
@@ -628,7 +645,7 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
   filereset(output_unit);
   auto sink = std::make_unique<to_table>(c, n);
   if (per_volume) sink->split_to(output);
-  pef_status st = read_pef(source, *sink, sum, r.error, reason);
+  pef_status st = read(*sink);
   if (st == pef_status::stopped && sink->failure().status != pass_status::ok) {
     discard_unit(output_unit);
     r.pass = sink->failure();

@@ -16,6 +16,7 @@
 #define TRAMUTEX_TABLES_PEF_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,15 @@ enum class pef_status { ok, no_file, broken, stopped };
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
                     platform::failure& reason);
 
+// The same from f, a file opened for reading by platform::open_read, from
+// where it stands; the reading closes f.
+pef_status read_pef(std::FILE* f, pef_symbols& out, pef_summary& s, pef_error& e);
+
+// Gives a new stream, for one reading, on a file that is already open, at
+// its start; the caller owns it. nullptr, with the reason, when it gives
+// none.
+using pef_streams = std::function<std::FILE*(platform::failure& reason)>;
+
 // What the writer puts in a PEF document beside the cells.
 struct pef_options {
   long long cols = 0;    // cells per row; 0: the longest line of the source
@@ -114,6 +124,10 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
 // the document is read through once first, so that a break of a rule
 // leaves no file at all.
 pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
+                         symbol_counts& n, bool per_volume = false);
+
+// The same, the source read from the streams that source gives.
+pef_result read_pef_file(const pef_streams& source, std::string_view output, const conversion& c,
                          symbol_counts& n, bool per_volume = false);
 
 // The name of volume k's file: "-k" before the extension of the name's last

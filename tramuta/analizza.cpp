@@ -429,7 +429,7 @@ int analizza(const analizza_opts& o, messages& m) {
     // A PEF is looked at as the Unicode braille it holds.
     std::unique_ptr<pef_input> pef;
     if (is_pef_name(o.da)) {
-      pef = std::make_unique<pef_input>(m, file, in.path());
+      pef = std::make_unique<pef_input>(m, file, in);
       if (!pef->ok()) {
         status = 2;
         continue;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/pef_cases.h"
 #include "tramuta/test_util.h"
 
 namespace {
@@ -148,6 +149,11 @@ struct replaced_case {
   std::vector<file> beside = {};
 };
 
+// A PEF document of one page with the row given.
+std::string pef_of(const std::string& row) {
+  return pef_cases::doc(pef_cases::vol("<section><page><row>" + row + "</row></page></section>"));
+}
+
 const std::string small_table = "sign a 1\nsign b 12\n";
 const std::string other_table = "sign a 14\nsign c 1\n";
 
@@ -211,6 +217,28 @@ const replaced_case replaced_cases[] = {
         .name = "t.ttb",
         .bytes = "# Text Table - alfa\nchar a (1)\n",
         .replaced = "# Text Table - beta\nchar b (12)\n",
+    },
+    {
+        .what = "verifica, PEF",
+        .args = {"verifica", "t.pef"},
+        .name = "t.pef",
+        .bytes = pef_of("\u2801\u2803"),
+        .replaced = pef_of("\u2801\u2803\u2801\u2803\u2801"),
+    },
+    {
+        .what = "mostra, PEF",
+        .args = {"mostra", "-t", "pef", "t.pef"},
+        .name = "t.pef",
+        .bytes = pef_of("\u2801\u2803"),
+        .replaced = pef_of("\u2809"),
+    },
+    {
+        .what = "analizza, PEF",
+        .args = {"analizza", "-d", "pef", "-a", "b.cod", "t.pef"},
+        .name = "t.pef",
+        .bytes = pef_of("\u2801\u2803"),
+        .replaced = pef_of("\u2809\u2819"),
+        .beside = {table_b},
     },
 };
 

@@ -289,7 +289,7 @@ int mostra(const mostra_opts& o, messages& m) {
     // A PEF shows as the Unicode braille it holds.
     std::unique_ptr<pef_input> pef;
     if (is_pef_name(o.tabella)) {
-      pef = std::make_unique<pef_input>(m, file, in.path());
+      pef = std::make_unique<pef_input>(m, file, in);
       if (!pef->ok()) {
         status = 2;
         continue;

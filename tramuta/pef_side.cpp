@@ -10,6 +10,7 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
 
 namespace tramuta {
 
@@ -106,12 +107,13 @@ class no_symbols : public pef_symbols {
 
 }  // namespace
 
-int verifica_pef(messages& m, const std::string& shown, const std::string& path) {
+int verifica_pef(messages& m, const std::string& shown, const input_file& in) {
   no_symbols none;
   pef_summary s;
   pef_error e;
   platform::failure reason;
-  switch (read_pef(path, none, s, e, reason)) {
+  std::FILE* f = in.stream(reason);
+  switch (f == nullptr ? pef_status::no_file : read_pef(f, none, s, e)) {
     case pef_status::ok:
       if (const long long pages = s.pages - s.blank_pages; !m.quiet())
         m.out() << shown_name(shown) << ": "
@@ -136,7 +138,7 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
   return 2;
 }
 
-pef_input::pef_input(messages& m, const std::string& shown, const std::string& path) {
+pef_input::pef_input(messages& m, const std::string& shown, const input_file& in) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   platform::failure reason;
@@ -153,7 +155,8 @@ pef_input::pef_input(messages& m, const std::string& shown, const std::string& p
   auto c = std::make_unique<conversion>();
   build_conversion(uni, uni, fallback::zero, *c);
   auto n = std::make_unique<symbol_counts>();
-  pef_result r = read_pef_file(path, path_, *c, *n);
+  pef_result r =
+      read_pef_file([&in](platform::failure& why) { return in.stream(why); }, path_, *c, *n);
   switch (r.pass.status) {
     case pass_status::ok:
       ok_ = true;

@@ -17,6 +17,8 @@ class App;
 
 namespace tramuta {
 
+class input_file;
+
 // The options of a PEF output, on converti and impagina.
 struct pef_opts {
   std::string titolo;  // dc:title; empty: the source's name without extension
@@ -55,7 +57,7 @@ bool is_pef_file_name(std::string_view name);
 // "FILE:RIGA:COLONNA: errore: ..." on standard output, then the summary
 // line. Returns 0 when it holds, 1 when it breaks a rule, 2 when it cannot
 // be read.
-int verifica_pef(messages& m, const std::string& shown, const std::string& path);
+int verifica_pef(messages& m, const std::string& shown, const input_file& in);
 
 // A PEF source read once into a temporary file of Unicode braille (rows
 // end with CR LF, pages with a form feed), which goes away with the object,
@@ -63,7 +65,7 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
 // rule is told with its line and column.
 class pef_input {
  public:
-  pef_input(messages& m, const std::string& shown, const std::string& path);
+  pef_input(messages& m, const std::string& shown, const input_file& in);
   ~pef_input();
   pef_input(const pef_input&) = delete;
   pef_input& operator=(const pef_input&) = delete;

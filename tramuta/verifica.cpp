@@ -415,7 +415,7 @@ int verifica(const verifica_opts& o, messages& m) {
       continue;
     }
     if (is_pef_file_name(name)) {
-      int st = verifica_pef(m, name, in.path());
+      int st = verifica_pef(m, name, in);
       unreadable = unreadable || st == 2;
       bad = bad || st == 1;
       continue;
