@@ -5,6 +5,7 @@
 #include <liblouis/liblouis.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +146,38 @@ TEST(LouisReadTest, IncludeBesideTheTableThenInTheFolders) {
   outcome r = read_table(top, o);
   EXPECT_EQ(r.chars, "U+0061=1 U+0062=12 U+0063=14");
   EXPECT_EQ(r.findings, "");
+}
+
+// Given streams, the table and its title come from them, not from what its
+// name names by then; what it includes is opened by its name.
+TEST(LouisReadTest, TheTableFromItsStreamsItsIncludesByName) {
+  testutil::scratch_dir dir;
+  dir.put("near.uti", "display b 12\n");
+  const std::string top = dir.put("top.dis", "# liblouis: Alfa\ndisplay a 1\ninclude near.uti\n");
+  const std::string os = platform::os_name(top);
+  platform::failure why;
+  std::FILE* opened = platform::open_read(os, why);
+  ASSERT_NE(opened, nullptr);
+  fs::rename(dir.put("other.dis", "# liblouis: Beta\ndisplay a 145\n"), top);
+  int streams = 0;
+  public_table::char_table t;
+  std::string findings;
+  const bool read = louis::read(
+      top, {}, t, [&](const public_table::finding& f) { findings += f.text + "\n"; },
+      [&](platform::failure& reason) {
+        ++streams;
+        std::FILE* g = platform::read_again(opened, reason);
+        if (g != nullptr) std::fseek(g, 0, SEEK_SET);
+        return g;
+      });
+  std::fclose(opened);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(findings, "");
+  EXPECT_EQ(streams, 2);  // the table, then its title
+  EXPECT_EQ(t.title, "Alfa");
+  ASSERT_EQ(t.chars.size(), 2u);
+  EXPECT_EQ(dots_of_cell(t.chars.at(U'a').dots), 1);
+  EXPECT_EQ(dots_of_cell(t.chars.at(U'b').dots), 12);
 }
 
 TEST(LouisReadTest, LineTooLongIsAnErrorAndTheNextLineIsRead) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "records/platform.h"
 #include "records/test_util.h"
 #include "tables/leggicod.h"
 #include "tables/pef_cases.h"
@@ -45,6 +48,47 @@ TEST(PefReadTest, ReadsRowsPagesSectionsAndVolumes) {
   EXPECT_EQ(r.s.volumes, 2);
   EXPECT_EQ(r.s.pages, 3);
   EXPECT_EQ(r.s.rows, 3);
+}
+
+// From streams on a file already open: the document opened, though another
+// has taken its name since; per volume the source is read twice, each time
+// from a stream of its own.
+TEST(PefReadTest, FromStreamsTheDocumentOpened) {
+  testutil::scratch_dir dir;
+  const std::string name =
+      dir.put("t.pef", doc(vol("<section><page><row>\u2801\u2803</row></page></section>")));
+  const std::string os = platform::os_name(name);
+  platform::failure why;
+  std::FILE* opened = platform::open_read(os, why);
+  ASSERT_NE(opened, nullptr);
+  std::filesystem::rename(
+      dir.put("altro.pef", doc(vol("<section><page><row>\u2809</row></page></section>"))), name);
+  collect c;
+  pef_summary s;
+  pef_error e;
+  std::FILE* f = platform::read_again(opened, why);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(read_pef(f, c, s, e), pef_status::ok) << e.text;
+  EXPECT_EQ(c.text, "c1c3/|");
+
+  table uni;
+  uni.unicode = true;
+  auto conv = std::make_unique<conversion>();
+  build_conversion(uni, uni, fallback::zero, *conv);
+  symbol_counts n;
+  int streams = 0;
+  pef_result r = read_pef_file(
+      [&](platform::failure& reason) {
+        ++streams;
+        std::FILE* g = platform::read_again(opened, reason);
+        if (g != nullptr) std::fseek(g, 0, SEEK_SET);
+        return g;
+      },
+      dir.file("out.txt"), *conv, n, /*per_volume=*/true);
+  std::fclose(opened);
+  ASSERT_EQ(r.pass.status, pass_status::ok) << r.error.text;
+  EXPECT_EQ(streams, 2);
+  EXPECT_EQ(testutil::slurp(dir.file("out-1.txt")).substr(0, 6), "\u2801\u2803");
 }
 
 TEST(PefReadTest, DuplexSectionStartsOnAFrontPage) {

@@ -28,13 +28,6 @@ line_reader::~line_reader() {
   if (f_ != nullptr) std::fclose(f_);
 }
 
-bool line_reader::open(const std::string& path, marks m, std::string& reason) {
-  platform::failure why;
-  if (open(path, m, why)) return true;
-  reason = platform::words(why);
-  return false;
-}
-
 bool line_reader::open(const std::string& path, marks m, platform::failure& reason) {
   std::FILE* f = platform::open_read(platform::os_name(path), reason);
   if (f == nullptr) return false;
@@ -193,14 +186,15 @@ constexpr std::size_t max_depth = 32;
 
 bool reader_base::enter(line_reader& in, const std::string& path, marks m) {
   platform::failure reason;
-  std::FILE* top = files_ == 0 && top_ ? top_(reason) : nullptr;
-  if (top != nullptr) {
-    in.open(top, m);
-  } else if (files_ == 0 && top_) {
-    ++t_.errors;
-    s_(finding{path, 0, severity::error, "impossibile leggere la tabella", reason});
-    return false;
-  } else if (!in.open(path, m, reason)) {
+  bool opened;
+  if (files_ == 0 && top_) {
+    std::FILE* f = top_(reason);
+    opened = f != nullptr;
+    if (opened) in.open(f, m);
+  } else {
+    opened = in.open(path, m, reason);
+  }
+  if (!opened) {
     ++t_.errors;
     s_(finding{path, 0, severity::error, "impossibile leggere la tabella", reason});
     return false;

@@ -98,7 +98,6 @@ class line_reader {
 
   // Opens the file; false with the reason.
   bool open(const std::string& path, marks m, platform::failure& reason);
-  bool open(const std::string& path, marks m, std::string& reason);
   // Reads f, a file opened for reading, from where it stands; the reader
   // owns f from now on.
   void open(std::FILE* f, marks m);
