@@ -138,6 +138,9 @@ class input_file {
   input_file& operator=(const input_file&) = delete;
 
   bool ok() const { return ok_; }
+  // The file could be opened (ok, and yet not opened: a file that is there
+  // and may not be read).
+  bool opened() const { return f_ != nullptr; }
   // The name to read; the temporary file for "-".
   const std::string& path() const { return path_; }
   // The host's name of path.

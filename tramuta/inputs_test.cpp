@@ -72,7 +72,7 @@ const refused_case refused_cases[] = {
     {
         .what = "mostra: a file that may not be read, between two that are shown",
         .args = {"mostra", "-t", "unicode", "--senza-legenda", "p.bra", "chiuso.bra", "q.bra"},
-        .out = "==> p.bra <==\n\u25a1\n\n==> chiuso.bra <==\n\n==> q.bra <==\n\u25a1\n",
+        .out = "==> p.bra <==\n\u25a1\n\n==> q.bra <==\n\u25a1\n",
         .err = "tramuta mostra: chiuso.bra: impossibile leggere il file\n",
         .status = 2,
     },

@@ -295,6 +295,12 @@ int mostra(const mostra_opts& o, messages& m) {
         continue;
       }
     }
+    // What cannot be read is told without a heading.
+    if (!pef && !in.opened()) {
+      m.error(file, _("impossibile leggere il file"));
+      status = 2;
+      continue;
+    }
     if (files.size() > 1) m.out() << (first ? "" : "\n") << "==> " << shown_name(file) << " <==\n";
     first = false;
     const shown s = show(source_file{in, pef ? &pef->path() : nullptr}, o, t, m);
