@@ -14,6 +14,8 @@
 #include "records/platform.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 // Whole records read at a time: a MiB, aligned in the file, written in one
@@ -217,3 +219,5 @@ std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended)
 }
 
 void scrifile_run(int u, const unsigned char* src, std::size_t n) { blocks.put(u, src, n); }
+
+}  // namespace records

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace records {
+
 // Reads unit from through karfile until it returns the end marker, and hands
 // map[b] to scrifile(to, ...) for every byte b before it; returns the number
 // of bytes passed. The result, the files and the state of both units are
@@ -38,5 +40,7 @@ std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended)
 // room at a time. Does not end the file.
 // REQUIRES: no byte is 26; filereset on the unit after it was opened.
 void scrifile_run(int u, const unsigned char* src, std::size_t n);
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_BLOCKPASS_H_

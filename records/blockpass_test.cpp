@@ -15,6 +15,8 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 struct outcome {
@@ -234,3 +236,5 @@ TEST(RunsTest, SameAsTheByteLoop) {
 }
 
 }  // namespace
+
+}  // namespace records

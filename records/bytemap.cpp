@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+namespace records {
+
 void count_bytes(const unsigned char* p, std::size_t n, long long* counts) {
   // Four tallies, so that neighbouring equal bytes do not wait for each
   // other's increment; each run is short enough for 32 bits.
@@ -158,3 +160,5 @@ void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
                const unsigned char* table) {
   map_bytes_with(map_bytes_kind(), dst, src, n, table);
 }
+
+}  // namespace records

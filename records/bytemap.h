@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace records {
+
 // Maps n bytes of src through table (256 entries) into dst; dst may be src.
 // Uses the processor's vector instructions where it has them (AVX-512 VBMI,
 // else AVX2), else map_bytes_portable.
@@ -34,5 +36,7 @@ bool map_bytes_vectorised();
 // Adds to counts[b] the number of times each byte value b occurs among the
 // n bytes of p.
 void count_bytes(const unsigned char* p, std::size_t n, long long* counts);
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_BYTEMAP_H_

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace records {
+
 namespace {
 
 TEST(MapBytesTest, SameAsOneByteAtATime) {
@@ -74,3 +76,5 @@ TEST(CountBytesTest, SameAsOneByteAtATime) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -11,6 +11,8 @@
 #include "records/test_util.h"
 #include "records/textfile.h"
 
+namespace records {
+
 namespace {
 
 using testutil::entries;
@@ -254,3 +256,5 @@ TEST(ReadLineTest, LineEnds) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -9,6 +9,12 @@
 #include "records/units.h"
 #include "tables/cells.h"
 
+using records::end_marker;
+using records::output_unit;
+using records::source_unit;
+
+namespace tables {
+
 namespace {
 
 constexpr int blank = 32;
@@ -289,3 +295,5 @@ long long count_of(const conversion& c, const symbol_counts& n, fate f) {
     if (c.what[s] == f) total += n.seen[s];
   return total;
 }
+
+}  // namespace tables

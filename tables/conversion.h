@@ -12,6 +12,8 @@
 #include "tables/leggicod.h"
 #include "tables/source.h"
 
+namespace tables {
+
 // One side of a conversion: a loaded code table, or Unicode braille.
 struct table {
   bool unicode = false;
@@ -92,5 +94,7 @@ pass_result convert_file(std::string_view source, std::string_view output, const
 
 // The sum of the counts of the symbols whose fate is f.
 long long count_of(const conversion& c, const symbol_counts& n, fate f);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_CONVERSION_H_

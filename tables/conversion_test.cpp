@@ -13,6 +13,12 @@
 #include "records/test_util.h"
 #include "tables/cells.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+using records::end_marker;
+
+namespace tables {
+
 namespace {
 
 table code_table(std::initializer_list<std::pair<int, std::int32_t>> pairs) {
@@ -360,3 +366,5 @@ TEST(ConvertCellsTest, FullFileSystemKeepsTheFormerOutput) {
 }
 
 }  // namespace
+
+}  // namespace tables

@@ -6,6 +6,14 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+using records::io;
+using records::kar26;
+using records::kind;
+using records::output_unit;
+using records::source_unit;
+
+namespace tables {
+
 bool open_pass(std::string_view source, std::string_view output, pass_result& r) {
   if (open_read(source_unit, source, kind::block) != io::ok) {
     r.status = pass_status::no_source;
@@ -40,3 +48,5 @@ pass_result convert_bytes(std::string_view source, std::string_view output, cons
   (void)close_output(r);
   return r;
 }
+
+}  // namespace tables

@@ -10,6 +10,8 @@
 #include "records/platform.h"
 #include "tables/leggicod.h"
 
+namespace tables {
+
 // Builds kod from the source table kod1 and the target table kod2: codes 1 to
 // 32 map to themselves, 33 to 255 to the highest target byte code with the
 // same dot code, or 0; entries 0 and 256 are 0. Calls unmatched(d) for each
@@ -38,9 +40,9 @@ enum class pass_status { ok, no_source, no_output, refused };
 
 struct pass_result {
   pass_status status = pass_status::ok;
-  long long bytes = 0;       // bytes written
-  platform::failure reason;  // no_source, no_output: why
-  long long where = 0;       // refused: the position, from 1, of the first byte refused
+  long long bytes = 0;                // bytes written
+  records::platform::failure reason;  // no_source, no_output: why
+  long long where = 0;                // refused: the position, from 1, of the first byte refused
 };
 
 // A conversion pass reads the source on source_unit and writes the output on
@@ -62,5 +64,7 @@ bool close_output(pass_result& r);
 // the place of any former file of that name, or not at all. Writes nothing
 // to the console.
 pass_result convert_bytes(std::string_view source, std::string_view output, const codes& kod);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_CONVERT_H_

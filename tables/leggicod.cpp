@@ -5,6 +5,15 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+using records::end_marker;
+using records::io;
+using records::karfile;
+using records::kind;
+using records::line_feed;
+using records::table_unit;
+
+namespace tables {
+
 namespace {
 
 // A running value at or above this has nine digits: one more digit would
@@ -109,3 +118,5 @@ load_result load_table(std::string_view name, codes& kod, const line_observer& s
   }
   return r;
 }
+
+}  // namespace tables

@@ -12,6 +12,8 @@
 #include "records/field.h"
 #include "records/platform.h"
 
+namespace tables {
+
 // A table of 256 entries indexed by byte code 1 to 256; entry 0 is there so
 // that a byte 0 can be looked up too, and always holds 0.
 using codes = std::int32_t[257];
@@ -49,8 +51,8 @@ enum class load_status { ok, irregular, cannot_open };
 
 struct load_result {
   load_status status = load_status::ok;
-  std::int64_t line = 0;     // irregular: the number of the irregular line (files of any size)
-  platform::failure reason;  // cannot_open: why
+  std::int64_t line = 0;  // irregular: the number of the irregular line (files of any size)
+  records::platform::failure reason;  // cannot_open: why
 };
 
 // The unit a table is loaded on.
@@ -61,5 +63,7 @@ constexpr int load_unit = 1;
 // after an irregular line every entry is 0. Writes nothing; the caller
 // reports. seen, when given, is told of every line read.
 load_result load_table(std::string_view name, codes& kod, const line_observer& seen = {});
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_LEGGICOD_H_

@@ -13,6 +13,16 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace testutil = records::testutil;
+using records::close_unit;
+using records::end_marker;
+using records::filereset;
+using records::io;
+using records::karfile;
+using records::kind;
+
+namespace tables {
+
 namespace {
 
 struct load_case {
@@ -260,3 +270,5 @@ TEST(LoadObserverTest, ReadsOnPastTheEndOfTheData) {
 }
 
 }  // namespace
+
+}  // namespace tables

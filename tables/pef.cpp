@@ -19,6 +19,14 @@
 #include <expat.h>
 #endif
 
+namespace platform = records::platform;
+using records::io;
+using records::kind;
+using records::output_unit;
+using records::source_unit;
+
+namespace tables {
+
 bool is_pef_name(std::string_view name) { return name == pef_name; }
 
 namespace {
@@ -969,3 +977,5 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
   (void)close_output(p);
   return r;
 }
+
+}  // namespace tables

@@ -22,6 +22,8 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 
+namespace tables {
+
 // The name that stands for PEF in the place of a code table.
 constexpr std::string_view pef_name = "pef";
 
@@ -74,7 +76,7 @@ enum class pef_status { ok, no_file, broken, stopped, unavailable };
 // why it cannot be read. unavailable: the build reads no PEF (pef_readable). Symbols already handed
 // out before a break are the caller's to drop.
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
-                    platform::failure& reason);
+                    records::platform::failure& reason);
 
 // What the writer puts in a PEF document beside the cells.
 struct pef_options {
@@ -122,5 +124,7 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
 // The name of volume k's file: "-k" before the extension of the name's last
 // component (libro-cnv.txt: libro-cnv-2.txt), or at its end.
 std::string volume_name(std::string_view output, long long k);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_PEF_H_

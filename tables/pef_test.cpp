@@ -10,6 +10,11 @@
 #include "records/test_util.h"
 #include "tables/leggicod.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+
+namespace tables {
+
 namespace {
 
 // A PEF document around the given body (the volumes), with the head as
@@ -400,3 +405,5 @@ TEST(PefReadTest, VolumeNames) {
 }
 
 }  // namespace
+
+}  // namespace tables

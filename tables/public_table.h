@@ -20,7 +20,7 @@
 
 #include "tables/cells.h"
 
-namespace public_table {
+namespace tables::public_table {
 
 enum class severity { error, warning, note };
 
@@ -194,6 +194,6 @@ std::string folder_of(const std::string& path);
 // The file name of a path, without its folder.
 std::string base_name(const std::string& path);
 
-}  // namespace public_table
+}  // namespace tables::public_table
 
 #endif  // TRAMUTEX_TABLES_PUBLIC_TABLE_H_

@@ -3,6 +3,8 @@
 
 #include "tables/cells.h"
 
+namespace tables {
+
 namespace {
 
 constexpr char32_t byte_order_mark = 0xfeff;
@@ -57,3 +59,5 @@ int source_reader::next_unicode() {
     return symbol_other;
   }
 }
+
+}  // namespace tables

@@ -15,6 +15,8 @@
 #include "records/blockpass.h"
 #include "records/units.h"
 
+namespace tables {
+
 // The symbols a source hands out:
 //   0 to 255          a byte of a print file; in a Unicode source, only the
 //                     bytes 0 to 32, which pass as layout
@@ -111,7 +113,7 @@ class source_reader {
       len_ = std::fread(buf_, 1, sizeof buf_, f_);
       ended_ = len_ < sizeof buf_;
     } else {
-      len_ = karfile_run(u_, buf_, sizeof buf_, ended_);
+      len_ = records::karfile_run(u_, buf_, sizeof buf_, ended_);
     }
     return len_ > 0;
   }
@@ -126,7 +128,7 @@ class source_reader {
   long long bytes_ = 0;
   long long where_ = 0;
   std::size_t at_ = 0, len_ = 0;
-  unsigned char buf_[8 * record_length];
+  unsigned char buf_[8 * records::record_length];
 };
 
 // Reads the named file as a source on unit 1, handing each symbol and the
@@ -135,12 +137,14 @@ class source_reader {
 template <typename F>
 long long read_symbols(std::string_view name, bool unicode, F&& f) {
   constexpr int u = 1;
-  if (open_read(u, name, kind::block) != io::ok) return -1;
-  filereset(u);
+  if (records::open_read(u, name, records::kind::block) != records::io::ok) return -1;
+  records::filereset(u);
   source_reader r(u, unicode);
   for (int s; (s = r.next()) != end_of_data;) f(s, r.where());
-  (void)close_unit(u);
+  (void)records::close_unit(u);
   return r.bytes();
 }
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_SOURCE_H_

@@ -8,6 +8,10 @@
 
 #include "records/test_util.h"
 
+namespace testutil = records::testutil;
+
+namespace tables {
+
 namespace {
 
 // The symbols of a file as "name@position ...", then "| " and the bytes of
@@ -102,3 +106,5 @@ TEST(SourceReaderTest, MissingFileIsNotRead) {
 }
 
 }  // namespace
+
+}  // namespace tables

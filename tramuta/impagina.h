@@ -125,8 +125,9 @@ struct adattato {
 // - cells are never changed, only where lines and pages break.
 // A symbol that the conversion refuses ends the pass with pass_status::refused,
 // nothing written.
-pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
-                     const adattamento& a, symbol_counts& n, adattato& r);
+tables::pass_result fit_file(std::string_view source, std::string_view output,
+                             const tables::conversion& c, const adattamento& a,
+                             tables::symbol_counts& n, adattato& r);
 
 }  // namespace tramuta
 

@@ -15,6 +15,10 @@
 #include "tramuta/common.h"
 #include "tramuta/tramuta.h"
 
+using tables::codes;
+using tables::load_status;
+using tables::load_table;
+
 namespace tramuta::corpus {
 
 namespace {

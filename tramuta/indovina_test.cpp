@@ -11,6 +11,9 @@
 #include "tramuta/indovina_corpus.h"
 #include "tramuta/tramuta.h"
 
+namespace testutil = records::testutil;
+using tables::codes;
+
 namespace tramuta {
 namespace {
 

@@ -32,16 +32,16 @@ std::string why_not(presence p);
 // The Italian reason why a file could not be opened for reading: the name
 // names nothing, a folder, or no regular file; otherwise, as for a file that
 // is there, "impossibile leggere il file".
-std::string why_not(const platform::failure& f);
+std::string why_not(const records::platform::failure& f);
 
 // The words for a failure of the record layer: in Italian where it is a
 // common one the system numbered, or a name that is no regular file;
 // otherwise as the system gives them.
-std::string reason_words(const platform::failure& f);
+std::string reason_words(const records::platform::failure& f);
 
 // The words for a code page that cannot be used: "codifica sconosciuta:
 // NAME", or "non è una codifica a 8 bit: NAME".
-std::string code_page_words(const platform::failure& f, std::string_view name);
+std::string code_page_words(const records::platform::failure& f, std::string_view name);
 
 // The host's name of a file name given on the command line.
 std::string host_name(std::string_view name);
@@ -60,7 +60,7 @@ std::string shown_title(std::string_view title);
 // Loads the table into kod, a bare name found as find_code_table finds it
 // (table_names.h). On failure writes "tramuta CMD: NAME: REASON" and returns
 // false.
-bool load_or_say(messages& m, const std::string& name, codes& kod);
+bool load_or_say(messages& m, const std::string& name, tables::codes& kod);
 
 // Names of a conversion: the source as it is opened (the name as given when
 // that file exists, else ".bra" added to a name without extension) and the

@@ -108,7 +108,7 @@ bool read_counts(const std::string& name, file_counts& counts, layout_tracker* p
 // characters of UTF-8 text.
 struct candidate {
   std::string name;
-  codes kod = {};
+  tables::codes kod = {};
   bool unicode = false;
 };
 
@@ -152,7 +152,7 @@ struct ranking {
 // Share of the file's bytes to which both tables give the same cell (the same
 // dot code, or no cell in both; bytes 0 to 32 always agree). 1 for an empty
 // file.
-double agreement(const file_counts& c, const codes& a, const codes& b);
+double agreement(const file_counts& c, const tables::codes& a, const tables::codes& b);
 
 // The same for two candidates. Unicode braille and a code table agree on the
 // bytes 0 to 32 only: every other byte is part of a character in one and a

@@ -8,6 +8,8 @@
 #include "records/platform.h"
 #include "tramuta/common.h"
 
+namespace platform = records::platform;
+
 namespace tramuta {
 namespace {
 

@@ -18,6 +18,8 @@
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+
 namespace tramuta {
 
 namespace {

@@ -15,6 +15,25 @@
 #include "tramuta/inputs.h"
 #include "tramuta/tramuta.h"
 
+using records::blocks;
+using records::carriage_return;
+using records::end_marker;
+using records::field;
+using records::io;
+using records::karfile;
+using records::kind;
+using records::line_feed;
+using records::record_length;
+using records::table_unit;
+using records::target;
+using tables::code_line_read;
+using tables::codes;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::load_unit;
+using tables::max_code_line;
+
 namespace tramuta {
 
 const char* const verifica_help =
