@@ -55,11 +55,8 @@ struct load_result {
   records::platform::failure reason;  // cannot_open: why
 };
 
-// The unit a table is loaded on.
-constexpr int load_unit = 1;
-
 // Loads the code-table file named by name (its trailing blanks removed) into
-// kod on load_unit: entries 33 to 255 from its code lines, all others 0;
+// kod on records::table_unit: entries 33 to 255 from its code lines, all others 0;
 // after an irregular line every entry is 0. Writes nothing; the caller
 // reports. seen, when given, is told of every line read.
 load_result load_table(std::string_view name, codes& kod, const line_observer& seen = {});

@@ -31,7 +31,6 @@ using tables::codes;
 using tables::load_result;
 using tables::load_status;
 using tables::load_table;
-using tables::load_unit;
 using tables::max_code_line;
 
 namespace tramuta {
@@ -294,12 +293,12 @@ void table_check::first_line(const code_line& first) {
 
 void table_check::data_end(const code_line& l) {
   final_ = l;
-  end_at_ = static_cast<long long>(blocks.reader().nr[load_unit] - 1) * record_length +
-            blocks.reader().np[load_unit];
+  end_at_ = static_cast<long long>(blocks.reader().nr[table_unit] - 1) * record_length +
+            blocks.reader().np[table_unit];
   // After its data the reader returns 26 for good; anything else means
   // that a byte 26 inside the file stopped the loading.
   for (long long k = end_at_; k < size_ && !data_goes_on_; ++k)
-    data_goes_on_ = karfile(load_unit) != end_marker;
+    data_goes_on_ = karfile(table_unit) != end_marker;
 }
 
 void table_check::code_line_findings(const code_line& l) {
