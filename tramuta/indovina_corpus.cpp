@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "tramuta/common.h"
+#include "tramuta/messages.h"
 #include "tramuta/tramuta.h"
 
 using tables::codes;

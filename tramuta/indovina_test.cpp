@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "records/test_util.h"
-#include "tramuta/common.h"
 #include "tramuta/indovina_corpus.h"
+#include "tramuta/messages.h"
 #include "tramuta/tramuta.h"
 
 namespace testutil = records::testutil;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "records/test_util.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/run_test_util.h"
 #include "tramuta/tramuta.h"
 

@@ -10,6 +10,7 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
 
 namespace platform = records::platform;
 using tables::conversion;

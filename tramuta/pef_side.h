@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "tables/pef.h"
-#include "tramuta/common.h"
+#include "tramuta/messages.h"
 
 namespace CLI {
 class App;

@@ -13,8 +13,9 @@
 
 #include "records/platform.h"
 #include "tables/public_table.h"
-#include "tramuta/common.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
+#include "tramuta/messages.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
 

@@ -8,8 +8,8 @@
 
 #include "records/platform.h"
 #include "tables/importer.h"
-#include "tramuta/common.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
 
 // Where the installation puts the code tables: fixed when the programs are
 // built, and relative to the folder of the programs.
