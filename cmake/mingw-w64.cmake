@@ -12,6 +12,8 @@ find_program(TRAMUTEX_MINGW_CXX NAMES ${TRAMUTEX_MINGW_TRIPLE}-g++-posix ${TRAMU
              REQUIRED)
 find_program(TRAMUTEX_MINGW_CC NAMES ${TRAMUTEX_MINGW_TRIPLE}-gcc-posix ${TRAMUTEX_MINGW_TRIPLE}-gcc)
 find_program(TRAMUTEX_MINGW_RC NAMES ${TRAMUTEX_MINGW_TRIPLE}-windres)
+# Makes the import library of xmllite.dll (records/CMakeLists.txt).
+find_program(CMAKE_DLLTOOL NAMES ${TRAMUTEX_MINGW_TRIPLE}-dlltool REQUIRED)
 
 set(CMAKE_CXX_COMPILER ${TRAMUTEX_MINGW_CXX})
 if(TRAMUTEX_MINGW_CC)

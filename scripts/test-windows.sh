@@ -5,7 +5,8 @@
 #   2. builds build-windows/*.exe (scripts/build-windows.sh) and the native
 #      end-to-end runner build/tests/tramutex_e2e,
 #   3. makes a fresh Wine prefix in a temporary folder (once per run),
-#   4. runs the record layer's checks (tramutex_win_test.exe), the console
+#   4. runs the record layer's checks (tramutex_win_test.exe), the PEF
+#      reader's (tramutex_pef_win_test.exe, XmlLite), the console
 #      checks below, the whole end-to-end table against tramutex.exe, the
 #      rows of tramuta against tramuta.exe, tramuta.exe under cmd (wildcards,
 #      UTF-8 bytes, the console's code page) and the Windows zip,
@@ -46,6 +47,7 @@ t=$(now)
 scripts/build-windows.sh >/dev/null
 exe="$root/build-windows/tramutex.exe"
 check_exe="$root/build-windows/tramutex_win_test.exe"
+pef_check_exe="$root/build-windows/tramutex_pef_win_test.exe"
 e2e="${TRAMUTEX_WINE_E2E:-}"
 if [[ -z "$e2e" ]] && grep -q tramutex_e2e tests/CMakeLists.txt 2>/dev/null; then
   cmake -S . -B build >/dev/null
@@ -109,6 +111,16 @@ if ! (cd "$work/checks" && "$wine_bin" "$check_exe" 2>"$work/checks.err"); then
   failed=1
 fi
 echo "test-windows: record layer checks $(took "$t")"
+
+# --- 4a'. the PEF reader with XmlLite ------------------------------------------
+t=$(now)
+mkdir -p "$work/pef-checks"
+if ! (cd "$work/pef-checks" && "$wine_bin" "$pef_check_exe" 2>"$work/pef-checks.err"); then
+  echo "test-windows: PEF reader checks FAILED" >&2
+  cat "$work/pef-checks.err" >&2
+  failed=1
+fi
+echo "test-windows: PEF reader checks $(took "$t")"
 
 # --- 4b. the console under Wine ---------------------------------------------------
 # Each case: standard input (printf format), then the expected standard output

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// PEF read with expat, a streaming parser, and written through the block
-// writer.
+// PEF read with the host's streaming XML parser (records/xml_reader.h),
+// and written through the block writer.
 #include "tables/pef.h"
 
 #include <cstdio>
@@ -12,14 +12,12 @@
 #include "records/blockpass.h"
 #include "records/platform.h"
 #include "records/units.h"
+#include "records/xml_reader.h"
 #include "tables/cells.h"
 #include "tables/source.h"
 
-#ifdef TRAMUTEX_HAVE_EXPAT
-#include <expat.h>
-#endif
-
 namespace platform = records::platform;
+namespace xml = records::xml;
 using records::io;
 using records::kind;
 using records::output_unit;
@@ -43,13 +41,7 @@ int cell_of_out(const unsigned char* o) {
 
 }  // namespace
 
-#ifdef TRAMUTEX_HAVE_EXPAT
-
-bool pef_readable() { return true; }
-
 namespace {
-
-constexpr char ns_sep = '|';
 
 // Where the reader stands in the document.
 enum class place { outside, pef, head, meta, body, volume, section, page, row, done };
@@ -60,61 +52,42 @@ struct page_size {
   bool duplex = false;
 };
 
-class reader {
+class reader : public xml::events {
  public:
-  reader(pef_symbols& out, pef_summary& s, pef_error& e) : out_(out), s_(s), e_(e) {
-    p_ = XML_ParserCreateNS(nullptr, ns_sep);
-    XML_SetUserData(p_, this);
-    XML_SetElementHandler(p_, &reader::on_start, &reader::on_end);
-    XML_SetCharacterDataHandler(p_, &reader::on_text);
-  }
-  ~reader() { XML_ParserFree(p_); }
+  reader(pef_symbols& out, pef_summary& s, pef_error& e) : x_(*this), out_(out), s_(s), e_(e) {}
   reader(const reader&) = delete;
   reader& operator=(const reader&) = delete;
 
   pef_status run(std::FILE* f) {
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-      std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
-      bool last = n < buf.size();
-      if (last && std::ferror(f)) {
+    xml::error bad;
+    switch (x_.run(f, bad)) {
+      case xml::status::ok:
+        break;
+      case xml::status::stopped:
+        if (!stopped_) return pef_status::broken;  // a rule broken, told in e_
+        where(0);
+        e_.text.clear();
+        return pef_status::stopped;
+      case xml::status::malformed:
+        fail(bad.where.line, bad.where.column, "XML non ben formato (" + bad.reason + ")");
+        return pef_status::broken;
+      case xml::status::unreadable:
         fail(0, 0, "errore di lettura del file");
         return pef_status::broken;
-      }
-      if (XML_Parse(p_, buf.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
-        if (stopped_) {
-          where(0);
-          e_.text.clear();
-          return pef_status::stopped;
-        }
-        if (!failed_)
-          fail(XML_GetCurrentLineNumber(p_), XML_GetCurrentColumnNumber(p_) + 1,
-               std::string("XML non ben formato (") + XML_ErrorString(XML_GetErrorCode(p_)) + ")");
-        return pef_status::broken;
-      }
-      if (!flush()) return pef_status::stopped;
-      if (last) break;
     }
+    if (!flush()) return pef_status::stopped;
     if (at_ != place::done) {
-      fail(XML_GetCurrentLineNumber(p_), XML_GetCurrentColumnNumber(p_) + 1,
-           "manca l'elemento pef");
+      fail_here("manca l'elemento pef");
       return pef_status::broken;
     }
     return pef_status::ok;
   }
 
  private:
-  static void on_start(void* u, const XML_Char* name, const XML_Char** atts) {
-    static_cast<reader*>(u)->start(name, atts);
-  }
-  static void on_end(void* u, const XML_Char* name) { static_cast<reader*>(u)->end(name); }
-  static void on_text(void* u, const XML_Char* s, int len) {
-    static_cast<reader*>(u)->text(s, static_cast<std::size_t>(len));
-  }
-
   void where(long long extra_columns) {
-    e_.line = XML_GetCurrentLineNumber(p_);
-    e_.column = XML_GetCurrentColumnNumber(p_) + 1 + extra_columns;
+    xml::position p = x_.where();
+    e_.line = p.line;
+    e_.column = p.column + extra_columns;
   }
   void fail(long long line, long long column, std::string text) {
     if (failed_) return;
@@ -122,7 +95,7 @@ class reader {
     e_.line = line;
     e_.column = column;
     e_.text = std::move(text);
-    XML_StopParser(p_, XML_FALSE);
+    x_.stop();
   }
   void fail_here(std::string text, long long extra_columns = 0) {
     if (failed_) return;
@@ -130,69 +103,59 @@ class reader {
     long long l = e_.line, c = e_.column;
     fail(l, c, std::move(text));
   }
-
-  // The namespace and the local name of an element.
-  static void split(const XML_Char* name, std::string_view& ns, std::string_view& local) {
-    std::string_view n(name);
-    std::size_t bar = n.find(ns_sep);
-    if (bar == std::string_view::npos) {
-      ns = {};
-      local = n;
-    } else {
-      ns = n.substr(0, bar);
-      local = n.substr(bar + 1);
-    }
-  }
-  static std::string shown(const XML_Char* name) {
-    std::string_view ns, local;
-    split(name, ns, local);
-    return "<" + std::string(local) + ">";
+  void stop_reading() {
+    stopped_ = true;
+    x_.stop();
   }
 
-  static const XML_Char* attribute(const XML_Char** atts, const char* name) {
-    for (int i = 0; atts[i] != nullptr; i += 2)
-      if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
+  static std::string shown(std::string_view local) { return "<" + std::string(local) + ">"; }
+
+  // The value of the attribute without a namespace of that name, or nullptr.
+  static const std::string_view* attribute(const xml::attribute* atts, std::size_t n,
+                                           std::string_view name) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (atts[i].ns.empty() && atts[i].local == name) return &atts[i].value;
     return nullptr;
   }
 
   // A positive number (or, zero_ok, also 0) of an attribute into v; false
   // with the error told when it is not one.
-  bool number(const XML_Char* v, const char* name, bool zero_ok, long long& out) {
+  bool number(std::string_view v, const char* name, bool zero_ok, long long& out) {
     long long n = 0;
     bool digits = false;
-    for (const XML_Char* c = v; *c != 0; ++c) {
-      if (*c < '0' || *c > '9' || n > 1'000'000'000) {
+    for (char c : v) {
+      if (c < '0' || c > '9' || n > 1'000'000'000) {
         digits = false;
         break;
       }
-      n = n * 10 + (*c - '0');
+      n = n * 10 + (c - '0');
       digits = true;
     }
     if (!digits || (n == 0 && !zero_ok)) {
-      fail_here(std::string("l'attributo ") + name + " vale \"" + v + "\", non un numero" +
-                (zero_ok ? "" : " positivo"));
+      fail_here(std::string("l'attributo ") + name + " vale \"" + std::string(v) +
+                "\", non un numero" + (zero_ok ? "" : " positivo"));
       return false;
     }
     out = n;
     return true;
   }
-  bool boolean(const XML_Char* v, bool& out) {
-    if (std::strcmp(v, "true") == 0) {
+  bool boolean(std::string_view v, bool& out) {
+    if (v == "true") {
       out = true;
-    } else if (std::strcmp(v, "false") == 0) {
+    } else if (v == "false") {
       out = false;
     } else {
-      fail_here(std::string("l'attributo duplex vale \"") + v + "\", non true o false");
+      fail_here("l'attributo duplex vale \"" + std::string(v) + "\", non true o false");
       return false;
     }
     return true;
   }
 
   // The page size attributes of a volume (required) or a section.
-  bool sizes(const XML_Char** atts, bool required, page_size& z) {
+  bool sizes(const xml::attribute* atts, std::size_t n, bool required, page_size& z) {
     static const char* const names[] = {"cols", "rows", "rowgap", "duplex"};
     for (const char* a : names) {
-      const XML_Char* v = attribute(atts, a);
+      const std::string_view* v = attribute(atts, n, a);
       if (v == nullptr) {
         if (!required) continue;
         fail_here(std::string("manca l'attributo ") + a + " di <volume>");
@@ -200,19 +163,18 @@ class reader {
       }
       long long unused = 0;
       std::string_view w(a);
-      bool ok = w == "cols"     ? number(v, a, false, z.cols)
-                : w == "rows"   ? number(v, a, false, z.rows)
-                : w == "rowgap" ? number(v, a, true, unused)
-                                : boolean(v, z.duplex);
+      bool ok = w == "cols"     ? number(*v, a, false, z.cols)
+                : w == "rows"   ? number(*v, a, false, z.rows)
+                : w == "rowgap" ? number(*v, a, true, unused)
+                                : boolean(*v, z.duplex);
       if (!ok) return false;
     }
     return true;
   }
 
-  void start(const XML_Char* name, const XML_Char** atts) {
+  void start(std::string_view ns, std::string_view local, const xml::attribute* atts,
+             std::size_t n) override {
     if (failed_) return;
-    std::string_view ns, local;
-    split(name, ns, local);
     ++depth_;
     if (foreign_ > 0) {
       ++foreign_;
@@ -220,19 +182,19 @@ class reader {
     }
     bool ours = ns == pef_ns;
     auto unexpected = [&](const char* in) {
-      fail_here("elemento " + shown(name) + " fuori posto in " + in);
+      fail_here("elemento " + shown(local) + " fuori posto in " + in);
     };
     switch (at_) {
       case place::outside:
         if (!ours || local != "pef") {
-          fail_here("l'elemento radice è " + shown(name) + ", non <pef> (spazio dei nomi " +
+          fail_here("l'elemento radice è " + shown(local) + ", non <pef> (spazio dei nomi " +
                     std::string(pef_ns) + ")");
           return;
         }
-        if (const XML_Char* v = attribute(atts, "version"); v == nullptr) {
+        if (const std::string_view* v = attribute(atts, n, "version"); v == nullptr) {
           fail_here("manca l'attributo version di <pef>");
-        } else if (std::strcmp(v, "2008-1") != 0) {
-          fail_here(std::string("versione ") + v + " sconosciuta (si legge la 2008-1)");
+        } else if (*v != "2008-1") {
+          fail_here("versione " + std::string(*v) + " sconosciuta (si legge la 2008-1)");
         }
         at_ = place::pef;
         break;
@@ -269,20 +231,17 @@ class reader {
         break;
       case place::body:
         if (!ours || local != "volume") return unexpected("<body>");
-        if (!sizes(atts, true, volume_)) return;
+        if (!sizes(atts, n, true, volume_)) return;
         at_ = place::volume;
         ++s_.volumes;
         sections_ = 0;
         volume_pages_ = 0;
-        if (!flush() || !out_.volume(s_.volumes)) {
-          stopped_ = true;
-          XML_StopParser(p_, XML_FALSE);
-        }
+        if (!flush() || !out_.volume(s_.volumes)) stop_reading();
         break;
       case place::volume:
         if (!ours || local != "section") return unexpected("<volume>");
         section_ = volume_;
-        if (!sizes(atts, false, section_)) return;
+        if (!sizes(atts, n, false, section_)) return;
         at_ = place::section;
         ++sections_;
         ++s_.sections;
@@ -320,9 +279,8 @@ class reader {
     }
   }
 
-  void end(const XML_Char* name) {
+  void end() override {
     if (failed_) return;
-    (void)name;
     --depth_;
     if (foreign_ > 0) {
       if (--foreign_ == 0 && collect_ != 0) {
@@ -386,7 +344,7 @@ class reader {
     return s.substr(a, b - a + 1);
   }
 
-  void text(const XML_Char* s, std::size_t len) {
+  void text(const char* s, std::size_t len) override {
     if (failed_) return;
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     if (foreign_ > 0) {
@@ -402,19 +360,39 @@ class reader {
     }
     // Characters handed in one call lie on one line of the document but
     // for the line ends, which are no cells and end the reading.
+    constexpr std::size_t room = sizeof buf_ / sizeof buf_[0];
     long long chars = 0;
-    for (std::size_t i = 0; i < len; ++chars) {
-      if (len - i >= 3 && p[i] == braille_lead && (p[i + 1] & 0xfc) == 0xa0) {
-        int cell = (p[i + 1] & 0x03) << 6 | (p[i + 2] & 0x3f);
-        if (++row_cells_ > section_.cols)
-          return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
-                               " celle del suo attributo cols",
-                           chars);
-        emit(symbol_cell + cell);
-        ++s_.cells;
-        i += 3;
+    for (std::size_t i = 0; i < len;) {
+      // A run of cells (U+2800..U+28FF: E2 A0..A3 xx) decoded straight
+      // into the symbols' buffer, each told by one test of its first two
+      // bytes.
+      const std::size_t k = std::min((len - i) / 3, room - used_);
+      const unsigned char* q = p + i;
+      int* w = buf_ + used_;
+      std::size_t j = 0;
+      for (; j < k; ++j, q += 3) {
+        unsigned lead = static_cast<unsigned>(q[0]) << 8 | q[1];
+        if ((lead & 0xfffc) != (braille_lead << 8 | 0xa0)) break;
+        w[j] = symbol_cell + static_cast<int>((lead & 0x03) << 6 | (q[2] & 0x3f));
+      }
+      if (row_cells_ + static_cast<long long>(j) > section_.cols) {
+        long long fit = section_.cols - row_cells_;
+        used_ += static_cast<std::size_t>(fit);
+        s_.cells += fit;
+        return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
+                             " celle del suo attributo cols",
+                         chars + fit);
+      }
+      used_ += j;
+      row_cells_ += static_cast<long long>(j);
+      s_.cells += static_cast<long long>(j);
+      chars += static_cast<long long>(j);
+      i += 3 * j;
+      if (used_ == room) {  // the buffer full: on with the run
+        if (!flush()) return stop_reading();
         continue;
       }
+      if (i == len) break;
       unsigned char b = p[i];
       std::size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
       char32_t u = b < 0x80 ? b : b < 0xe0 ? b & 0x1f : b < 0xf0 ? b & 0x0f : b & 0x07;
@@ -428,10 +406,7 @@ class reader {
 
   void emit(int s) {
     buf_[used_++] = s;
-    if (used_ == sizeof buf_ / sizeof buf_[0] && !flush()) {
-      stopped_ = true;
-      XML_StopParser(p_, XML_FALSE);
-    }
+    if (used_ == sizeof buf_ / sizeof buf_[0] && !flush()) stop_reading();
   }
   bool flush() {
     if (used_ == 0 || stopped_) return !stopped_;
@@ -440,7 +415,7 @@ class reader {
     return go;
   }
 
-  XML_Parser p_;
+  xml::reader x_;
   pef_symbols& out_;
   pef_summary& s_;
   pef_error& e_;
@@ -469,20 +444,6 @@ pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef
   std::fclose(f);
   return st;
 }
-
-#else
-
-bool pef_readable() { return false; }
-
-pef_status read_pef(std::string_view, pef_symbols&, pef_summary& s, pef_error& e,
-                    platform::failure& reason) {
-  s = pef_summary{};
-  e = pef_error{};
-  reason = {};
-  return pef_status::unavailable;
-}
-
-#endif
 
 // ---- Reading into another table ---------------------------------------------
 
@@ -520,17 +481,60 @@ class unit_out {
   long long written_ = 0;
 };
 
+// The bytes of symbols written to the output unit, a run of symbols at a
+// time straight into one buffer.
+class symbol_out {
+ public:
+  // Room for n bytes (at most the buffer's size) at the buffer's end.
+  unsigned char* room(std::size_t n) {
+    if (used_ + n > sizeof buf_) flush();
+    return buf_ + used_;
+  }
+  void wrote(std::size_t n) { used_ += n; }
+  void flush() {
+    scrifile_run(output_unit, buf_, used_);
+    written_ += static_cast<long long>(used_);
+    used_ = 0;
+  }
+  long long written() const { return written_ + static_cast<long long>(used_); }
+
+ private:
+  unsigned char buf_[1 << 16];
+  std::size_t used_ = 0;
+  long long written_ = 0;
+};
+
 class to_table : public pef_symbols {
  public:
-  to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {}
+  to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {
+    for (int x = 0; x < symbols; ++x) {
+      refuses_ = refuses_ || c.refuses[x];
+      std::memcpy(&bytes_of_[x], c.out[x] + 1, 3);
+      size_of_[x] = c.out[x][0];
+    }
+  }
   bool put(const int* s, std::size_t len) override {
-    for (std::size_t i = 0; i < len; ++i) {
-      ++n_.seen[s[i]];
-      if (c_.refuses[s[i]]) {
-        refused_ = s[i];
-        return false;
+    // Each symbol's bytes as one store of four (size_of_ of them count),
+    // into room made once for a block of symbols.
+    constexpr std::size_t block = 1 << 14;
+    long long* const seen = n_.seen;
+    const bool refuses = refuses_;
+    for (std::size_t i = 0; i < len;) {
+      std::size_t k = std::min(len - i, block);
+      unsigned char* const w0 = out_.room(4 * k);
+      unsigned char* w = w0;
+      for (const int* x = s + i; x != s + i + k; ++x) {
+        ++seen[*x];
+        if (refuses && c_.refuses[*x]) {
+          out_.wrote(static_cast<std::size_t>(w - w0));
+          refused_ = *x;
+          return false;
+        }
+        std::memcpy(w, &bytes_of_[*x], 4);
+        w += size_of_[*x];
       }
-      out_.put(c_.out[s[i]]);
+      out_.wrote(static_cast<std::size_t>(w - w0));
+      i += k;
     }
     return !unit_at(output_unit).failed;
   }
@@ -539,7 +543,7 @@ class to_table : public pef_symbols {
     if (k == 1 || output_.empty()) return true;
     out_.flush();
     bytes_ += out_.written();
-    out_ = unit_out();
+    out_ = symbol_out();
     pass_result p;
     if (!close_output(p)) {
       failure_ = p;
@@ -562,7 +566,10 @@ class to_table : public pef_symbols {
  private:
   const conversion& c_;
   symbol_counts& n_;
-  unit_out out_;
+  bool refuses_ = false;                  // some symbol refuses the file
+  std::uint32_t bytes_of_[symbols] = {};  // each symbol's bytes, as c_.out holds them
+  unsigned char size_of_[symbols] = {};
+  symbol_out out_;
   int refused_ = -1;
   std::string output_;   // per volume: the name the volumes' names come from
   long long bytes_ = 0;  // written to the volumes before the current one
@@ -616,11 +623,6 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
       return r;
     }
     std::fclose(f);
-  }
-  if (!pef_readable()) {
-    r.pass.status = pass_status::refused;
-    r.error.text = "la lettura dei file PEF non è disponibile in questa versione";
-    return r;
   }
   pef_summary sum;
   if (per_volume) {

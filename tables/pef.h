@@ -30,9 +30,6 @@ constexpr std::string_view pef_name = "pef";
 // True when the name given for a table is `pef`, exactly.
 bool is_pef_name(std::string_view name);
 
-// True when this build reads PEF (it needs an XML parser, expat).
-bool pef_readable();
-
 // Where and why a PEF document breaks a rule; line and column from 1.
 struct pef_error {
   long long line = 0;
@@ -65,7 +62,7 @@ class pef_symbols {
 };
 
 // How reading a PEF file ended.
-enum class pef_status { ok, no_file, broken, stopped, unavailable };
+enum class pef_status { ok, no_file, broken, stopped };
 
 // Reads the PEF file (a regular file, opened without blocking) with a
 // streaming XML parser, in flat memory, handing its symbols to out. broken:
@@ -73,8 +70,8 @@ enum class pef_status { ok, no_file, broken, stopped, unavailable };
 // braille cell, a row longer than its cols, a page with more rows than its
 // rows, a missing required element or attribute, an element out of place,
 // an unknown version, XML that is not well formed). no_file: reason holds
-// why it cannot be read. unavailable: the build reads no PEF (pef_readable). Symbols already handed
-// out before a break are the caller's to drop.
+// why it cannot be read. Symbols already handed out before a break are the
+// caller's to drop.
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
                     records::platform::failure& reason);
 

@@ -9,6 +9,7 @@
 
 #include "records/test_util.h"
 #include "tables/leggicod.h"
+#include "tables/pef_cases.h"
 
 namespace platform = records::platform;
 namespace testutil = records::testutil;
@@ -17,43 +18,9 @@ namespace tables {
 
 namespace {
 
-// A PEF document around the given body (the volumes), with the head as
-// given or a valid one.
-std::string doc(const std::string& body, const std::string& head = "") {
-  std::string h = head.empty() ? "<head><meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                                 "<dc:format>application/x-pef+xml</dc:format>"
-                                 "<dc:identifier>x</dc:identifier></meta></head>"
-                               : head;
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">" +
-         h + "<body>" + body + "</body></pef>\n";
-}
-
-std::string vol(const std::string& sections, const std::string& attrs =
-                                                 "cols=\"4\" rows=\"2\" rowgap=\"0\" "
-                                                 "duplex=\"false\"") {
-  return "<volume " + attrs + ">" + sections + "</volume>";
-}
-
-// The symbols as text: cells as their UTF-8, CR LF as "/", form feeds "|".
-class collect : public pef_symbols {
- public:
-  bool put(const int* s, std::size_t n) override {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (s[i] == 13) continue;
-      if (s[i] == 10)
-        text += "/";
-      else if (s[i] == 12)
-        text += "|";
-      else if (s[i] >= symbol_cell && s[i] < symbol_other)
-        text += "c" + std::to_string(s[i] - symbol_cell);
-      else
-        text += "?";
-    }
-    return true;
-  }
-  std::string text;
-};
+using pef_cases::collect;
+using pef_cases::doc;
+using pef_cases::vol;
 
 struct read_out {
   pef_status st;
@@ -131,90 +98,61 @@ TEST(PefReadTest, XmlAsXmlReadsIt) {
 // Each rule broken once: the document, the line and column, and a word of
 // the message.
 TEST(PefReadTest, EachRuleBrokenOnce) {
-  const std::string ok_meta = "<dc:format>application/x-pef+xml</dc:format>";
-  const std::string dcns = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
-  struct row {
-    const char* what;
-    std::string bytes;
-    long long line, column;
-    const char* word;
-  } rows[] = {
-      {"a letter in a row", doc(vol("<section><page><row>\u2801a</row></page></section>")), 2, 0,
-       "U+0061"},
-      {"a blank in a row", doc(vol("<section><page><row>\u2801 </row></page></section>")), 2, 0,
-       "U+0020"},
-      {"a row longer than cols",
-       doc(vol("<section><page><row>\u2801\u2801\u2801\u2801\u2801</row></page></section>")), 2, 0,
-       "cols"},
-      {"a page with more rows than rows",
-       doc(vol("<section><page><row/><row/><row/></page></section>")), 2, 0, "rows"},
-      {"a section's own cols",
-       doc(vol("<section cols=\"1\"><page><row>\u2801\u2801</row></page></section>")), 2, 0,
-       "cols"},
-      {"unknown version",
-       "<pef version=\"2010-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "2010-1"},
-      {"no version", "<pef xmlns=\"http://www.daisy.org/ns/2008/pef\"></pef>", 1, 1, "version"},
-      {"another namespace", "<pef version=\"2008-1\" xmlns=\"urn:x\"></pef>", 1, 1, "radice"},
-      {"no head",
-       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><body/></pef>", 1, 0,
-       "head"},
-      {"no meta", doc(vol("<section><page/></section>"), "<head></head>"), 2, 0, "meta"},
-      {"no dc:format",
-       doc(vol("<section><page/></section>"),
-           "<head><meta " + dcns + "><dc:identifier>x</dc:identifier></meta></head>"),
-       2, 0, "dc:format"},
-      {"another dc:format",
-       doc(vol("<section><page/></section>"),
-           "<head><meta " + dcns +
-               "><dc:format>text/xml</dc:format><dc:identifier>x</dc:identifier></meta></head>"),
-       2, 0, "text/xml"},
-      {"no dc:identifier",
-       doc(vol("<section><page/></section>"),
-           "<head><meta " + dcns + ">" + ok_meta + "</meta></head>"),
-       2, 0, "dc:identifier"},
-      {"no body",
-       "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\"><head><meta " + dcns +
-           ">" + ok_meta + "<dc:identifier>x</dc:identifier></meta></head></pef>",
-       1, 0, "body"},
-      {"no volume", doc(""), 2, 0, "volume"},
-      {"no section", doc(vol("")), 2, 0, "section"},
-      {"no page", doc(vol("<section></section>")), 2, 0, "page"},
-      {"no cols",
-       doc(vol("<section><page/></section>", "rows=\"2\" rowgap=\"0\" duplex=\"false\"")), 2, 0,
-       "cols"},
-      {"cols not a number",
-       doc(vol("<section><page/></section>",
-               "cols=\"x\" rows=\"2\" rowgap=\"0\" duplex=\"false\"")),
-       2, 0, "cols"},
-      {"duplex neither true nor false",
-       doc(vol("<section><page/></section>", "cols=\"4\" rows=\"2\" rowgap=\"0\" duplex=\"si\"")),
-       2, 0, "duplex"},
-      {"a row out of its page", doc(vol("<section><row/></section>")), 2, 0, "<row>"},
-      {"text between pages", doc(vol("<section>x<page/></section>")), 2, 0, "testo"},
-      {"not well formed", doc(vol("<section><page></section>")), 2, 0, "XML"},
-      {"not closed", doc(vol("<section><page/></section>")).substr(0, 200), 2, 0, "XML"},
-      {"an element in a row", doc(vol("<section><page><row><b/></row></page></section>")), 2, 0,
-       "<b>"},
-  };
-  for (const row& r : rows) {
+  for (const pef_cases::broken& r : pef_cases::each_rule_broken_once()) {
     read_out o = read(r.bytes);
     EXPECT_EQ(o.st, pef_status::broken) << r.what;
     EXPECT_NE(o.e.text.find(r.word), std::string::npos) << r.what << ": " << o.e.text;
     EXPECT_EQ(o.e.line, r.line) << r.what;
-    if (r.column > 0) {
-      EXPECT_EQ(o.e.column, r.column) << r.what;
-    }
-    EXPECT_GT(o.e.column, 0) << r.what;
+    EXPECT_EQ(o.e.column, r.column) << r.what;
   }
 }
 
-TEST(PefReadTest, PositionOfTheCharacterThatIsNoCell) {
-  // Line 3, after five characters of the line: the sixth column.
-  std::string d = doc(vol("<section><page>\n<row>\u2801a</row></page></section>"));
-  read_out o = read(d);
-  ASSERT_EQ(o.st, pef_status::broken);
-  EXPECT_EQ(o.e.line, 3);
-  EXPECT_EQ(o.e.column, 7);
+TEST(PefReadTest, DocumentsThatHoldOnEveryHost) {
+  for (const pef_cases::holds& h : pef_cases::documents_that_hold()) {
+    read_out r = read(h.bytes);
+    EXPECT_EQ(r.st, pef_status::ok) << h.what << ": " << r.e.text;
+    EXPECT_EQ(r.text, h.symbols) << h.what;
+  }
+}
+
+TEST(PefReadTest, CellsAndPlacesBeyondTheFirstMebibyte) {
+  // 30000 rows of 40 cells, each on a line of its own: over 3 MiB, so the
+  // reads of the file and the runs of symbols end inside rows. Then a letter
+  // in the last row, after its 39th cell.
+  std::string rows, cells;
+  for (int r = 0; r < 30000; ++r) {
+    rows += "\n<row>";
+    for (int c = 0; c < 40; ++c) {
+      int cell = (r * 40 + c) % 256;
+      rows += std::string{'\xe2', static_cast<char>(0xa0 | cell >> 6),
+                          static_cast<char>(0x80 | (cell & 0x3f))};
+    }
+    rows += "</row>";
+  }
+  const std::string sizes = "cols=\"40\" rows=\"30001\" rowgap=\"0\" duplex=\"false\"";
+  read_out r = read(doc(vol("<section><page>" + rows + "</page></section>", sizes)));
+  ASSERT_EQ(r.st, pef_status::ok) << r.e.line << ":" << r.e.column << " " << r.e.text;
+  EXPECT_EQ(r.s.cells, 30000 * 40);
+  EXPECT_EQ(r.s.rows, 30000);
+  std::string want;
+  for (int k = 0; k < 30000 * 40; ++k) {
+    want += "c" + std::to_string(k % 256);
+    if (k % 40 == 39) want += "/";
+  }
+  EXPECT_EQ(r.text, want + "|");
+  std::string bad = rows.substr(0, rows.size() - 9) + "a</row>";
+  r = read(doc(vol("<section><page>" + bad + "</page></section>", sizes)));
+  ASSERT_EQ(r.st, pef_status::broken);
+  EXPECT_EQ(r.e.line, 2 + 30000);
+  EXPECT_EQ(r.e.column, 6 + 39);
+  EXPECT_NE(r.e.text.find("U+0061"), std::string::npos) << r.e.text;
+  // One cell too many in the last row: the 41st is placed.
+  std::string long_row = rows.substr(0, rows.size() - 6) + "\u2801</row>";
+  r = read(doc(vol("<section><page>" + long_row + "</page></section>", sizes)));
+  ASSERT_EQ(r.st, pef_status::broken);
+  EXPECT_EQ(r.e.line, 2 + 30000);
+  EXPECT_EQ(r.e.column, 6 + 40);
+  EXPECT_NE(r.e.text.find("cols"), std::string::npos) << r.e.text;
 }
 
 // The table of the conversions, from a code table or Unicode braille.

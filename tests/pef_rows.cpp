@@ -54,7 +54,6 @@ const std::vector<e2e::row> pef_rows = {
         .out = "v.pef -> v-cnv.txt: 9 byte da PEF, 2 volumi: v-cnv-1.txt ... v-cnv-2.txt\n",
         .files_after = {exact("v-cnv-1.txt", "AB\r\n\f"), exact("v-cnv-2.txt", "C\r\n\f"),
                         absent("v-cnv.txt")},
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"converti", "-d", "pef", "-a", "t.cod", "--volumi", "v.pef"},
     },
     {
@@ -63,7 +62,6 @@ const std::vector<e2e::row> pef_rows = {
         .err = "v.pef:3:" + e2e::any_line,
         .files_after = {absent("v-cnv-1.txt"), absent("v-cnv-2.txt"), absent("v-cnv.txt")},
         .status = 1,
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"converti", "-d", "pef", "-a", "t.cod", "--volumi", "v.pef"},
     },
     {
@@ -78,7 +76,6 @@ const std::vector<e2e::row> pef_rows = {
         .files = {t_cod, {"x.pef", duplex_pef}},
         .out = "x.pef -> x-cnv.txt: 13 byte da PEF\n",
         .files_after = {exact("x-cnv.txt", "AB\r\nC\r\n\f\fA\r\n\f")},
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"converti", "-d", "pef", "-a", "t.cod", "x.pef"},
     },
     {
@@ -87,7 +84,6 @@ const std::vector<e2e::row> pef_rows = {
         .err = "x.pef:4:7: errore: il carattere U+0078 in <row> non è una cella braille\n",
         .files_after = {absent("x-cnv.txt")},
         .status = 1,
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"converti", "-d", "pef", "-a", "t.cod", "x.pef"},
     },
     {
@@ -143,7 +139,6 @@ const std::vector<e2e::row> pef_rows = {
         .name = "verifica_pef_holds",
         .files = {{"x.pef", duplex_pef}},
         .out = "x.pef: in regola (PEF: 1 volume, 2 sezioni, 2 pagine, 3 righe)\n",
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"verifica", "x.pef"},
     },
     {
@@ -152,7 +147,6 @@ const std::vector<e2e::row> pef_rows = {
         .out = "x.pef:4:7: errore: il carattere U+0078 in <row> non è una cella braille\n"
                "x.pef: 1 errore\n",
         .status = 1,
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"verifica", "x.pef"},
     },
     {
@@ -160,7 +154,6 @@ const std::vector<e2e::row> pef_rows = {
         .files = {{"x.pef", duplex_pef}},
         .out = "\u2801\u2803\n\u2809\n── fine della pagina 1 ──\n── fine della pagina 2 ──\n"
                "\u2801\n── fine della pagina 3 ──\n",
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"mostra", "-t", "pef", "--senza-legenda", "x.pef"},
     },
     // --- impagina
@@ -205,7 +198,6 @@ const std::vector<e2e::row> pef_rows = {
         .name = "impagina_pef_to_a_table_and_unicode",
         .files = {t_cod, {"x.pef", duplex_pef}},
         .files_after = {exact("x-cnv.txt", "A\r\nB\r\n\fC\r\n\f\fA\r\n\f")},
-        .posix_only = true,  // PEF is read with expat, which the Windows build has not
         .args = {"impagina", "-q", "-d", "pef", "-a", "t.cod", "--larghezza", "1", "--righe", "2",
                  "x.pef"},
     },

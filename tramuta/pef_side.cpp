@@ -146,9 +146,6 @@ int verifica_pef(messages& m, const std::string& shown, const std::string& path)
     case pef_status::no_file:
       m.error(shown, format(_("impossibile leggere il file (%1)"), reason_words(reason)));
       return 2;
-    case pef_status::unavailable:
-      m.error(shown, _("la lettura dei file PEF non è disponibile in questa versione"));
-      return 2;
   }
   return 2;
 }
