@@ -60,13 +60,22 @@ durable() { rm -rf copia && mkdir copia && timed "$copy" 1 copia "$1"; }
 mkdir -p da-unicode da-pef
 for row in to_unicode from_unicode to_pef from_pef; do : >"$row.times" && : >"$row.copy"; done
 # Interleaved, so that the page cache and the disk treat each alike.
+# Each output of the turn before is removed first, untimed, as the copy's
+# folder is: a file put in the place of another of 762 MiB makes the file
+# system drop the former one within the rename, which took from 0.1 to 1.9 s
+# more on the machine of doc/bench.md (REPLACE=1 keeps them and times that).
+fresh() { [[ ${REPLACE:-0} == 1 ]] || rm -f "$@"; }
 for ((i = 1; i <= runs; i++)); do
+  fresh fonte-cnv.txt
   timed "$prog" converti -q -d celle.cod -a unicode fonte.bra >>to_unicode.times
   durable fonte-cnv.txt >>to_unicode.copy
+  fresh da-unicode/fonte-cnv-cnv.txt
   timed "$prog" converti -q -d unicode -a celle.cod -c da-unicode fonte-cnv.txt >>from_unicode.times
   durable da-unicode/fonte-cnv-cnv.txt >>from_unicode.copy
+  fresh fonte.pef
   timed "$prog" converti -q -d celle.cod -a pef --titolo prova fonte.bra >>to_pef.times
   durable fonte.pef >>to_pef.copy
+  fresh da-pef/fonte-cnv.txt
   timed "$prog" converti -q -d pef -a celle.cod -c da-pef fonte.pef >>from_pef.times
   durable da-pef/fonte-cnv.txt >>from_pef.copy
 done

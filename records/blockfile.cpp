@@ -70,11 +70,10 @@ void write_back_early(unit& x) {
   x.written_back = x.pos;
 }
 
-// Writes len bytes of buf from record n on to the file of x: whole records,
-// and a short last one when len is not a multiple of 512.
-void write_records(unit& x, std::int32_t n, const unsigned char* buf, std::size_t len) {
+// Writes len bytes of buf to the file of x from the byte offset at on.
+void write_at(unit& x, long long at, const unsigned char* buf, std::size_t len) {
   if (x.k != kind::block || x.f == nullptr || !x.writable) return;
-  bool ok = seek_to(x, static_cast<long long>(n - 1) * record_length);
+  bool ok = seek_to(x, at);
   if (ok) {
     // A run of records longer than the stream's buffer goes past it.
     std::size_t put = len >= stream_buffer ? platform::write_unbuffered(x.f, buf, len)
@@ -87,6 +86,12 @@ void write_records(unit& x, std::int32_t n, const unsigned char* buf, std::size_
     return;
   }
   write_back_early(x);
+}
+
+// Writes len bytes of buf from record n on to the file of x: whole records,
+// and a short last one when len is not a multiple of 512.
+void write_records(unit& x, std::int32_t n, const unsigned char* buf, std::size_t len) {
+  write_at(x, static_cast<long long>(n - 1) * record_length, buf, len);
 }
 
 }  // namespace
@@ -235,6 +240,22 @@ void block_state::put_records(unit& x, int u, const unsigned char* s, std::size_
   }
   write_records(x, wr_.nr[u] + 1, s, n);
   wr_.nr[u] += static_cast<std::int32_t>(n / record_length);
+}
+
+void block_state::overwrite(int u, long long at, const unsigned char* s, std::size_t n) {
+  if (!block_unit(u) || filebinary[u] <= 0 || at < 0) return;
+  const long long on_file = static_cast<long long>(wr_.nr[u]) * record_length;
+  if (at < on_file) {
+    const std::size_t k =
+        static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), on_file - at));
+    write_at(unit_at(u), at, s, k);
+    at += static_cast<long long>(k);
+    s += k;
+    n -= k;
+  }
+  const long long in_buffer = at - on_file;
+  if (n > 0 && in_buffer + static_cast<long long>(n) <= wr_.np[u])
+    std::memcpy(wr_.cht[u] + in_buffer, s, n);
 }
 
 void block_state::keep_last(int u, const unsigned char* last) {

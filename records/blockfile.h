@@ -94,6 +94,11 @@ class block_state {
   // written once more, unchanged, when the next byte or the end request
   // comes.
   void keep_last(int u, const unsigned char* last);
+  // Replaces n bytes already handed to the writer of unit u, from the byte
+  // offset at of its file on: those on the file are written again there,
+  // those still in the buffer replaced in it. Bytes not yet handed over are
+  // left as they are.
+  void overwrite(int u, long long at, const unsigned char* s, std::size_t n);
 
   // The tables, for reports and checks.
   std::int32_t started(int u) const { return filebinary[u]; }  // filebinary

@@ -267,6 +267,34 @@ TEST(ScrifileTest, ResultingFile) {
   EXPECT_EQ(entries(dir.path()), "out.bin");
 }
 
+TEST(ScrifileTest, OverwriteReplacesBytesOnTheFileAndInTheBuffer) {
+  // 3 records and 100 bytes written: the last 100 are still in the buffer.
+  // Pieces on the file, across a record, across the file and the buffer,
+  // in the buffer, and at the very end.
+  struct {
+    long long at;
+    std::size_t n;
+  } pieces[] = {{0, 3}, {500, 30}, {1530, 20}, {1560, 40}, {1635, 1}};
+  scratch_dir dir;
+  std::string want = pattern(1636);
+  ASSERT_EQ(open_write(2, "out.bin", kind::block), io::ok);
+  filereset(2);
+  scrifile_run(2, reinterpret_cast<const unsigned char*>(want.data()), want.size());
+  ASSERT_EQ(blocks.writer().nr[2], 3);
+  for (const auto& p : pieces) {
+    const std::string x(p.n, 'x');
+    blocks.overwrite(2, p.at, reinterpret_cast<const unsigned char*>(x.data()), x.size());
+    want.replace(static_cast<std::size_t>(p.at), p.n, x);
+  }
+  // Beyond what was handed over: nothing.
+  blocks.overwrite(2, 1636, reinterpret_cast<const unsigned char*>("y"), 1);
+  EXPECT_EQ(blocks.writer().nr[2], 3);
+  EXPECT_EQ(blocks.writer().np[2], 100);
+  scrifile(2, kar26);
+  ASSERT_EQ(close_unit(2), io::ok);
+  EXPECT_EQ(slurp("out.bin"), want);
+}
+
 // A block file of several early write-back steps (8 MiB each) holds every
 // byte when it is closed, and each way of ending it ends the flushes started
 // on the way: nothing is left open, nor any temporary file. The write that

@@ -22,6 +22,8 @@ namespace {
 // call, so that the system takes it into its cache in large pieces.
 constexpr std::size_t run_records = 2048;
 
+}  // namespace
+
 // Writes the runs of one pass to the output unit on a thread of its own, so
 // that the next run is read and mapped while one is being written: the map
 // of one run beside the writing of the one before. The writer works on the
@@ -62,6 +64,12 @@ class run_writer {
     return true;
   }
 
+  // True when a write has failed, as the thread last saw it.
+  bool failed() {
+    std::lock_guard lock(m_);
+    return failed_;
+  }
+
   // Waits until every run handed over is written.
   void wait() {
     std::unique_lock lock(m_);
@@ -96,8 +104,6 @@ class run_writer {
   bool stop_ = false;
   std::thread thread_;
 };
-
-}  // namespace
 
 long long passfile(int from, int to, const std::int32_t* map) {
   unsigned char m[256];
@@ -219,5 +225,68 @@ std::size_t karfile_run(int u, unsigned char* dst, std::size_t max, bool& ended)
 }
 
 void scrifile_run(int u, const unsigned char* src, std::size_t n) { blocks.put(u, src, n); }
+
+run_sink::run_sink(int u)
+    : u_(u), buffer_(std::make_unique<unsigned char[]>(2 * (run_bytes + most_room))) {
+  fill_ = buffer_.get();
+}
+
+run_sink::~run_sink() { finish(); }
+
+void run_sink::hand_over() {
+  // The run goes; what lies beyond it (less than most_room) starts the other
+  // buffer.
+  unsigned char* other = fill_ == buffer_.get() ? buffer_.get() + capacity() : buffer_.get();
+  const std::size_t run = want_;
+  if (runs_ == 0) {
+    scrifile_run(u_, fill_, run);  // sets the unit's writer up, keeping a record
+  } else {
+    if (!writer_) {
+      writer_ = std::make_unique<run_writer>(blocks, unit_at(u_), u_);
+      if (!writer_->start()) writer_.reset();  // no thread: written here
+    }
+    if (writer_) {
+      (void)writer_->put(fill_, run);  // the run before is written by now
+    } else {
+      blocks.put_records(unit_at(u_), u_, fill_, run);
+    }
+    last_ = fill_ + run - record_length;
+  }
+  ++runs_;
+  std::memcpy(other, fill_ + run, used_ - run);
+  used_ -= run;
+  handed_ += static_cast<long long>(run);
+  fill_ = other;
+  want_ = run_bytes - static_cast<std::size_t>(handed_ % static_cast<long long>(run_bytes));
+}
+
+void run_sink::put(const unsigned char* s, std::size_t n) {
+  while (n > 0) {
+    const std::size_t k = std::min(n, most_room);
+    std::memcpy(room(k), s, k);
+    commit(k);
+    s += k;
+    n -= k;
+  }
+}
+
+bool run_sink::failed() {
+  // The writer's thread keeps the unit's flag up to date only between runs;
+  // its own flag is what it last saw.
+  if (writer_) return writer_->failed();
+  return unit_at(u_).failed;
+}
+
+void run_sink::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (writer_) writer_->wait();
+  if (runs_ > 0 && last_ != nullptr) blocks.keep_last(u_, last_);
+  last_ = nullptr;
+  if (used_ > 0) scrifile_run(u_, fill_, used_);
+  handed_ += static_cast<long long>(used_);
+  used_ = 0;
+  writer_.reset();
+}
 
 }  // namespace records

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -231,6 +233,69 @@ TEST(RunsTest, SameAsTheByteLoop) {
         EXPECT_EQ(runs.wnr, bytes.wnr);
         EXPECT_EQ(runs.fine, bytes.fine);
       }
+    }
+  }
+}
+
+// The bytes given to a sink in pieces of random sizes, or to scrifile_run at
+// once: the file and the writer's state after the end request.
+struct sunk {
+  std::string file;
+  std::int32_t np = 0, nr = 0;
+  long long committed = 0;
+};
+
+sunk through_sink(const testutil::scratch_dir& s, const std::string& bytes, bool sink,
+                  unsigned seed) {
+  sunk o;
+  const std::string name = s.file(sink ? "sink.txt" : "run.txt");
+  std::thread([&] {
+    EXPECT_EQ(open_write(2, name, kind::block), io::ok);
+    filereset(2);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (sink) {
+      std::mt19937 gen(seed);
+      run_sink out(2);
+      for (std::size_t at = 0; at < bytes.size();) {
+        // Sometimes less than the room asked for, sometimes all of it.
+        const std::size_t ask = 1 + gen() % run_sink::most_room;
+        const std::size_t n =
+            std::min({ask, bytes.size() - at, std::size_t{gen() % 3 == 0 ? ask : gen() % 700}});
+        std::memcpy(out.room(ask), p + at, n);
+        out.commit(n);
+        at += n;
+      }
+      out.finish();
+      o.committed = out.committed();
+    } else {
+      scrifile_run(2, p, bytes.size());
+    }
+    o.np = blocks.writer().np[2];
+    o.nr = blocks.writer().nr[2];
+    scrifile(2, kar26);
+    EXPECT_EQ(close_unit(2), io::ok);
+  }).join();
+  o.file = testutil::slurp(name);
+  return o;
+}
+
+TEST(RunSinkTest, SameAsOneRunOfTheWriter) {
+  std::mt19937 gen(21);
+  constexpr std::size_t mib = std::size_t{1} << 20;
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{512}, std::size_t{66047}, std::size_t{66048},
+        std::size_t{66049}, mib - 1, mib, mib + 512, 2 * mib + 513, 4 * mib, 5 * mib + 77}) {
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(gen() % 25 + 'a');  // no byte 26
+    testutil::scratch_dir s;
+    const sunk want = through_sink(s, bytes, false, 0);
+    for (unsigned seed : {1u, 2u}) {
+      const sunk got = through_sink(s, bytes, true, seed);
+      EXPECT_EQ(got.committed, static_cast<long long>(size));
+      ASSERT_EQ(got.file.size(), size);
+      EXPECT_TRUE(got.file == want.file) << size << " bytes";
+      EXPECT_EQ(got.np, want.np) << size << " bytes";
+      EXPECT_EQ(got.nr, want.nr) << size << " bytes";
     }
   }
 }

@@ -11,24 +11,43 @@
 namespace records {
 
 void count_bytes(const unsigned char* p, std::size_t n, long long* counts) {
-  // Four tallies, so that neighbouring equal bytes do not wait for each
-  // other's increment; each run is short enough for 32 bits.
+  byte_tally t;
+  t.add(p, n);
+  t.add_to(counts);
+}
+
+void byte_tally::add(const unsigned char* p, std::size_t n) {
   constexpr std::size_t run = std::size_t{1} << 30;
   while (n > 0) {
-    const std::size_t m = n < run ? n : run;
-    std::uint32_t t[4][256] = {};
+    if (since_ >= run) spill();
+    const std::size_t m = n < run - since_ ? n : run - since_;
     std::size_t i = 0;
     for (; i + 4 <= m; i += 4) {
-      ++t[0][p[i]];
-      ++t[1][p[i + 1]];
-      ++t[2][p[i + 2]];
-      ++t[3][p[i + 3]];
+      ++t_[0][p[i]];
+      ++t_[1][p[i + 1]];
+      ++t_[2][p[i + 2]];
+      ++t_[3][p[i + 3]];
     }
-    for (; i < m; ++i) ++t[0][p[i]];
-    for (int b = 0; b < 256; ++b)
-      counts[b] += static_cast<long long>(t[0][b]) + t[1][b] + t[2][b] + t[3][b];
+    for (; i < m; ++i) ++t_[0][p[i]];
+    since_ += m;
     p += m;
     n -= m;
+  }
+}
+
+void byte_tally::spill() {
+  for (int b = 0; b < 256; ++b) {
+    total_[b] += static_cast<long long>(t_[0][b]) + t_[1][b] + t_[2][b] + t_[3][b];
+    t_[0][b] = t_[1][b] = t_[2][b] = t_[3][b] = 0;
+  }
+  since_ = 0;
+}
+
+void byte_tally::add_to(long long* counts) {
+  spill();
+  for (int b = 0; b < 256; ++b) {
+    counts[b] += total_[b];
+    total_[b] = 0;
   }
 }
 
@@ -105,7 +124,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void map_bytes_vbmi(
     const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
     _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
   }
-  map_bytes_portable(dst + i, src + i, n - i, table);
+  if (i == n) return;
+  // The last bytes in one masked step: the short runs of a Unicode source's
+  // cells come here often.
+  const __mmask64 rest = (1ull << (n - i)) - 1;
+  const __m512i x = _mm512_maskz_loadu_epi8(rest, src + i);
+  const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+  const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+  _mm512_mask_storeu_epi8(dst + i, rest, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #define TRAMUTEX_RECORDS_BYTEMAP_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace records {
 
@@ -36,6 +37,24 @@ bool map_bytes_vectorised();
 // Adds to counts[b] the number of times each byte value b occurs among the
 // n bytes of p.
 void count_bytes(const unsigned char* p, std::size_t n, long long* counts);
+
+// The same count gathered over many short runs: add() each run, and add_to()
+// the counts at the end (or whenever they are wanted).
+class byte_tally {
+ public:
+  void add(const unsigned char* p, std::size_t n);
+  // Adds the counts gathered so far to counts[b] (256 entries), and starts
+  // again from none.
+  void add_to(long long* counts);
+
+ private:
+  void spill();  // the tallies into the total
+  // Four tallies, so that neighbouring equal bytes do not wait for each
+  // other's increment; moved to the total before 32 bits can overflow.
+  std::uint32_t t_[4][256] = {};
+  long long total_[256] = {};
+  std::size_t since_ = 0;
+};
 
 }  // namespace records
 

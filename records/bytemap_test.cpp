@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -73,6 +74,24 @@ TEST(CountBytesTest, SameAsOneByteAtATime) {
     count_bytes(data.data(), n, got.data());
     EXPECT_EQ(got, want) << n << " bytes";
   }
+}
+
+TEST(CountBytesTest, TallyOfShortRunsAsOneCount) {
+  std::mt19937 gen(5);
+  std::vector<unsigned char> data(100000);
+  for (auto& b : data) b = static_cast<unsigned char>(gen() % 3 == 0 ? 7 : gen());
+  std::vector<long long> want(256, 2), got(256, 2);
+  count_bytes(data.data(), data.size(), want.data());
+  byte_tally t;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t n = std::min<std::size_t>(gen() % 9, data.size() - at);
+    t.add(data.data() + at, n);
+    at += n;
+  }
+  t.add_to(got.data());
+  EXPECT_EQ(got, want);
+  t.add_to(got.data());  // nothing more since
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #ifndef TRAMUTEX_TABLES_CELLS_H_
 #define TRAMUTEX_TABLES_CELLS_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,14 @@ constexpr unsigned char braille_second(int cell) {
 constexpr unsigned char braille_third(int cell) {
   return static_cast<unsigned char>(0x80 | (cell & 0x3f));
 }
+
+// The three bytes of the UTF-8 form of every cell, in the order of the cells.
+using cell_utf8 = std::array<unsigned char, 3>;
+constexpr std::array<cell_utf8, 256> braille_utf8 = [] {
+  std::array<cell_utf8, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = {braille_lead, braille_second(c), braille_third(c)};
+  return t;
+}();
 
 // Appends the UTF-8 form of the code point c.
 void put_utf8(std::string& s, char32_t c);

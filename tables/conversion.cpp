@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "tables/conversion.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "records/blockfile.h"
 #include "records/blockpass.h"
+#include "records/bytemap.h"
+#include "records/side_thread.h"
 #include "records/units.h"
 #include "tables/cells.h"
 
+using records::byte_tally;
+using records::count_bytes;
 using records::end_marker;
+using records::map_bytes;
 using records::output_unit;
+using records::run_sink;
+using records::side_thread;
 using records::source_unit;
 
 namespace tables {
@@ -27,9 +35,7 @@ void write_byte(conversion& c, int s, int b) {
 
 void write_cell(conversion& c, int s, int cell) {
   c.out[s][0] = 3;
-  c.out[s][1] = braille_lead;
-  c.out[s][2] = braille_second(cell);
-  c.out[s][3] = braille_third(cell);
+  std::memcpy(c.out[s] + 1, braille_utf8[static_cast<std::size_t>(cell)].data(), 3);
 }
 
 // The highest byte code from 33 to 255 whose dot code satisfies f, or
@@ -169,82 +175,130 @@ namespace {
 // How often the pass looks whether a write has failed, in source bytes.
 constexpr long long write_check = 1 << 16;
 
-// Where the pass writes: a buffer of the bytes of the symbols, handed to the
-// block writer in runs.
-class pass_out {
- public:
-  explicit pass_out(const conversion& c) : c_(c) {}
-  // Appends the bytes of symbol s.
-  // The three bytes after the count are copied whatever the count, so that
-  // the copy has one size; the buffer keeps room for them.
-  void put(int s) {
-    const unsigned char* o = c_.out[s];
-    std::memcpy(buf_ + used_, o + 1, 3);
-    used_ += o[0];
-    if (used_ > sizeof buf_ - 3) flush();
+// The bytes written for 256 symbols from first (the bytes of a print file,
+// or the cells of a Unicode source), each as one word of four (three bytes
+// and one more, stored whatever the number) and their number.
+struct expansion {
+  expansion(const conversion& c, int first) {
+    for (int k = 0; k < 256; ++k) {
+      const unsigned char* o = c.out[first + k];
+      std::memcpy(&word[k], o + 1, 3);
+      len[k] = o[0];
+      refuses[k] = c.refuses[first + k];
+      any_refuses = any_refuses || refuses[k];
+      one_byte = one_byte && (o[0] == 1 || refuses[k]);
+      byte[k] = o[1];
+    }
   }
-  void flush() {
-    scrifile_run(output_unit, buf_, used_);
-    written_ += static_cast<long long>(used_);
-    used_ = 0;
+  // The first of n symbols that refuses the file, or n.
+  std::size_t first_refusing(const unsigned char* p, std::size_t n) const {
+    if (!any_refuses) return n;
+    std::size_t i = 0;
+    while (i < n && !refuses[p[i]]) ++i;
+    return i;
   }
-  long long written() const { return written_ + static_cast<long long>(used_); }
+  // Writes the bytes of the n symbols at p to the sink.
+  void write(run_sink& out, const unsigned char* p, std::size_t n) const {
+    constexpr std::size_t chunk = (run_sink::most_room - 1) / 3;
+    while (n > 0) {
+      const std::size_t k = std::min(n, chunk);
+      unsigned char* q = out.room(3 * k + 1);
+      if (one_byte) {
+        if (k < 64) {  // a short run (a word): not worth the vector map's call
+          for (std::size_t i = 0; i < k; ++i) q[i] = byte[p[i]];
+        } else {
+          map_bytes(q, p, k, byte);
+        }
+        out.commit(k);
+      } else {
+        unsigned char* at = q;
+        for (std::size_t i = 0; i < k; ++i) {
+          std::memcpy(at, &word[p[i]], 4);
+          at += len[p[i]];
+        }
+        out.commit(static_cast<std::size_t>(at - q));
+      }
+      p += k;
+      n -= k;
+    }
+  }
 
- private:
-  const conversion& c_;
-  unsigned char buf_[1 << 14];
-  std::size_t used_ = 0;
-  long long written_ = 0;
+  std::uint32_t word[256] = {};
+  unsigned char len[256] = {};
+  unsigned char byte[256] = {};
+  bool refuses[256] = {};
+  bool any_refuses = false;
+  bool one_byte = true;  // every symbol becomes one byte (or refuses)
 };
 
-// True, now and then, once a write to the output has failed.
-bool write_failed(long long read, long long& check) {
-  if (read < check) return false;
-  check = read + write_check;
-  return unit_at(output_unit).failed;
-}
-
-// The pass of a Unicode source, a symbol at a time; false when a symbol
+// The pass of a Unicode source: the braille characters that follow one
+// another in runs of cells, each other symbol by itself; false when a symbol
 // refuses the file.
 bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, long long& where) {
   source_reader r(source_unit, true);
-  pass_out out(c);
-  long long check = write_check;
-  for (int s; (s = r.next()) != end_of_data;) {
+  run_sink out(output_unit);
+  const expansion cells(c, symbol_cell);
+  // The cells are decoded into the blocks of a thread that counts them
+  // (counting takes about as long as decoding; the two go side by side).
+  byte_tally tally;
+  side_thread count([&tally](const unsigned char* p, std::size_t k) { tally.add(p, k); });
+  bool whole = true;
+  for (long long check = 0;;) {
+    // A run of braille characters (perhaps none), then one other symbol.
+    std::size_t room = 0;
+    unsigned char* run = count.room(room);
+    if (const std::size_t k = r.next_cells(run, room); k > 0) {
+      const std::size_t i = cells.first_refusing(run, k);
+      count.commit(i);
+      if (i < k) {
+        ++n.seen[symbol_cell + run[i]];
+        where = r.bytes() - static_cast<long long>(3 * (k - i)) + 1;
+        whole = false;
+        break;
+      }
+      cells.write(out, run, k);
+    }
+    const int s = r.next();
+    if (s == end_of_data) break;
     ++n.seen[s];
     if (c.refuses[s]) {
       where = r.where();
-      return false;
+      whole = false;
+      break;
     }
-    out.put(s);
-    if (write_failed(r.bytes(), check)) break;
+    std::memcpy(out.room(3), c.out[s] + 1, 3);
+    out.commit(c.out[s][0]);
+    if (r.bytes() >= check) {  // now and then: has a write failed?
+      check = r.bytes() + write_check;
+      if (out.failed()) break;
+    }
   }
-  out.flush();
-  written = out.written();
-  return true;
+  count.finish();
+  tally.add_to(n.seen + symbol_cell);
+  out.finish();
+  written = out.committed();
+  return whole;
 }
 
-// The pass of a print file, a run of bytes at a time.
+// The pass of a print file whose bytes do not all become one byte, a run of
+// bytes at a time.
 bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long long& where) {
   source_reader r(source_unit, false);
-  pass_out out(c);
-  long long check = write_check;
+  run_sink out(output_unit);
+  const expansion bytes(c, 0);
   const unsigned char* p = nullptr;
   for (std::size_t len; (len = r.next_run(p)) > 0;) {
-    long long start = r.bytes() - static_cast<long long>(len);
-    for (std::size_t i = 0; i < len; ++i) {
-      int b = p[i];
-      ++n.seen[b];
-      if (c.refuses[b]) {
-        where = start + static_cast<long long>(i) + 1;
-        return false;
-      }
-      out.put(b);
+    const std::size_t i = bytes.first_refusing(p, len);
+    count_bytes(p, i < len ? i + 1 : len, n.seen);
+    if (i < len) {
+      where = r.bytes() - static_cast<long long>(len - i) + 1;
+      return false;
     }
-    if (write_failed(r.bytes(), check)) break;
+    bytes.write(out, p, len);
+    if (out.failed()) break;
   }
-  out.flush();
-  written = out.written();
+  out.finish();
+  written = out.committed();
   return true;
 }
 

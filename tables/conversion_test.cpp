@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "records/test_util.h"
 #include "tables/cells.h"
+#include "tables/source.h"
 
 namespace platform = records::platform;
 namespace testutil = records::testutil;
@@ -239,6 +241,106 @@ TEST(ConvertCellsTest, CountsAndOutputOfAUnicodeSource) {
     EXPECT_EQ(count_of(m, x.n, fate::no_cell), 2);
     EXPECT_EQ(count_of(m, x.n, fate::converted), 3);
     EXPECT_EQ(count_of(m, x.n, fate::passes), 2);
+  }
+}
+
+// A Unicode source of about n bytes: mostly braille characters, with blanks,
+// line ends, letters, characters of two and four bytes, ill-formed stretches
+// and a byte order mark, at random places (so also across the reader's runs
+// and the writer's MiB).
+std::string mixed_unicode(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s;
+  while (s.size() < n) {
+    const unsigned r = gen() % 1000;
+    if (r < 900) {
+      put_utf8(s, braille_first + gen() % 256);
+    } else if (r < 960) {
+      s += static_cast<char>(r < 930 ? ' ' : r < 950 ? '\n' : '\r');
+    } else if (r < 975) {
+      s += "a\u00e8\U0001F600";
+    } else if (r < 990) {
+      s += "\xe2\xa0";  // cut short
+    } else if (r < 995) {
+      s += "\xed\xa0\x80\xf5";
+    } else {
+      s += "\ufeff";
+    }
+  }
+  return s;
+}
+
+// The bytes a conversion writes for a source, symbol by symbol, with the
+// counts and the position of the first symbol that refuses the file (0 for
+// none): what the pass must give.
+struct model {
+  std::string output;
+  symbol_counts n;
+  long long where = 0;
+};
+
+model by_symbols(const std::string& name, const conversion& c) {
+  model m;
+  (void)read_symbols(name, c.from_unicode, [&](int s, long long where) {
+    if (m.where != 0) return;
+    ++m.n.seen[s];
+    if (c.refuses[s]) {
+      m.where = where;
+      return;
+    }
+    m.output.append(reinterpret_cast<const char*>(c.out[s] + 1), c.out[s][0]);
+  });
+  return m;
+}
+
+TEST(ConvertCellsTest, LargeFilesAsSymbolBySymbol) {
+  table u = unicode_table(), brf = real_table("brf.cod");
+  std::mt19937 gen(7);
+  std::string print;
+  for (std::size_t i = 0; i < (3u << 20) + 777; ++i) {
+    const unsigned r = gen() % 256;
+    print += static_cast<char>(r == 26 ? 'A' : r);
+  }
+  const std::string uni = mixed_unicode((3u << 20) + 1001, 11);
+  // With errore, a byte without a cell or a character that is not braille
+  // far into the file ends it.
+  std::string late = uni.substr(0, (2u << 20) + 5) + "\u2801x" + uni.substr(2u << 20);
+  struct {
+    const char* what;
+    const std::string& in;
+    const table &from, &to;
+    fallback rule;
+  } cases[] = {
+      {"print file to unicode", print, brf, u, fallback::zero},
+      {"print file to unicode, refused", print, brf, u, fallback::errore},
+      {"unicode to a code table", uni, u, brf, fallback::zero},
+      {"unicode to a code table, the blank", uni, u, brf, fallback::spazio},
+      {"unicode to unicode", uni, u, u, fallback::zero},
+      {"unicode refused far in", late, u, brf, fallback::errore},
+  };
+  for (const auto& k : cases) {
+    testutil::scratch_dir s;
+    const std::string in = s.put("in.txt", k.in);
+    conversion c;
+    build_conversion(k.from, k.to, k.rule, c);
+    const model m = by_symbols(in, c);
+    symbol_counts n;
+    const pass_result r = convert_file(in, s.file("out.txt"), c, n);
+    for (int sym = 0; sym < symbols; ++sym)
+      ASSERT_EQ(n.seen[sym], m.n.seen[sym]) << k.what << ": symbol " << sym;
+    if (m.where != 0) {
+      EXPECT_EQ(r.status, pass_status::refused) << k.what;
+      EXPECT_EQ(r.where, m.where) << k.what;
+      EXPECT_FALSE(std::filesystem::exists(s.file("out.txt"))) << k.what;
+      continue;
+    }
+    ASSERT_EQ(r.status, pass_status::ok) << k.what;
+    EXPECT_EQ(r.bytes, static_cast<long long>(m.output.size())) << k.what;
+    const std::string out = testutil::slurp(s.file("out.txt"));
+    ASSERT_EQ(out.size(), m.output.size()) << k.what;
+    EXPECT_TRUE(out == m.output) << k.what << ": first difference at "
+                                 << std::mismatch(out.begin(), out.end(), m.output.begin()).first -
+                                        out.begin();
   }
 }
 

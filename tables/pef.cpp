@@ -3,24 +3,37 @@
 // and written through the block writer.
 #include "tables/pef.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "records/blockfile.h"
 #include "records/blockpass.h"
+#include "records/bytemap.h"
 #include "records/platform.h"
+#include "records/side_thread.h"
 #include "records/units.h"
 #include "records/xml_reader.h"
 #include "tables/cells.h"
 #include "tables/source.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRAMUTEX_PEF_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace platform = records::platform;
 namespace xml = records::xml;
+using records::blocks;
+using records::byte_tally;
 using records::io;
 using records::kind;
 using records::output_unit;
+using records::run_sink;
+using records::side_thread;
 using records::source_unit;
 
 namespace tables {
@@ -739,6 +752,12 @@ class walker {
     return failed_.empty();
   }
 
+  // What symbol s is, and its cell.
+  pef_part part_of(int s, int& cell) const {
+    cell = cell_[s];
+    return part_[s];
+  }
+
   long long longest() const { return longest_; }
   long long most_rows() const { return most_rows_; }
   long long pages() const { return pages_; }
@@ -872,12 +891,289 @@ bool walk_source(std::string_view source, const conversion& c, F&& f) {
   return true;
 }
 
+// The parts of the document around the cells.
+constexpr std::string_view pef_page_start = "        <page>\n", pef_page_end = "        </page>\n",
+                           pef_empty_page = "        <page/>\n";
+constexpr std::string_view pef_row_start = "          <row>", pef_row_end = "</row>\n",
+                           pef_empty_row = "          <row/>\n";
+constexpr std::string_view pef_tail = "      </section>\n    </volume>\n  </body>\n</pef>\n";
+constexpr std::size_t pef_id_length = 16;
+
+// The identifier's digits for a digest: pef_id_length of them.
+std::string pef_id(std::uint64_t digest) {
+  char id[32];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(digest));
+  return id;
+}
+
+// The document up to its first page, with the size of the page given, and
+// zeros in the place of the identifier's digits (at id_at).
+std::string pef_head(const pef_options& o, long long cols, long long rows, std::size_t& id_at) {
+  std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">\n"
+      "  <head>\n"
+      "    <meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      "      <dc:format>application/x-pef+xml</dc:format>\n"
+      "      <dc:identifier>tramuta-";
+  id_at = head.size();
+  head += std::string(pef_id_length, '0') + "</dc:identifier>\n";
+  if (!o.title.empty()) head += "      <dc:title>" + escaped(o.title) + "</dc:title>\n";
+  head += "      <dc:date>" + escaped(o.date.empty() ? today() : o.date) + "</dc:date>\n";
+  if (!o.language.empty()) head += "      <dc:language>" + escaped(o.language) + "</dc:language>\n";
+  head += "    </meta>\n  </head>\n  <body>\n    <volume cols=\"" + std::to_string(cols) +
+          "\" rows=\"" + std::to_string(rows) + "\" rowgap=\"0\" duplex=\"" +
+          (o.duplex ? "true" : "false") + "\">\n      <section>\n";
+  return head;
+}
+
+// FNV-1a over the symbols as rows and pages, as the walker takes them: a
+// cell as itself plus one, the end of a row as 1000, of a page as 1001.
+struct pef_digest {
+  void add(std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  }
+  std::uint64_t h = 14695981039346656037ull;
+};
+constexpr std::uint64_t digest_row = 1000, digest_page = 1001;
+
+// The number of bytes before the first one below 32 among the n at p (the
+// bytes that are no cell in a print file: line and page ends, and the
+// others), or n.
+std::size_t cells_before_layout(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#ifdef TRAMUTEX_PEF_SSE2
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xe0));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), _mm_setzero_si128()));
+    if (low != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(low)));
+  }
+#endif
+  while (i < n && p[i] >= 32) ++i;
+  return i;
+}
+
+// The walker's digest of a print file, a run of bytes at a time (every byte
+// a cell or a line or page end; a carriage return counts for nothing).
+class print_digest {
+ public:
+  explicit print_digest(const unsigned char* cell_of) : cell_of_(cell_of) {}
+  void add(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t k = cells_before_layout(p + i, n - i);
+      for (std::size_t j = 0; j < k; ++j) d_.add(cell_of_[p[i + j]] + 1u);
+      if (k > 0) in_row_ = in_page_ = true;
+      i += k;
+      if (i == n) break;
+      const unsigned char b = p[i++];
+      if (b == lf) {
+        d_.add(digest_row);
+        in_row_ = false;
+        in_page_ = true;
+      } else if (b == ff) {
+        if (in_row_) d_.add(digest_row);
+        d_.add(digest_page);
+        in_row_ = in_page_ = false;
+      }
+    }
+  }
+  // The digest, once every byte has been added.
+  std::uint64_t end() {
+    if (in_row_) d_.add(digest_row);
+    if (in_page_) d_.add(digest_page);
+    return d_.h;
+  }
+
+ private:
+  const unsigned char* cell_of_;
+  pef_digest d_;
+  bool in_row_ = false, in_page_ = false;
+};
+
+// A print file written as PEF in two quick readings: the first only finds
+// the longest line and page and that nothing stands in the way, the second
+// writes, a run of cells at a time, while a thread of its own makes the
+// digest that names the document (a chain of multiplications, which would
+// take the writing pass longer than the disk), put into its head at the end. False, having written
+// nothing, when the file is not one it takes (a Unicode source, a symbol that refuses the file or
+// is neither a cell nor a line or page end, a lone carriage return, a line or page beyond the size
+// given, or a source that cannot be opened): the walker then settles it, with its errors.
+bool write_pef_quickly(std::string_view source, std::string_view output, const conversion& c,
+                       const pef_options& o, symbol_counts& n, pef_result& r) {
+  if (c.from_unicode) return false;
+  // Every byte from 32 on a cell, and 10, 12, 13 the line and page ends.
+  unsigned char cell_of[256] = {};
+  {
+    const walker w(c, o);
+    for (int b = 0; b < 256; ++b) {
+      int cell = 0;
+      const pef_part part = w.part_of(b, cell);
+      if (b >= 32 && part != pef_part::cell) return false;
+      if (b == lf && part != pef_part::line_end) return false;
+      if (b == ff && part != pef_part::page_end) return false;
+      if (b == cr && part != pef_part::cr) return false;
+      if (b >= 32) cell_of[b] = static_cast<unsigned char>(cell);
+    }
+  }
+  // The first reading: lines and pages, as the walker counts them.
+  long long col = 0, rows = 0, longest = 0, most_rows = 0, pages = 0, all_rows = 0;
+  bool open = false, pending_cr = false, fits = true;
+  auto end_row = [&] {
+    col = 0;
+    ++rows;
+    ++all_rows;
+    most_rows = std::max(most_rows, rows);
+    fits = fits && (o.rows <= 0 || rows <= o.rows);
+  };
+  auto end_page = [&] {
+    rows = 0;
+    open = false;
+    ++pages;
+  };
+  if (open_read(source_unit, source, kind::block) != io::ok) return false;
+  filereset(source_unit);
+  {
+    source_reader in(source_unit, false);
+    const unsigned char* p = nullptr;
+    for (std::size_t len; fits && (len = in.next_run(p)) > 0;) {
+      for (std::size_t i = 0; fits && i < len;) {
+        const std::size_t k = cells_before_layout(p + i, len - i);
+        if (k > 0) {
+          open = true;
+          col += static_cast<long long>(k);
+          longest = std::max(longest, col);
+          fits = !pending_cr && (o.cols <= 0 || col <= o.cols);
+        }
+        i += k;
+        if (i == len || !fits) break;
+        const unsigned char b = p[i++];
+        if (b == lf) {
+          pending_cr = false;
+          open = true;
+          end_row();
+        } else if (b == ff && !pending_cr) {
+          if (col > 0) end_row();
+          end_page();
+        } else if (b == cr && !pending_cr) {
+          pending_cr = true;
+        } else {
+          fits = false;
+        }
+      }
+    }
+  }
+  (void)close_unit(source_unit);
+  if (!fits || pending_cr) return false;
+  if (col > 0) end_row();
+  if (open) end_page();
+  if (!fits) return false;
+
+  n = symbol_counts{};
+  r = pef_result{};
+  r.pages = std::max(1LL, pages);
+  r.rows = all_rows;
+  pass_result& pr = r.pass;
+  if (open_read(source_unit, source, kind::block) != io::ok) {
+    pr.status = pass_status::no_source;
+    pr.reason = unit_reason(source_unit);
+    return true;
+  }
+  filereset(source_unit);
+  if (open_write(output_unit, output, kind::block) != io::ok) {
+    pr.status = pass_status::no_output;
+    pr.reason = unit_reason(output_unit);
+    (void)close_unit(source_unit);
+    return true;
+  }
+  filereset(output_unit);
+  const long long cols_written = o.cols > 0 ? o.cols : std::max(1LL, longest);
+  const long long rows_written = o.rows > 0 ? o.rows : std::max(1LL, most_rows);
+  std::size_t id_at = 0;
+  const std::string head = pef_head(o, cols_written, rows_written, id_at);
+
+  // The second reading writes.
+  std::uint32_t word[256] = {};
+  for (int b = 32; b < 256; ++b) std::memcpy(&word[b], braille_utf8[cell_of[b]].data(), 3);
+  auto text = [](std::string_view t) {
+    return std::pair(reinterpret_cast<const unsigned char*>(t.data()), t.size());
+  };
+  run_sink out(output_unit);
+  auto put = [&](std::string_view t) {
+    auto [q, k] = text(t);
+    out.put(q, k);
+  };
+  put(head);
+  // The digest, and the count of the bytes, each beside the writing.
+  print_digest digest_of(cell_of);
+  byte_tally tally;
+  side_thread count([&tally](const unsigned char* q, std::size_t k) { tally.add(q, k); });
+  side_thread digest([&digest_of](const unsigned char* q, std::size_t k) { digest_of.add(q, k); });
+  bool in_page = false, in_row = false;
+  long long written_pages = 0;
+  {
+    source_reader in(source_unit, false);
+    const unsigned char* p = nullptr;
+    for (std::size_t len; (len = in.next_run(p)) > 0;) {
+      count.put(p, len);
+      digest.put(p, len);
+      for (std::size_t i = 0; i < len;) {
+        std::size_t k = cells_before_layout(p + i, len - i);
+        if (k > 0) {
+          if (!in_page) put(pef_page_start), in_page = true;
+          if (!in_row) put(pef_row_start), in_row = true;
+        }
+        for (std::size_t done = 0; done < k;) {
+          const std::size_t m = std::min(k - done, (run_sink::most_room - 1) / 3);
+          unsigned char* q = out.room(3 * m + 1);
+          const unsigned char* s = p + i + done;
+          for (std::size_t j = 0; j < m; ++j) std::memcpy(q + 3 * j, &word[s[j]], 4);
+          out.commit(3 * m);
+          done += m;
+        }
+        i += k;
+        if (i == len) break;
+        const unsigned char b = p[i++];
+        if (b == lf) {
+          if (!in_page) put(pef_page_start), in_page = true;
+          put(in_row ? pef_row_end : pef_empty_row);
+          in_row = false;
+        } else if (b == ff) {
+          if (in_row) put(pef_row_end), in_row = false;
+          put(in_page ? pef_page_end : pef_empty_page);
+          in_page = false;
+          ++written_pages;
+        }
+      }
+      if (out.failed()) break;
+    }
+  }
+  (void)close_unit(source_unit);
+  if (in_row) put(pef_row_end);
+  if (in_page) put(pef_page_end), ++written_pages;
+  if (written_pages == 0) put(pef_empty_page);
+  put(pef_tail);
+  out.finish();
+  digest.finish();
+  count.finish();
+  tally.add_to(n.seen);
+  const std::string id = pef_id(digest_of.end());
+  blocks.overwrite(output_unit, static_cast<long long>(id_at),
+                   reinterpret_cast<const unsigned char*>(id.data()), id.size());
+  pr.bytes = out.committed();
+  (void)close_output(pr);
+  return true;
+}
+
 }  // namespace
 
 pef_result write_pef_file(std::string_view source, std::string_view output, const conversion& c,
                           const pef_options& o, symbol_counts& n) {
-  n = symbol_counts{};
   pef_result r;
+  if (write_pef_quickly(source, output, c, o, n, r)) return r;
+  n = symbol_counts{};
+  r = pef_result{};
   // First the whole source is looked at: its size on the page, its digest,
   // and whether it can be written at all.
   walker first(c, o);
@@ -916,27 +1212,12 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
   }
   filereset(output_unit);
   unit_out out;
-  char id[32];
-  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(first.digest()));
-  std::string head =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">\n"
-      "  <head>\n"
-      "    <meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-      "      <dc:format>application/x-pef+xml</dc:format>\n"
-      "      <dc:identifier>tramuta-" +
-      std::string(id) + "</dc:identifier>\n";
-  if (!o.title.empty()) head += "      <dc:title>" + escaped(o.title) + "</dc:title>\n";
-  head += "      <dc:date>" + escaped(o.date.empty() ? today() : o.date) + "</dc:date>\n";
-  if (!o.language.empty()) head += "      <dc:language>" + escaped(o.language) + "</dc:language>\n";
-  head += "    </meta>\n  </head>\n  <body>\n    <volume cols=\"" + std::to_string(cols) +
-          "\" rows=\"" + std::to_string(rows) + "\" rowgap=\"0\" duplex=\"" +
-          (o.duplex ? "true" : "false") + "\">\n      <section>\n";
+  std::size_t id_at = 0;
+  std::string head = pef_head(o, cols, rows, id_at);
+  head.replace(id_at, pef_id_length, pef_id(first.digest()));
   out.put(head);
 
   // The second reading writes; the first has checked every symbol.
-  constexpr std::string_view page_start = "        <page>\n", page_end = "        </page>\n";
-  constexpr std::string_view row_start = "          <row>", row_end = "</row>\n";
   bool in_page = false, in_row = false;
   long long pages = 0;
   unsigned char cell_bytes[4] = {3, braille_lead, 0, 0};
@@ -947,20 +1228,20 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
     (void)second.take(s, where, cell, part);
     switch (part) {
       case pef_part::cell:
-        if (!in_page) out.put(page_start), in_page = true;
-        if (!in_row) out.put(row_start), in_row = true;
+        if (!in_page) out.put(pef_page_start), in_page = true;
+        if (!in_row) out.put(pef_row_start), in_row = true;
         cell_bytes[2] = braille_second(cell);
         cell_bytes[3] = braille_third(cell);
         out.put(cell_bytes);
         break;
       case pef_part::line_end:
-        if (!in_page) out.put(page_start), in_page = true;
-        out.put(in_row ? row_end : "          <row/>\n");
+        if (!in_page) out.put(pef_page_start), in_page = true;
+        out.put(in_row ? pef_row_end : pef_empty_row);
         in_row = false;
         break;
       case pef_part::page_end:
-        if (in_row) out.put(row_end), in_row = false;
-        out.put(in_page ? page_end : "        <page/>\n");
+        if (in_row) out.put(pef_row_end), in_row = false;
+        out.put(in_page ? pef_page_end : pef_empty_page);
         in_page = false;
         ++pages;
         break;
@@ -970,10 +1251,10 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
     }
     return !unit_at(output_unit).failed;
   });
-  if (in_row) out.put(row_end);
-  if (in_page) out.put(page_end), ++pages;
-  if (pages == 0) out.put("        <page/>\n");
-  out.put("      </section>\n    </volume>\n  </body>\n</pef>\n");
+  if (in_row) out.put(pef_row_end);
+  if (in_page) out.put(pef_page_end), ++pages;
+  if (pages == 0) out.put(pef_empty_page);
+  out.put(pef_tail);
   out.flush();
   p.bytes = out.written();
   (void)close_output(p);

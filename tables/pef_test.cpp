@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -311,6 +312,58 @@ TEST(PefWriteTest, WrittenDocumentReadsBackValid) {
 }  // namespace
 
 namespace {
+
+TEST(PefWriteTest, APrintFileGivesTheDocumentOfItsCellsInUnicode) {
+  // A print file is written in runs of cells; the same cells and layout read
+  // from a Unicode file one symbol at a time must give the same document,
+  // its identifier included: every kind of line and page end, a blank, a
+  // byte without a cell, empty rows and pages, and files of some MiB (the
+  // identifier then lies in a part of the file written long before).
+  std::string big, longer;
+  for (int i = 0; i < 150000; ++i)
+    big += "ABCD EFG\x80HIJ\r\n" + std::string(i % 50 == 0 ? "\f" : "");
+  for (int i = 0; i < 40000; ++i)
+    longer += std::string(static_cast<std::size_t>(i % 90), 'Z') + "\n";
+  const std::string sources[] = {"",          "\f",         "\f\f",     "A",
+                                 "A\r\nB\nC", "\r\n\r\n\f", "AB\fCD\f", "A\f\r\nB\n\f\f",
+                                 " \x80 \n",  big,          longer};
+  for (const std::string& src : sources) {
+    for (bool given : {false, true}) {
+      pef_options o;
+      o.title = "prova";
+      o.date = "2026-12-25";
+      if (given) {
+        o.cols = 200;
+        o.rows = 100000;
+      }
+      const write_out print = write(src, o);
+      ASSERT_EQ(print.r.pass.status, pass_status::ok) << print.r.error.text;
+      // The same cells as Unicode braille: the blank and the byte without a
+      // cell as the empty cell.
+      testutil::scratch_dir d;
+      table brf = code_table("braille-ascii.cod"), uni;
+      uni.unicode = true;
+      conversion to;
+      build_conversion(brf, uni, fallback::zero, to);
+      symbol_counts n;
+      ASSERT_EQ(convert_file(d.put("in.txt", src), d.file("uni.txt"), to, n).status,
+                pass_status::ok);
+      std::string cells;
+      for (char b : testutil::slurp(d.file("uni.txt")))
+        cells += b == ' ' || b == '\0' ? std::string("\u2800") : std::string(1, b);
+      if (src.empty()) cells.clear();
+      const write_out unicode = write(cells, o, fallback::zero, true);
+      ASSERT_EQ(unicode.r.pass.status, pass_status::ok) << unicode.r.error.text;
+      EXPECT_TRUE(print.pef == unicode.pef)
+          << src.substr(0, 40) << (given ? " (size given)" : "") << ": first difference at "
+          << std::mismatch(print.pef.begin(), print.pef.end(), unicode.pef.begin()).first -
+                 print.pef.begin();
+      EXPECT_EQ(print.r.pages, unicode.r.pages);
+      EXPECT_EQ(print.r.rows, unicode.r.rows);
+      EXPECT_EQ(print.r.pass.bytes, static_cast<long long>(print.pef.size()));
+    }
+  }
+}
 
 TEST(PefWriteTest, RowsThatMeetTheEndOfTheWritersBufferStayWhole) {
   // The title moves the rows by one byte, the first line by three: among

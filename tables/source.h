@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "records/blockfile.h"
@@ -43,6 +44,8 @@ class source_reader {
   // Reads a stream whole, as it is, without the block reader's rules: for
   // a file that holds exactly the bytes a pass wrote.
   source_reader(std::FILE* f, bool unicode) : u_(0), unicode_(unicode), f_(f) {}
+  // The data is taken in runs of this many bytes.
+  static constexpr std::size_t run_bytes = 128 * records::record_length;
   source_reader(const source_reader&) = delete;
   source_reader& operator=(const source_reader&) = delete;
 
@@ -57,7 +60,7 @@ class source_reader {
     }
     // A braille character or a byte below 128 whole in the buffer: at once.
     if (held_ < 0 && len_ - at_ >= 3) {
-      const unsigned char* p = buf_ + at_;
+      const unsigned char* p = buf_.get() + at_;
       if (p[0] == 0xe2 && (p[1] & 0xfc) == 0xa0 && (p[2] & 0xc0) == 0x80) {
         at_ += 3;
         where_ = bytes_ + 1;
@@ -73,6 +76,29 @@ class source_reader {
     return next_unicode();
   }
 
+  // For a Unicode source: the braille characters that come next, as next()
+  // would hand them out, as far as they follow one another whole in the
+  // data at hand; their cells go to cells (at most max of them), and their
+  // number is returned. None when anything else comes next, or fewer than
+  // three bytes are at hand: next() takes it.
+  std::size_t next_cells(unsigned char* cells, std::size_t max) {
+    if (!unicode_ || held_ >= 0 || !buf_) return 0;
+    const unsigned char* p = buf_.get() + at_;
+    const std::size_t len = len_ - at_;
+    // The first characters one at a time, here: most runs are words of a
+    // few cells, for which the vector ways would cost more than they save.
+    std::size_t n = 0;
+    for (int cell;
+         n < max && n < first_cells && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
+      cells[n] = static_cast<unsigned char>(cell);
+    if (n == 0) return 0;
+    if (n == first_cells) n = more_cells(p, len, cells, max, n);
+    at_ += 3 * n;
+    bytes_ += static_cast<long long>(3 * n);
+    where_ = bytes_ - 2;
+    return n;
+  }
+
   // The position in the file, from 1, of the first byte of the symbol
   // handed out last.
   long long where() const { return where_; }
@@ -85,7 +111,7 @@ class source_reader {
   // their start. Returns their number, 0 at the end of the data.
   std::size_t next_run(const unsigned char*& p) {
     if (at_ == len_ && !refill()) return 0;
-    p = buf_ + at_;
+    p = buf_.get() + at_;
     std::size_t n = len_ - at_;
     at_ = len_;
     bytes_ += static_cast<long long>(n);
@@ -109,16 +135,31 @@ class source_reader {
   bool refill() {
     if (ended_) return false;
     at_ = 0;
+    if (!buf_) buf_ = std::make_unique<unsigned char[]>(run_bytes);
     if (f_ != nullptr) {
-      len_ = std::fread(buf_, 1, sizeof buf_, f_);
-      ended_ = len_ < sizeof buf_;
+      len_ = std::fread(buf_.get(), 1, run_bytes, f_);
+      ended_ = len_ < run_bytes;
     } else {
-      len_ = records::karfile_run(u_, buf_, sizeof buf_, ended_);
+      len_ = records::karfile_run(u_, buf_.get(), run_bytes, ended_);
     }
     return len_ > 0;
   }
 
   int next_unicode();
+
+  static constexpr std::size_t first_cells = 16;
+  // The cell of a braille character whose three bytes are at p, or -1 when
+  // they are not one: E2, A0 to A3, 80 to BF, checked as one word.
+  static int cell_at(const unsigned char* p) {
+    const std::uint32_t w =
+        p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+    if ((w & 0xc0fcffu) != 0x80a0e2u) return -1;
+    return static_cast<int>((w >> 8 & 0x03) << 6 | (w >> 16 & 0x3f));
+  }
+  // The run of next_cells on from n characters (at p, len bytes at hand),
+  // with the vector instructions the processor has; the new n.
+  static std::size_t more_cells(const unsigned char* p, std::size_t len, unsigned char* cells,
+                                std::size_t max, std::size_t n);
 
   int u_;
   bool unicode_;
@@ -128,7 +169,7 @@ class source_reader {
   long long bytes_ = 0;
   long long where_ = 0;
   std::size_t at_ = 0, len_ = 0;
-  unsigned char buf_[8 * records::record_length];
+  std::unique_ptr<unsigned char[]> buf_;
 };
 
 // Reads the named file as a source on unit 1, handing each symbol and the

@@ -4,11 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/test_util.h"
+#include "tables/cells.h"
 
 namespace testutil = records::testutil;
+using records::close_unit;
+using records::filereset;
+using records::io;
+using records::kind;
 
 namespace tables {
 
@@ -96,6 +104,48 @@ TEST(SourceReaderTest, PrintFileBytesAreTheirOwnSymbols) {
                  false),
             "65@1 66@2 | 2");
   EXPECT_EQ(dump("", false), "| 0");
+}
+
+TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
+  // Runs of braille characters of every length up to 100 (the quick ways take
+  // 32 or 16 at a time) between other symbols, the file long enough to cross
+  // the reader's runs; each run taken whole, or in pieces of up to 64 or 5.
+  std::mt19937 gen(3);
+  std::string in;
+  while (in.size() < 3 * source_reader::run_bytes + 100) {
+    for (unsigned k = gen() % 101; k > 0; --k) put_utf8(in, braille_first + gen() % 256);
+    const char* other[] = {" ", "\r\n", "a", "\xe2\xa0", "\xe2\xa4\x80", "\xe2", "\u00e8"};
+    in += other[gen() % 7];
+  }
+  testutil::scratch_dir s;
+  const std::string name = s.put("in.txt", in);
+  auto symbols_of = [&](std::size_t piece) {
+    std::vector<std::pair<int, long long>> got;
+    EXPECT_EQ(open_read(1, name, kind::block), io::ok);
+    filereset(1);
+    source_reader r(1, true);
+    unsigned char cells[1024];
+    for (;;) {
+      const std::size_t k = piece == 0 ? 0 : r.next_cells(cells, piece);
+      if (k > 0) {
+        // Each cell's first byte, counted back from where the last one is.
+        for (std::size_t i = 0; i < k; ++i)
+          got.emplace_back(symbol_cell + cells[i],
+                           r.where() - 3 * static_cast<long long>(k - 1 - i));
+        continue;
+      }
+      const int sym = r.next();
+      if (sym == end_of_data) break;
+      got.emplace_back(sym, r.where());
+    }
+    EXPECT_EQ(r.bytes(), static_cast<long long>(in.size()));
+    (void)close_unit(1);
+    return got;
+  };
+  const auto one_at_a_time = symbols_of(0);
+  EXPECT_EQ(symbols_of(1024), one_at_a_time);
+  EXPECT_EQ(symbols_of(64), one_at_a_time);
+  EXPECT_EQ(symbols_of(5), one_at_a_time);
 }
 
 TEST(SourceReaderTest, MissingFileIsNotRead) {
