@@ -23,11 +23,10 @@ std::FILE* open_read(const std::string& os, failure& reason) {
     reason = failure_of(ENOENT);
     return nullptr;
   }
-  if (is_folder(os)) {
-    reason = failure_of(EISDIR);
-    return nullptr;
-  }
-  return host::open_regular(os, reason);
+  std::FILE* f = host::open_regular(os, reason);
+  // A folder is told as a folder, also one that may not be read.
+  if (f == nullptr && reason.kind != why::folder && is_folder(os)) reason = failure_of(EISDIR);
+  return f;
 }
 
 failure failure_of(int err) {
@@ -74,10 +73,23 @@ std::string words(const failure& f) {
 
 std::string reason_of(int err) { return std::generic_category().message(err); }
 
-bool is_folder(const std::string& os) {
+entry entry_at(const std::string& os) {
+  if (os.empty()) return entry::none;
   std::error_code ec;
-  return std::filesystem::is_directory(os, ec);
+  const std::filesystem::file_status st = std::filesystem::status(os, ec);
+  if (ec || !std::filesystem::exists(st)) return entry::none;
+  if (std::filesystem::is_directory(st)) return entry::folder;
+  if (!std::filesystem::is_regular_file(st)) return entry::other;
+  return entry::file;
 }
+
+long long size_at(const std::string& os) {
+  std::error_code ec;
+  const std::uintmax_t n = std::filesystem::file_size(os, ec);
+  return ec ? -1 : static_cast<long long>(n);
+}
+
+bool is_folder(const std::string& os) { return entry_at(os) == entry::folder; }
 
 std::string temp_name(const std::string& os, unsigned n) {
   const std::string suffix = ".tmp" + std::to_string(n);

@@ -95,6 +95,13 @@ std::string words(const failure& f);
 // folder, no regular file, or cannot be read.
 std::FILE* open_read(const std::string& os, failure& reason);
 
+// A second stream, for reading only, on the file that f reads, made without
+// opening its name again: the same file even when its name has gone or names
+// another file by then. The two streams share their place in the file: use
+// one after the other, and seek the second before its first reading.
+// Returns nullptr with the reason when the host gives no second stream.
+std::FILE* read_again(std::FILE* f, failure& reason);
+
 // ---- Temporary files, and what an interrupt does to them -------------------
 //
 // Every temporary file that open_temp() creates is on a list of files being
@@ -189,6 +196,10 @@ bool replace(const std::string& temp, const std::string& target, failure& reason
 // Moves a stream to a byte offset (files beyond 2 GiB included).
 bool seek(std::FILE* f, long long offset);
 
+// The size in bytes of the file that a stream reads; -1 when the host does
+// not tell it.
+long long size_of(std::FILE* f);
+
 // Writes n bytes to a stream open for writing as fwrite would, returning how
 // many were written (errno tells why when fewer), but on POSIX hosts past the
 // stream's buffer, which would only copy them: the stream is flushed, the
@@ -200,6 +211,24 @@ bool remove_file(const std::string& os);
 
 // The system's words for an error number.
 std::string reason_of(int err);
+
+// What stands under a host's name, as far as the programs tell it apart.
+enum class entry {
+  none,    // nothing, or nothing that can be looked at
+  file,    // a regular file
+  folder,  // a folder
+  other,   // a device, a FIFO, a socket
+};
+
+// Looks the name up without opening it, following links: for the questions
+// that are no opening (whether a name stands for anything, which of several
+// names does, whether a name is a folder). To read a file, open it
+// (open_read): its failure tells why it cannot be read.
+entry entry_at(const std::string& os);
+
+// The size in bytes of the file os names, looked up without opening it; -1
+// when it cannot be looked at.
+long long size_at(const std::string& os);
 
 // True when os names a folder; a name that cannot be looked at is none.
 bool is_folder(const std::string& os);

@@ -17,8 +17,9 @@ namespace records::platform::host {
 // never changes its folder, but a name that does not depend on it is safe.
 std::string full_name(const std::string& os);
 
-// Opens os, a name that is not empty and no folder, for reading as
-// platform::open_read does.
+// Opens os, a name that is not empty, for reading as platform::open_read
+// does (a folder may be refused with a failure of another kind: open_read
+// then tells it as a folder).
 std::FILE* open_regular(const std::string& os, failure& reason);
 
 // The host's words for a failure the host numbered (failure::host); only

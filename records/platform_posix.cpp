@@ -89,6 +89,20 @@ std::FILE* open_regular(const std::string& os, failure& reason) {
 
 }  // namespace host
 
+std::FILE* read_again(std::FILE* f, failure& reason) {
+  int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    reason = failure_of(errno);
+    return nullptr;
+  }
+  std::FILE* g = fdopen(fd, "rb");
+  if (g == nullptr) {
+    reason = failure_of(errno);
+    close(fd);
+  }
+  return g;
+}
+
 void install_interrupt_cleanup() {
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
@@ -118,6 +132,11 @@ bool reader_gone(std::FILE* f) {
 
 bool seek(std::FILE* f, long long offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+long long size_of(std::FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {

@@ -197,6 +197,66 @@ TEST(PlatformTest, ReasonsAreWords) {
   EXPECT_NE(platform::reason_of(ENOENT), platform::reason_of(EACCES));
 }
 
+// The kind of a failed opening says what stands under the name; a folder is
+// a folder also where it may not be read. Permissions hold only for a user
+// who is not root.
+TEST(OpenReadReasonTest, TheFailureTellsWhatTheNameIs) {
+  scratch_dir dir;
+  fs::create_directory("cartella");
+  fs::create_directory("chiusa");
+  lay("chiuso.txt", "x");
+  const bool permissions = geteuid() != 0;
+  struct {
+    const char* what;
+    std::string name;
+    platform::why want;
+    bool needs_permissions;
+  } cases[] = {
+      {"missing", "manca.txt", platform::why::missing, false},
+      {"empty name", "", platform::why::missing, false},
+      {"folder", "cartella", platform::why::folder, false},
+      {"folder that may not be read", "chiusa", platform::why::folder, false},
+      {"file that may not be read", "chiuso.txt", platform::why::denied, true},
+  };
+  fs::permissions("chiusa", fs::perms::none);
+  fs::permissions("chiuso.txt", fs::perms::none);
+  for (const auto& c : cases) {
+    if (c.needs_permissions && !permissions) continue;
+    platform::failure why;
+    std::FILE* f = platform::open_read(c.name, why);
+    EXPECT_EQ(f, nullptr) << c.what;
+    if (f != nullptr) std::fclose(f);
+    EXPECT_EQ(why.kind, c.want) << c.what;
+  }
+  fs::permissions("chiusa", fs::perms::owner_all);
+  fs::permissions("chiuso.txt", fs::perms::owner_all);
+}
+
+// A second stream reads the file that the first one reads, not what its name
+// stands for by then, and each closes its own descriptor.
+TEST(ReadAgainTest, ReadsTheSameFileWhateverItsNameBecomes) {
+  scratch_dir dir;
+  lay("a.txt", "prima");
+  const std::size_t before = open_descriptors();
+  platform::failure why;
+  std::FILE* f = platform::open_read("a.txt", why);
+  ASSERT_NE(f, nullptr);
+  std::FILE* g = platform::read_again(f, why);
+  ASSERT_NE(g, nullptr) << platform::words(why);
+  char buf[16] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 5u);
+  std::fclose(f);
+#ifndef _WIN32
+  ASSERT_TRUE(fs::remove("a.txt"));  // an open file's name can go on POSIX hosts
+  lay("a.txt", "altra");
+#endif
+  ASSERT_TRUE(platform::seek(g, 0));
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, g), 5u);
+  EXPECT_EQ(std::string(buf, 5), "prima");
+  std::fclose(g);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST(PlatformTest, SeekBeyondTheStartAndBack) {
   scratch_dir dir;
   lay("s.bin", "0123456789");

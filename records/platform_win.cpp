@@ -80,6 +80,12 @@ std::string host_words(unsigned long code) {
 }
 
 std::FILE* open_regular(const std::string& os, failure& reason) {
+  // A folder is never handed to the C runtime's fopen, which is not alike in
+  // every runtime for a folder.
+  if (is_folder(os)) {
+    reason = failure_of(EISDIR);
+    return nullptr;
+  }
   errno = 0;
   std::FILE* f = std::fopen(os.c_str(), "rb");
   if (f == nullptr) {
@@ -99,6 +105,20 @@ std::FILE* open_regular(const std::string& os, failure& reason) {
 
 }  // namespace host
 
+std::FILE* read_again(std::FILE* f, failure& reason) {
+  int fd = _dup(_fileno(f));
+  if (fd < 0) {
+    reason = failure_of(errno ? errno : EIO);
+    return nullptr;
+  }
+  std::FILE* g = _fdopen(fd, "rb");
+  if (g == nullptr) {
+    reason = failure_of(errno ? errno : EIO);
+    _close(fd);
+  }
+  return g;
+}
+
 void install_interrupt_cleanup() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void ignore_broken_pipe() {}
@@ -112,6 +132,11 @@ bool remove_file(const std::string& os) {
 }
 
 bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
+
+long long size_of(std::FILE* f) {
+  struct _stati64 st;
+  return _fstati64(_fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
 
 std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {
   return std::fwrite(data, 1, n, f);

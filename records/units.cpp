@@ -90,6 +90,19 @@ io open_read(int u, std::string_view name, kind k) {
   return io::ok;
 }
 
+io open_read(int u, std::FILE* f, std::string_view os, kind k) {
+  unit& x = unit_at(u);
+  if (x.k != kind::none) {
+    std::fclose(f);
+    return io::error;
+  }
+  x.k = k;
+  x.f = f;
+  x.os = std::string(os);
+  buffer_stream(x);
+  return io::ok;
+}
+
 io open_write(int u, std::string_view name, kind k) {
   unit& x = unit_at(u);
   if (x.k != kind::none) return io::error;

@@ -78,6 +78,12 @@ unit& unit_at(int u);
 // became of its file.
 [[nodiscard]] io open_read(int u, std::string_view name, kind k);
 
+// Connects a file already opened for reading by platform::open_read, whose
+// host's name is os, as open_read would have connected it: the unit owns f
+// from now on and closes it. A unit still connected is refused with
+// io::error and left as it was; f is then closed.
+[[nodiscard]] io open_read(int u, std::FILE* f, std::string_view os, kind k);
+
 // Connects a new, empty file that takes the place of the named file when the
 // unit is closed: until then the named file keeps its former content.
 // Returns io::error with the reason when the file cannot be created. A unit

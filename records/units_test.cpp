@@ -224,6 +224,35 @@ TEST(OpenTest, OpeningAConnectedUnitIsRefused) {
   EXPECT_EQ(entries(dir.path()), "old.txt w.txt");
 }
 
+// A file opened by the platform layer is connected as an opening by name
+// connects it, and the unit owns it: it reads the file opened even once the
+// name has gone, closes it at its close, and a connected unit refuses it and
+// closes it at once.
+TEST(OpenTest, AnOpenedFileIsConnectedAndOwned) {
+  scratch_dir dir;
+  lay("a.txt", "prima\r\n");
+  lay("b.txt", "seconda\r\n");
+  const std::size_t before = testutil::open_descriptors();
+  platform::failure why;
+  std::FILE* a = platform::open_read("a.txt", why);
+  ASSERT_NE(a, nullptr);
+#ifndef _WIN32
+  ASSERT_TRUE(fs::remove("a.txt"));  // a POSIX file outlives its name
+#endif
+  ASSERT_EQ(open_read(9, a, "a.txt", kind::text), io::ok);
+  std::FILE* b = platform::open_read("b.txt", why);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(open_read(9, b, "b.txt", kind::text), io::error);
+  EXPECT_EQ(testutil::open_descriptors(), before + 1) << "the refused stream was kept";
+  std::string line;
+  bool eol = false;
+  ASSERT_EQ(read_line(9, line, eol), io::ok);
+  EXPECT_EQ(line, "prima");
+  EXPECT_EQ(unit_at(9).os, "a.txt");
+  ASSERT_EQ(close_unit(9), io::ok);
+  EXPECT_EQ(testutil::open_descriptors(), before);
+}
+
 TEST(OpenTest, ConsoleUnitsAreNeverOpened) {
   scratch_dir dir;
   lay("a.txt", "x");

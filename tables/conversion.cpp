@@ -320,11 +320,10 @@ bool byte_for_byte(const conversion& c, unsigned char* map) {
 
 }  // namespace
 
-pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n) {
-  n = symbol_counts{};
-  pass_result r;
-  if (!open_pass(source, output, r)) return r;
+namespace {
+
+// The pass itself, once open_pass has connected the source and the output.
+pass_result run_pass(const conversion& c, symbol_counts& n, pass_result r) {
   bool whole = true;
   unsigned char map[256];
   if (byte_for_byte(c, map))
@@ -341,6 +340,24 @@ pass_result convert_file(std::string_view source, std::string_view output, const
   }
   (void)close_output(r);
   return r;
+}
+
+}  // namespace
+
+pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
+                         symbol_counts& n) {
+  n = symbol_counts{};
+  pass_result r;
+  if (!open_pass(source, output, r)) return r;
+  return run_pass(c, n, r);
+}
+
+pass_result convert_file(std::FILE* source, std::string_view source_os, std::string_view output,
+                         const conversion& c, symbol_counts& n) {
+  n = symbol_counts{};
+  pass_result r;
+  if (!open_pass(source, source_os, output, r)) return r;
+  return run_pass(c, n, r);
 }
 
 long long count_of(const conversion& c, const symbol_counts& n, fate f) {

@@ -6,6 +6,7 @@
 #define TRAMUTEX_TABLES_CONVERSION_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "tables/convert.h"
@@ -91,6 +92,11 @@ struct symbol_counts {
 // pass stops soon after a write fails. bytes is the number of bytes written.
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
                          symbol_counts& n);
+
+// The same for a source already opened by platform::open_read (source_os its
+// host's name), which the pass owns from now on and closes.
+pass_result convert_file(std::FILE* source, std::string_view source_os, std::string_view output,
+                         const conversion& c, symbol_counts& n);
 
 // The sum of the counts of the symbols whose fate is f.
 long long count_of(const conversion& c, const symbol_counts& n, fate f);

@@ -14,12 +14,10 @@ using records::source_unit;
 
 namespace tables {
 
-bool open_pass(std::string_view source, std::string_view output, pass_result& r) {
-  if (open_read(source_unit, source, kind::block) != io::ok) {
-    r.status = pass_status::no_source;
-    r.reason = unit_reason(source_unit);
-    return false;
-  }
+namespace {
+
+// The rest of opening a pass, once the source is connected.
+bool open_output(std::string_view output, pass_result& r) {
   filereset(source_unit);
   if (open_write(output_unit, output, kind::block) != io::ok) {
     r.status = pass_status::no_output;
@@ -29,6 +27,27 @@ bool open_pass(std::string_view source, std::string_view output, pass_result& r)
   }
   filereset(output_unit);
   return true;
+}
+
+}  // namespace
+
+bool open_pass(std::string_view source, std::string_view output, pass_result& r) {
+  if (open_read(source_unit, source, kind::block) != io::ok) {
+    r.status = pass_status::no_source;
+    r.reason = unit_reason(source_unit);
+    return false;
+  }
+  return open_output(output, r);
+}
+
+bool open_pass(std::FILE* source, std::string_view source_os, std::string_view output,
+               pass_result& r) {
+  if (open_read(source_unit, source, source_os, kind::block) != io::ok) {
+    r.status = pass_status::no_source;
+    r.reason = unit_reason(source_unit);
+    return false;
+  }
+  return open_output(output, r);
 }
 
 bool close_output(pass_result& r) {

@@ -4,6 +4,7 @@
 #define TRAMUTEX_TABLES_CONVERT_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,12 @@ struct pass_result {
 // each from its first record. Returns false when either cannot be opened,
 // with r's status and reason set; nothing is then left open.
 bool open_pass(std::string_view source, std::string_view output, pass_result& r);
+
+// The same for a source already opened by platform::open_read (source_os its
+// host's name), which the pass owns from now on: it is closed with the pass,
+// or at once when the pass cannot begin.
+bool open_pass(std::FILE* source, std::string_view source_os, std::string_view output,
+               pass_result& r);
 
 // Ends the output with the end marker and closes it, putting it in place.
 // Returns false when it could not be written, with r's status and reason set

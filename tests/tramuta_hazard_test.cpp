@@ -184,6 +184,16 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
       {{"converti", "-d", "coda.bra", "-a", "b.cod", "x.bra"},
        "tramuta converti: coda.bra: non è un file regolare\n",
        2},
+      // The name completed to the FIFO's; a FIFO that another file of the
+      // batch would write, opened before any conversion.
+      {{"converti", "-d", "a.cod", "-a", "b.cod", "coda"},
+       "tramuta converti: coda.bra: non è un file regolare\n",
+       1},
+      {{"converti", "-d", "a.cod", "-a", "b.cod", "--nome", "{nome}.bra", "coda.bra", "coda.txt"},
+       "tramuta converti: coda.bra: non è un file regolare\n"
+       "tramuta converti: coda.txt: impossibile scrivere il file coda.bra (non è un file "
+       "regolare)\n",
+       1},
       {{"verifica", "coda.bra"}, "tramuta verifica: coda.bra: non è un file regolare\n", 2},
       {{"analizza", "-d", "a.cod", "-a", "b.cod", "coda.bra"},
        "tramuta analizza: coda.bra: non è un file regolare\n",
@@ -198,6 +208,7 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
     f.put("a.cod", a_cod);
     f.put("b.cod", b_cod);
     f.put("x.bra", "A");
+    f.put("coda.txt", "A");
     ASSERT_EQ(mkfifo(f.at("coda.bra").c_str(), 0600), 0);
     int out = open("/dev/null", O_WRONLY);
     pid_t pid = start(f, r.args, out);
@@ -208,6 +219,111 @@ TEST(TramutaSpecialFileTest, AFifoIsNotWaitedFor) {
     EXPECT_EQ(WEXITSTATUS(ws), r.status);
     EXPECT_EQ(f.get("err"), r.err);
   }
+}
+
+// converti opens each source once, when its turn comes: a file that is gone
+// by then, or may no longer be read, is told as such a file is told at the
+// start, with status 1 and nothing written for it, and the others are
+// converted. The run is held still (SIGSTOP) while its one thread converts
+// the first, large file, so that the later sources are not opened yet; on a
+// machine so busy that the large file was done before the run was held, the
+// run is made again with a larger one.
+TEST(TramutaCheckingTest, ASourceLostBeforeItsTurnIsToldAsAtTheStart) {
+  SKIP_ON_WINDOWS();
+  const bool permissions = geteuid() != 0;  // root reads any file
+  for (long long mib : {128, 1024}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    folder f;
+    f.put("a.cod", a_cod);
+    f.put("b.cod", b_cod);
+    f.sparse("grande.bra", mib << 20);
+    f.put("p.bra", "A");
+    f.put("q.bra", "A");
+    f.put("r.bra", "B");
+    int out = open(f.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = start(f,
+                      {"converti", "-j", "1", "-d", "a.cod", "-a", "b.cod", "grande.bra", "p.bra",
+                       "q.bra", "r.bra"},
+                      out);
+    close(out);
+    ASSERT_TRUE(wait_for_a_growing_file(f, "."));
+    kill(-pid, SIGSTOP);
+    const bool in_time = f.largest(".", ".tmp") >= 0;  // the first file is not done yet
+    if (in_time) {
+      fs::remove(f.at("p.bra"));
+      if (permissions) chmod(f.at("q.bra").c_str(), 0);
+    }
+    kill(-pid, SIGCONT);
+    int ws = e2e::wait_limited(pid, time_limit_s);
+    if (permissions) chmod(f.at("q.bra").c_str(), 0600);
+    ASSERT_NE(ws, -1) << "still running";
+    if (!in_time && mib < 1024) continue;
+    ASSERT_TRUE(in_time) << "the large file was converted before the run was held";
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 1);
+    // The lines of the small files (the large one's losses aside).
+    std::string err, lines;
+    for (std::istringstream in(f.get("err")); std::getline(in, err);)
+      if (err.find("grande.bra") == std::string::npos) lines += err + "\n";
+    EXPECT_EQ(lines, "tramuta converti: p.bra: file non trovato\n" +
+                         std::string(permissions ? "tramuta converti: q.bra: impossibile leggere "
+                                                   "il file (permesso negato)\n"
+                                                 : ""));
+    lines.clear();
+    for (std::istringstream in(f.get("out")); std::getline(in, err);)
+      if (err.find("grande.bra") == std::string::npos) lines += err + "\n";
+    EXPECT_EQ(lines, std::string(permissions ? "" : "q.bra -> q-cnv.txt: 1 byte\n") +
+                         "r.bra -> r-cnv.txt: 1 byte\n");
+    EXPECT_EQ(f.names(), std::string("a.cod b.cod err grande-cnv.txt grande.bra out ") +
+                             (permissions ? "" : "q-cnv.txt ") + "q.bra r-cnv.txt r.bra tmp");
+    break;
+  }
+}
+
+// However many files a batch names, converti holds few of them open: a run
+// allowed 48 descriptors converts 260 files on four threads, among them 60
+// whose outputs are sources named at the start (each writer is opened when
+// the source it writes is checked, long before its turn).
+TEST(TramutaCheckingTest, ABatchKeepsFewFilesOpen) {
+  SKIP_ON_WINDOWS();
+  if (e2e::under_wine()) GTEST_SKIP() << "the limit is the POSIX shell's";
+  folder f;
+  f.put("a.cod", a_cod);
+  f.put("b.cod", b_cod);
+  const int pairs = 60, plain = 200;
+  std::vector<std::string> args{"converti", "-j", "4", "-d", "a.cod", "-a", "b.cod"};
+  std::string want_out, want_err;
+  for (int k = 0; k < pairs; ++k) {
+    const std::string x = "x" + std::to_string(k);
+    f.put(x + "-cnv.txt", "A");
+    f.put(x + ".bra", "B");
+    args.push_back(x + "-cnv.txt");
+    want_err += "tramuta converti: " + x + "-cnv.txt: è il file di uscita di " + x + ".bra\n";
+  }
+  for (int k = 0; k < plain; ++k) {
+    const std::string p = "p" + std::to_string(k);
+    f.put(p + ".bra", "A");
+    args.push_back(p + ".bra");
+    want_out += p + ".bra -> " + p + "-cnv.txt: 1 byte\n";
+  }
+  for (int k = 0; k < pairs; ++k) {
+    const std::string x = "x" + std::to_string(k);
+    args.push_back(x + ".bra");
+    want_out += x + ".bra -> " + x + "-cnv.txt: 1 byte\n";
+  }
+  std::vector<std::string> cmd{"/bin/sh", "-c", "ulimit -n 48 && exec \"$@\"", "sh"};
+  for (const std::string& w : e2e::program_command(args)) cmd.push_back(w);
+  int out = open(f.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"), {"TMPDIR=" + f.at("tmp")});
+  close(out);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 1);
+  EXPECT_EQ(f.get("out"), want_out);
+  EXPECT_EQ(f.get("err"), want_err);
+  EXPECT_EQ(f.get("x59-cnv.txt"), "\"");
+  EXPECT_EQ(f.get("p199-cnv.txt"), "!");
 }
 
 // Standard input is read into a temporary copy: once the run ends, the

@@ -3,15 +3,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/platform.h"
@@ -114,11 +115,24 @@ runner setup_converti(CLI::App& app) {
 
 namespace {
 
+// Closes a source that no conversion took.
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 struct job {
   names n;
-  std::string opened;  // the source resolved once: the host's name that is read
-  std::string shown;   // the source as the lines name it
-  std::string error;   // filled when the file is not converted
+  std::string opened;      // the host's name of the source
+  std::string read_as;     // the same as the record layer opens it: without trailing blanks
+  std::string shown;       // the source as the lines name it
+  std::string error;       // filled when the file is not converted
+  std::string output_key;  // the output as key() has it; empty for standard output
+  // The checking: the source opened once, kept for its conversion; or, when
+  // the file is there and yet cannot be opened, why (told at its turn).
+  std::unique_ptr<std::FILE, file_closer> source;
+  platform::failure unread;
+  bool opened_once = false;  // the source's opening was tried
+  bool reopen = false;       // its stream was let go early: it is opened again in its turn
   long long bytes = 0;
   std::unique_ptr<symbol_counts> counts;  // the source's symbols, until the file's line is out
   long long refused_at = 0;               // --se-manca errore: the position refused
@@ -144,64 +158,186 @@ std::string key(const std::string& host) {
   return k;
 }
 
-// Resolves one source named on the command line, once: what stands under
-// the name, the name completed as the dialogue completes it, the host's
-// name that is read, and the output's name as the host will write it.
-void resolve(job& j, const std::string& given, const converti_opts& o, const std::string& input) {
+// Names one source given on the command line, once: the name completed as
+// the dialogue completes it (".bra" added to a name without extension that
+// stands for nothing), the host's name that is opened, and the output's name
+// as the host will write it. Nothing is opened here.
+void name_job(job& j, const std::string& given, const converti_opts& o, const std::string& input) {
   if (given == stdio_name) {
-    j.n.source = j.opened = input;
+    j.n.source = j.opened = j.read_as = input;
     j.n.output = o.uscita;
     j.shown = given;
     return;
   }
-  const presence as_given = look_at(given);
-  j.n = name_conversion(given, o.cartella, o.nome);
+  j.n = name_conversion(given, o.cartella, o.nome, /*as_given=*/false);
+  // Only a name that a completion changes asks which of the two is the file.
+  if (j.n.error.empty() && j.n.source != given && entry_of(given) != platform::entry::none)
+    j.n = name_conversion(given, o.cartella, o.nome, /*as_given=*/true);
   if (is_pef_name(o.a)) j.n.output = pef_output_name(j.n.output);
   if (!o.uscita.empty()) j.n.output = o.uscita;
-  if (j.n.output != stdio_name) j.n.output = host_name(j.n.output);
-  j.shown = j.n.source;
-  // The name as given is looked at once; a completed name (".bra" added)
-  // once more.
-  const presence p = j.n.source == given ? as_given : look_at(j.n.source);
-  if (as_given == presence::folder || as_given == presence::special) {
-    j.shown = given;
-    j.error = why_not(as_given);
-  } else if (!j.n.error.empty()) {
-    j.error = j.n.error;
-  } else if (p != presence::file) {
-    j.error = why_not(p);
-  } else {
-    j.opened = j.shown = host_name(j.n.source);
+  if (j.n.output != stdio_name) {
+    j.n.output = host_name(j.n.output);
+    // A name that cannot be used writes nothing.
+    if (j.n.error.empty()) j.output_key = key(j.n.output);
   }
+  j.shown = j.n.source;
+  j.opened = host_name(j.n.source);
+  std::string_view bare = j.n.source;
+  while (!bare.empty() && bare.back() == ' ') bare.remove_suffix(1);
+  j.read_as = bare.size() == j.n.source.size() ? j.opened : host_name(bare);
 }
 
-// Settles which files can be converted at all: readable sources, and no two
-// files that would write the same output or read what another one writes.
-void prepare(std::vector<job>& jobs, const converti_opts& o, const std::string& input) {
-  for (std::size_t i = 0; i < o.files.size(); ++i) resolve(jobs[i], o.files[i], o, input);
-  std::unordered_map<std::string, std::size_t> outputs;
-  std::vector<std::string> sources(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].error.empty()) continue;
-    sources[i] = key(jobs[i].opened);
-    if (jobs[i].n.output == stdio_name) continue;
-    std::string out = key(jobs[i].n.output);
-    if (out == sources[i]) {
-      jobs[i].error = _("il file di uscita è il file stesso");
-      continue;
-    }
-    auto [it, fresh] = outputs.emplace(out, i);
-    if (!fresh)
-      jobs[i].error =
-          format(_("ha lo stesso file di uscita di %1"), shown_name(jobs[it->second].shown));
+// Opens the source of j, the one opening of its checking: the stream is
+// kept for the conversion. A source that cannot be opened is refused here
+// when the name stands for nothing, a folder or no regular file; a file that
+// is there and cannot be read is told as its conversion's failure.
+void open_job(job& j, bool from_stdin) {
+  j.opened_once = true;
+  j.reopen = false;
+  platform::failure why;
+  j.source.reset(platform::open_read(j.read_as, why));
+  if (from_stdin) {
+    if (!j.source) j.unread = why;
+    return;
   }
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].error.empty()) continue;
-    auto it = outputs.find(sources[i]);
-    if (it != outputs.end() && it->second != i)
-      jobs[i].error = format(_("è il file di uscita di %1"), shown_name(jobs[it->second].shown));
+  platform::entry e = j.source ? platform::entry::file : entry_of(why, j.opened);
+  if (j.read_as != j.opened) {
+    // A name with trailing blanks: the record layer reads it without them,
+    // as the names of its fields are padded with blanks; what the name says
+    // is the file, or why not, is the name as given.
+    e = platform::entry_at(j.opened);
+    if (e != platform::entry::file) j.source.reset();
   }
+  if (e != platform::entry::file) {
+    // A name too long is told as such, unless it is a folder or a special file.
+    j.error = e == platform::entry::none && !j.n.error.empty() ? j.n.error : why_not(e);
+    return;
+  }
+  if (!j.n.error.empty()) {
+    j.error = j.n.error;
+    j.source.reset();
+    return;
+  }
+  j.shown = j.opened;
+  if (!j.source) j.unread = why;
 }
+
+// The checking of a batch: each source opened once, in the order given, by
+// the thread that converts it right after, and the files that would write
+// the same output or read what another one writes refused. A file's fault
+// is its source's own first, then a clash of names, as when every file was
+// checked before the first conversion:
+// - a source whose name is the output of a file of the batch is opened
+//   before any conversion, as a conversion could make it;
+// - a clash can depend on a later file (a source that a later file writes):
+//   those writers are opened when the source is checked.
+// The streams opened so, before their turn, are kept for it, up to
+// max_held_ahead of them; past that, such a stream is let go and its file
+// opened again in its turn (when it is read at all: a source that a file of
+// the batch writes is refused). So a batch of any size holds at most one
+// source per thread and max_held_ahead open.
+class checking {
+ public:
+  static constexpr std::size_t max_held_ahead = 16;
+
+  // Opens the sources that a conversion could make; the jobs are named.
+  checking(std::vector<job>& jobs, const converti_opts& o)
+      : jobs_(jobs), o_(o), source_keys_(jobs.size()) {
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+      if (!jobs_[i].output_key.empty()) writers_[jobs_[i].output_key].list.push_back(i);
+      if (jobs_[i].n.error.empty()) source_keys_[i] = key(jobs_[i].opened);
+    }
+    for (std::size_t i = 0; i < jobs_.size(); ++i)
+      if (!source_keys_[i].empty() && writers_.count(source_keys_[i]) > 0) open_ahead(i);
+  }
+
+  // Checks job i; every job before it is checked already.
+  void check(std::size_t i) {
+    job& j = jobs_[i];
+    open_in_turn(i);
+    if (j.error.empty()) check_names(i);
+    if (!j.error.empty()) j.source.reset();
+    std::string().swap(source_keys_[i]);
+  }
+
+ private:
+  struct writers {
+    std::vector<std::size_t> list;  // the jobs that write one output, in order
+    std::size_t next = 0;           // the first of them not yet ruled out
+    bool found = false;             // list[next] is the one that writes it
+  };
+
+  bool from_stdin(std::size_t i) const { return o_.files[i] == stdio_name; }
+
+  void open_in_turn(std::size_t i) {
+    job& j = jobs_[i];
+    ahead_.erase(i);
+    if (!j.opened_once || j.reopen) open_job(j, from_stdin(i));
+  }
+
+  // A job opened before its turn: a source that a conversion could make, or
+  // the writer of an earlier job's source.
+  void open_ahead(std::size_t k) {
+    job& j = jobs_[k];
+    if (j.opened_once) return;
+    open_job(j, from_stdin(k));
+    if (!j.source) return;
+    if (ahead_.size() < max_held_ahead) {
+      ahead_.insert(k);
+    } else {
+      j.source.reset();
+      j.reopen = true;
+    }
+  }
+
+  // True when job k's source passed its opening and k may write its output:
+  // the output is no other name of the source itself.
+  bool may_write(std::size_t k) {
+    open_ahead(k);
+    const job& j = jobs_[k];
+    return j.error.empty() && source_keys_[k] != j.output_key;
+  }
+
+  // The first job that may write the output of key out; none when no job
+  // does.
+  std::optional<std::size_t> writer_of(const std::string& out) {
+    auto it = writers_.find(out);
+    if (it == writers_.end()) return std::nullopt;
+    writers& w = it->second;
+    while (!w.found && w.next < w.list.size()) {
+      if (may_write(w.list[w.next]))
+        w.found = true;
+      else
+        ++w.next;
+    }
+    if (!w.found) return std::nullopt;
+    return w.list[w.next];
+  }
+
+  void check_names(std::size_t i) {
+    job& j = jobs_[i];
+    const std::string& src = source_keys_[i];
+    if (!j.output_key.empty()) {
+      if (j.output_key == src) {
+        j.error = _("il file di uscita è il file stesso");
+        return;
+      }
+      const std::optional<std::size_t> w = writer_of(j.output_key);
+      if (w && *w != i) {
+        j.error = format(_("ha lo stesso file di uscita di %1"), shown_name(jobs_[*w].shown));
+        return;
+      }
+    }
+    const std::optional<std::size_t> w = writer_of(src);
+    if (w && *w != i) j.error = format(_("è il file di uscita di %1"), shown_name(jobs_[*w].shown));
+  }
+
+  std::vector<job>& jobs_;
+  const converti_opts& o_;
+  std::unordered_map<std::string, writers> writers_;
+  std::vector<std::string> source_keys_;   // each source as key() has it, until checked
+  std::unordered_set<std::size_t> ahead_;  // opened before their turn, streams kept
+};
 
 std::string reserve_temp(const char* stem, std::string& reason);
 
@@ -229,6 +365,7 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
   scratch read, fitted;
   std::string source = j.opened;
   if (is_pef_name(o.da)) {
+    j.source.reset();  // the PEF reader reads its source by its name
     read.name = reserve_temp("tramuta-pef", r.reason);
     if (read.name.empty()) {
       r.status = pass_status::no_output;
@@ -252,7 +389,9 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
     }
     to = fitted.name;
   }
-  r = fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
+  // The stream opened by the checking goes to the pass, which closes it.
+  r = j.source ? fit_file(j.source.release(), j.opened, to, c, o.pagina, *j.counts, j.fitted)
+               : fit_file(source, to, c, o.pagina, *j.counts, j.fitted);
   if (r.status != pass_status::ok || !is_pef_name(o.a)) return r;
   auto n = std::make_unique<symbol_counts>();
   pef_result p = write_pef_file(
@@ -265,13 +404,32 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
 void convert_one(job& j, const converti_opts& o, const conversion& c, const std::string& output) {
   j.counts = std::make_unique<symbol_counts>();
   pass_result r;
-  if (o.adatta) {
+  const bool plain = !o.adatta && !is_pef_name(o.da) && !is_pef_name(o.a);
+  if (!j.source) {
+    // The file is there, and its opening failed: told as the pass tells it.
+    r.status = pass_status::no_source;
+    r.reason = j.unread;
+  } else if (plain) {
+    // The data a byte 26 leaves out of a print file are looked for in the
+    // file just converted, through a second stream on it.
+    platform::failure why;
+    std::unique_ptr<std::FILE, file_closer> again(platform::read_again(j.source.get(), why));
+    // The stream opened by the checking goes to the pass, which closes it.
+    r = convert_file(j.source.release(), j.opened, output, c, *j.counts);
+    if (r.status == pass_status::ok) {
+      if (!again) again.reset(platform::open_read(j.read_as, why));
+      std::string reason;
+      if (again) (void)find_data_cut(again.get(), j.cut, reason);  // it was just read whole
+    }
+  } else if (o.adatta) {
     r = fit_one(j, o, c, output);
+    j.source.reset();
     if (r.status == pass_status::refused && (j.line > 0 || !j.refused_text.empty())) {
       j.error = "rifiutato";
       return;
     }
-  } else if (is_pef_name(o.da) || is_pef_name(o.a)) {
+  } else {
+    j.source.reset();  // the PEF passes read their source by its name
     pef_result p =
         is_pef_name(o.da)
             ? read_pef_file(j.opened, output, c, *j.counts, o.volumi)
@@ -290,13 +448,6 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
       }
       j.refused_text = p.error.text;
       if (!line_column(j.opened, r.where, c.from_unicode, j.line, j.column)) j.line = 0;
-    }
-  } else {
-    r = convert_file(j.opened, output, c, *j.counts);
-    // The data a byte 26 leaves out of a print file.
-    if (r.status == pass_status::ok) {
-      std::string reason;
-      (void)find_data_cut(j.opened, j.cut, reason);  // it was just read whole
     }
   }
   switch (r.status) {
@@ -419,10 +570,10 @@ int check_request(const converti_opts& o, messages& m) {
     return 2;
   }
   if (!o.cartella.empty()) {
-    const presence p = look_at(o.cartella);
-    if (p != presence::folder) {
-      m.error(o.cartella, p == presence::missing ? _("la cartella di uscita non esiste")
-                                                 : _("non è una cartella"));
+    const platform::entry e = entry_of(o.cartella);
+    if (e != platform::entry::folder) {
+      m.error(o.cartella, e == platform::entry::none ? _("la cartella di uscita non esiste")
+                                                     : _("non è una cartella"));
       return 2;
     }
   }
@@ -460,12 +611,13 @@ struct std_temps {
 };
 
 // The threads that convert the jobs, each taking the next file not yet
-// taken; wait(i) returns once the job i is done.
+// taken, checking it (one thread at a time, in the order of the files) and
+// converting it; wait(i) returns once the job i is done.
 class worker_pool {
  public:
-  worker_pool(std::vector<job>& jobs, const converti_opts& o, const conversion& c,
+  worker_pool(std::vector<job>& jobs, checking& check, const converti_opts& o, const conversion& c,
               const std::string& to_stdout)
-      : jobs_(jobs), o_(o), c_(c), to_stdout_(to_stdout) {
+      : jobs_(jobs), check_(check), o_(o), c_(c), to_stdout_(to_stdout) {
     unsigned n = o.lavori != 0 ? o.lavori : std::max(1u, std::thread::hardware_concurrency());
     n = static_cast<unsigned>(std::min<std::size_t>(n, jobs.size()));
     for (unsigned t = 0; t < n; ++t) threads_.emplace_back([this] { work(); });
@@ -484,8 +636,13 @@ class worker_pool {
  private:
   void work() {
     for (;;) {
-      std::size_t i = next_.fetch_add(1);
-      if (i >= jobs_.size()) return;
+      std::size_t i = 0;
+      {
+        std::lock_guard<std::mutex> lock(check_mu_);
+        i = next_++;
+        if (i >= jobs_.size()) return;
+        check_.check(i);
+      }
       job& j = jobs_[i];
       if (j.error.empty())
         convert_one(j, o_, c_, j.n.output == stdio_name ? to_stdout_ : j.n.output);
@@ -498,12 +655,14 @@ class worker_pool {
   }
 
   std::vector<job>& jobs_;
+  checking& check_;
   const converti_opts& o_;
   const conversion& c_;
   const std::string& to_stdout_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::atomic<std::size_t> next_{0};
+  std::mutex check_mu_;
+  std::size_t next_ = 0;  // under check_mu_
   std::vector<std::thread> threads_;
 };
 
@@ -610,7 +769,8 @@ int converti(const converti_opts& o, messages& m) {
   // Many names in few folders: each folder is read once for the whole batch.
   platform::folder_memo memo;
   std::vector<job> jobs(o.files.size());
-  prepare(jobs, o, temps.input);
+  for (std::size_t i = 0; i < jobs.size(); ++i) name_job(jobs[i], o.files[i], o, temps.input);
+  checking check(jobs, o);
 
   // Lines go out in the order of the files given, each as soon as it and
   // every file before it are done.
@@ -618,7 +778,7 @@ int converti(const converti_opts& o, messages& m) {
   bool failed = false;
   long long bytes = 0;
   {
-    worker_pool pool(jobs, o, *c, temps.to_stdout);
+    worker_pool pool(jobs, check, o, *c, temps.to_stdout);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       pool.wait(i);
       failed = report(jobs[i], t, temps.to_stdout, m) || failed;

@@ -177,6 +177,16 @@ const cli_case naming_cases[] = {
                ": nome del file troppo lungo (più di 120 caratteri)\n",
         .status = 1,
     },
+    {
+        .what = "a name too long is told so when it names nothing, and as a folder when it is one",
+        .given = {table_a, table_b, {too_long + "/", ""}},
+        .args = ab({too_long + "x", too_long}),
+        .err = "tramuta converti: " + too_long +
+               "x: nome del file troppo lungo (più di 120 caratteri)\n"
+               "tramuta converti: " +
+               too_long + ": è una cartella, non un file\n",
+        .status = 1,
+    },
 };
 
 // Where the output goes and under which name.
@@ -294,10 +304,94 @@ const cli_case clash_cases[] = {
         .status = 1,
         .after = {table_a, table_b, {"r-cnv.txt", "\""}, {"r.bra", "B"}},
     },
+    {
+        .what = "a missing source named after the file whose output it is: missing, though written "
+                "by then",
+        .given = {table_a, table_b, {"y.bra", "A"}},
+        .args = ab({"--lavori", "1", "y.bra", "y-cnv.txt"}),
+        .out = "y.bra -> y-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: y-cnv.txt: file non trovato\n",
+        .status = 1,
+        .after = {table_a, table_b, {"y-cnv.txt", "!"}, {"y.bra", "A"}},
+    },
+    {
+        .what = "a source named before a later file that would write it, when that file is missing",
+        .given = {table_a, table_b, {"x-cnv.txt", "A"}},
+        .args = ab({"x-cnv.txt", "x.bra"}),
+        .out = "x-cnv.txt -> x-cnv-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: x.bra: file non trovato\n",
+        .status = 1,
+        .after = {table_a, table_b, {"x-cnv-cnv.txt", "!"}, {"x-cnv.txt", "A"}},
+    },
+    {
+        .what = "the same when the later file is a folder",
+        .given = {table_a, table_b, {"x-cnv.txt", "A"}, {"x.bra/", ""}},
+        .args = ab({"x-cnv.txt", "x.bra"}),
+        .out = "x-cnv.txt -> x-cnv-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: x.bra: è una cartella, non un file\n",
+        .status = 1,
+        .after = {table_a, table_b, {"x-cnv-cnv.txt", "!"}, {"x-cnv.txt", "A"}, {"x.bra/", ""}},
+    },
+    {
+        .what = "a source whose first later writer is missing and a second one writes it",
+        .given = {table_a, table_b, {"y-cnv.txt", "A"}, {"y.txt", "B"}},
+        .args = ab({"y-cnv.txt", "y.bra", "y.txt"}),
+        .out = "y.txt -> y-cnv.txt: 1 byte\n",
+        .err = "tramuta converti: y-cnv.txt: è il file di uscita di y.txt\n"
+               "tramuta converti: y.bra: file non trovato\n",
+        .status = 1,
+        .after = {table_a, table_b, {"y-cnv.txt", "\""}, {"y.txt", "B"}},
+    },
 };
 
 // Two files with one output, and a source that is another file's output.
 TEST_F(ConvertiTest, RefusesAnOutputThatAnotherFileOwns) { run_cases(clash_cases); }
+
+// The writers of sources named first stand far after them, more of them
+// than the streams kept open for their turn: each is found, whether or not
+// its file is there, and the files between are converted.
+TEST_F(ConvertiTest, WritersFarBehindTheirSourcesAreFound) {
+  const int pairs = 20, between = 40;
+  auto name = [](const char* stem, int k, const char* tail) {
+    return stem + std::to_string(k) + tail;
+  };
+  std::vector<std::string> args{"--lavori", "1"};
+  for (int k = 0; k < pairs; ++k) args.push_back(name("x", k, "-cnv.txt"));
+  for (int k = 0; k < between; ++k) args.push_back(name("f", k, ".bra"));
+  for (int k = 0; k < pairs; ++k) args.push_back(name("x", k, ".bra"));
+  for (bool writers_there : {true, false}) {
+    SCOPED_TRACE(writers_there ? "the writers are there" : "the writers are missing");
+    for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    lay({table_a, table_b});
+    for (int k = 0; k < pairs; ++k) testutil::lay(name("x", k, "-cnv.txt"), "A");
+    for (int k = 0; k < between; ++k) testutil::lay(name("f", k, ".bra"), "B");
+    if (writers_there)
+      for (int k = 0; k < pairs; ++k) testutil::lay(name("x", k, ".bra"), "B");
+    std::string want_out, want_err;
+    for (int k = 0; k < pairs; ++k)
+      if (writers_there)
+        want_err += "tramuta converti: " + name("x", k, "-cnv.txt: è il file di uscita di x") +
+                    name("", k, ".bra\n");
+      else
+        want_out += name("x", k, "-cnv.txt -> x") + name("", k, "-cnv-cnv.txt: 1 byte\n");
+    for (int k = 0; k < between; ++k)
+      want_out += name("f", k, ".bra -> f") + name("", k, "-cnv.txt: 1 byte\n");
+    for (int k = 0; k < pairs; ++k)
+      if (writers_there)
+        want_out += name("x", k, ".bra -> x") + name("", k, "-cnv.txt: 1 byte\n");
+      else
+        want_err += "tramuta converti: " + name("x", k, ".bra: file non trovato\n");
+    std::string out, err;
+    EXPECT_EQ(run(ab(args), out, err), 1);
+    EXPECT_EQ(out, want_out);
+    EXPECT_EQ(err, want_err);
+    for (int k = 0; k < pairs; ++k) {
+      EXPECT_EQ(slurp(name("x", k, "-cnv.txt")), writers_there ? "\"" : "A") << k;
+      EXPECT_EQ(fs::exists(name("x", k, "-cnv-cnv.txt")), !writers_there) << k;
+    }
+    EXPECT_EQ(slurp(name("f", between - 1, "-cnv.txt")), "\"");
+  }
+}
 
 const cli_case failed_file_cases[] = {
     {
@@ -326,6 +420,29 @@ const cli_case failed_file_cases[] = {
         .after = {table_a, table_b, {"q-cnv.txt/", ""}, {"q.bra", "B"}},
     },
 };
+
+// A name with trailing blanks is read as the record layer reads names,
+// without them; whether it names a file is the name as given.
+TEST_F(ConvertiTest, TrailingBlanksOfASourceNameAreNotRead) {
+  const cli_case cases[] = {
+      {
+          .what = "both names are files: the one without the blanks is read",
+          .given = {table_a, table_b, {"x.bra ", "A"}, {"x.bra", "B"}},
+          .args = ab({"x.bra "}),
+          .out = "x.bra  -> x-cnv.txt: 1 byte\n",
+          .after = {table_a, table_b, {"x-cnv.txt", "\""}, {"x.bra", "B"}, {"x.bra ", "A"}},
+      },
+      {
+          .what = "only the name with the blanks is a file",
+          .given = {table_a, table_b, {"x.bra ", "A"}},
+          .args = ab({"x.bra "}),
+          .err = "tramuta converti: x.bra : impossibile leggere il file (file o cartella "
+                 "inesistente)\n",
+          .status = 1,
+      },
+  };
+  run_cases(cases);
+}
 
 // A file that cannot be read or written fails alone.
 TEST_F(ConvertiTest, AFileThatFailsLeavesTheOthersConverted) { run_cases(failed_file_cases); }

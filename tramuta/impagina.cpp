@@ -254,12 +254,11 @@ class fitter {
 
 }  // namespace
 
-pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
-                     const adattamento& a, symbol_counts& n, adattato& r) {
-  n = symbol_counts{};
-  r = adattato{};
-  pass_result p;
-  if (!open_pass(source, output, p)) return p;
+namespace {
+
+// The pass itself, once open_pass has connected the source and the output.
+pass_result fit_pass(const conversion& c, const adattamento& a, symbol_counts& n, adattato& r,
+                     pass_result p) {
   auto f = std::make_unique<fitter>(c, a, r);
   source_reader in(source_unit, c.from_unicode);
   bool whole = true;
@@ -283,6 +282,26 @@ pass_result fit_file(std::string_view source, std::string_view output, const con
   p.bytes = f->written();
   (void)close_output(p);
   return p;
+}
+
+}  // namespace
+
+pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
+                     const adattamento& a, symbol_counts& n, adattato& r) {
+  n = symbol_counts{};
+  r = adattato{};
+  pass_result p;
+  if (!open_pass(source, output, p)) return p;
+  return fit_pass(c, a, n, r, p);
+}
+
+pass_result fit_file(std::FILE* source, std::string_view source_os, std::string_view output,
+                     const conversion& c, const adattamento& a, symbol_counts& n, adattato& r) {
+  n = symbol_counts{};
+  r = adattato{};
+  pass_result p;
+  if (!open_pass(source, source_os, output, p)) return p;
+  return fit_pass(c, a, n, r, p);
 }
 
 }  // namespace tramuta

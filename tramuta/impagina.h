@@ -6,6 +6,7 @@
 #ifndef TRAMUTEX_TRAMUTA_IMPAGINA_H_
 #define TRAMUTEX_TRAMUTA_IMPAGINA_H_
 
+#include <cstdio>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -126,6 +127,12 @@ struct adattato {
 // A symbol that the conversion refuses ends the pass with pass_status::refused,
 // nothing written.
 tables::pass_result fit_file(std::string_view source, std::string_view output,
+                             const tables::conversion& c, const adattamento& a,
+                             tables::symbol_counts& n, adattato& r);
+
+// The same for a source already opened by platform::open_read (source_os its
+// host's name), which the pass owns from now on and closes.
+tables::pass_result fit_file(std::FILE* source, std::string_view source_os, std::string_view output,
                              const tables::conversion& c, const adattamento& a,
                              tables::symbol_counts& n, adattato& r);
 

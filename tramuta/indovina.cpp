@@ -18,6 +18,7 @@
 #include "tramuta/riconosci.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
 using tables::is_pef_name;
 using tables::is_unicode_name;
 using tables::load_result;
@@ -125,7 +126,7 @@ int indovina(const indovina_opts& o, messages& m) {
   std::vector<std::string> folders = o.tabelle;
   for (std::string& t : folders) {
     if (is_unicode_name(t) || is_pef_name(t) ||
-        (ends_with_cod(t) && look_at(t) == presence::file)) {
+        (ends_with_cod(t) && entry_of(t) == platform::entry::file)) {
       table_names.push_back(t);
       t.clear();
     }
@@ -163,7 +164,8 @@ int indovina(const indovina_opts& o, messages& m) {
       m.warning(name,
                 format(_("formato irregolare alla riga %1: la tabella resta fuori"), lr.line));
     } else {
-      m.warning(name, format(_("%1: la tabella resta fuori"), why_not(look_at(name))));
+      m.warning(name, format(_("%1: la tabella resta fuori"),
+                             why_not(entry_of(lr.reason, host_name(name)))));
     }
   }
   if (tables.empty()) {

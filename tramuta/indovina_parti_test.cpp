@@ -92,5 +92,34 @@ TEST(IndovinaPartiTest, EachHalfMustHoldItsOwnEvidenceForTheFirst) {
   }
 }
 
+// Two parts, each plainly in its own table (Braille ASCII after the
+// swapped table), among candidates where ten more tables read every byte as
+// each of the two does: the tables that read the file alike take no place
+// among those whose parts are compared, and the two tables are found.
+TEST(IndovinaPartiTest, TablesThatReadTheFileAlikeDoNotHideTheSecondTable) {
+  std::vector<candidate> two = brf_and_swapped();
+  std::vector<candidate> tables;
+  for (const candidate& t : two) {
+    tables.push_back(t);
+    for (int i = 0; i < 10; ++i) {
+      candidate copy = t;
+      copy.name = std::to_string(i) + "-" + t.name;
+      tables.push_back(copy);
+    }
+  }
+  const std::vector<std::string> marked = {"quiz", "zone", "queen", "lazy", "quite", "size"};
+  // The second part the longer: Braille ASCII and its copies rank first.
+  std::string text = in_swapped(words(1200, 3, marked)) + words(2400, 3, marked);
+  ranking got = rank(text, tables);
+  EXPECT_FALSE(got.clear);
+  ASSERT_GE(got.first_part, 0);
+  auto reads_as = [&](int row, const char* name) {
+    const candidate& t = tables[got.rows[static_cast<std::size_t>(row)].table];
+    return t.name == name || t.name.ends_with(std::string("-") + name);
+  };
+  EXPECT_TRUE(reads_as(got.first_part, "scambiata.cod"));
+  EXPECT_TRUE(reads_as(got.second_part, "brf.cod"));
+}
+
 }  // namespace
 }  // namespace tramuta

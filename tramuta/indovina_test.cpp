@@ -44,7 +44,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithTheShippedTables) {
   ASSERT_EQ(tables.size(), 21u);
   corpus::results r = corpus::run(tables, 5);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.45);
+  expect_goals(r, 0.75);
 }
 
 TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
@@ -56,7 +56,7 @@ TEST(IndovinaCorpusTest, GoalsHoldOnASampleWithThirtyPublicTablesMore) {
   ASSERT_EQ(tables.size(), 51u);
   corpus::results r = corpus::run(tables, 7);
   ASSERT_GT(r.own_1k.files, 10);
-  expect_goals(r, 0.375);
+  expect_goals(r, 0.875);
 }
 
 std::string braille_ascii_text() {
@@ -99,6 +99,91 @@ TEST(IndovinaTest, PlainAsciiTextNamesTheTablesThatReadItAlike) {
   EXPECT_FALSE(r.clear);
   ASSERT_GE(r.alike.size(), 1u);
   for (int a : r.alike) EXPECT_NE(name_of(r, tables, a), name_of(r, tables, 0));
+}
+
+// The cells of a file of Unicode braille (and layout) written in a table,
+// each cell as its lowest byte or its highest.
+std::string written_in(const std::string& utf8, const codes& kod, bool lowest) {
+  int byte_of[256] = {};
+  for (int b = 255; b >= 33; --b) {
+    int mask = 0;
+    for (std::int32_t code = kod[b]; code > 0; code /= 10) mask |= 1 << (code % 10 - 1);
+    if (mask > 0 && (byte_of[mask] == 0 || lowest)) byte_of[mask] = b;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    int cell = ((static_cast<unsigned char>(utf8[i + 1]) & 0x03) << 6) |
+               (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+    out += static_cast<char>(cell == 0 ? 32 : byte_of[cell]);
+    i += 3;
+  }
+  return out;
+}
+
+// Braille in Braille ASCII gives each cell one byte, its letters in one case
+// only (capitals or small letters): it is not plain text, and the bytes
+// that other tables read as other punctuation tell it from them. Print text
+// with its capitals is plain text, which every table reads as its own.
+TEST(IndovinaTest, BrailleInOneCaseIsToldFromPlainText) {
+  std::vector<candidate> tables = corpus::load_candidates(shipped());
+  std::string g1 =
+      testutil::slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/indovina/en-market-en1.brl");
+  for (bool lowest : {true, false}) {
+    file_counts c;
+    ranking r =
+        rank_file(written_in(g1, named_kod(tables, "braille-ascii.cod"), lowest), tables, c);
+    const std::string& top = name_of(r, tables, 0);
+    EXPECT_TRUE(top == "brf.cod" || top == "braille-ascii.cod") << top;
+    EXPECT_TRUE(r.alike.empty()) << lowest;
+    EXPECT_TRUE(r.clear) << lowest;
+  }
+  std::string print;
+  while (print.size() < 3000) print += "The old man and a dog went to town in spring. ";
+  file_counts c;
+  ranking r = rank_file(print, tables, c);
+  EXPECT_FALSE(r.clear);
+  EXPECT_FALSE(r.alike.empty());
+}
+
+// Braille of the testing texts in their own tables, where what stood in
+// the way of a sure answer was no evidence: a model of another code of the
+// language that reads the whole file far worse, yet the other table's cells
+// better (grade 1 beside computer braille); or the last stretch of the
+// file, whose one or two bytes read otherwise another table reads as well
+// or a bit better. Each is sure, and right.
+TEST(IndovinaTest, WeakDoubtsDoNotWithholdASureAnswer) {
+  std::vector<candidate> tables = corpus::load_candidates(shipped());
+  struct row {
+    const char* brl;
+    const char* table;
+  };
+  const row rows[] = {
+      {"en-market-en6", "brf.cod"},
+      {"fr-declaration-fr6", "francese.cod"},
+      {"de-werkstatt-de1", "tedesco.cod"},
+  };
+  for (const row& w : rows) {
+    std::string cells = testutil::slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "tests/data/indovina" /
+                                        (std::string(w.brl) + ".brl"));
+    for (bool lowest : {true, false}) {
+      std::string bytes = written_in(cells, named_kod(tables, w.table), lowest);
+      file_counts c;
+      ranking r = rank_file(bytes, tables, c);
+      EXPECT_TRUE(r.clear) << w.brl << " " << lowest;
+      EXPECT_FALSE(r.part_doubt) << w.brl << " " << lowest;
+      const codes& top = tables[r.rows[0].table].kod;
+      const codes& truth = named_kod(tables, w.table);
+      for (char ch : bytes)
+        ASSERT_EQ(top[static_cast<unsigned char>(ch)], truth[static_cast<unsigned char>(ch)])
+            << w.brl << ": " << name_of(r, tables, 0);
+    }
+  }
 }
 
 // Two halves in two tables (of examples/, where each half is read so by one

@@ -58,25 +58,33 @@ std::string shown_title(std::string_view title) {
 
 std::string host_name(std::string_view name) { return platform::os_name(name); }
 
-presence look_at(std::string_view name) {
-  if (name.empty()) return presence::missing;
-  std::error_code ec;
-  std::filesystem::file_status st = std::filesystem::status(host_name(name), ec);
-  if (ec || !std::filesystem::exists(st)) return presence::missing;
-  if (std::filesystem::is_directory(st)) return presence::folder;
-  if (!std::filesystem::is_regular_file(st)) return presence::special;
-  return presence::file;
+platform::entry entry_of(std::string_view name) {
+  if (name.empty()) return platform::entry::none;
+  return platform::entry_at(host_name(name));
 }
 
-std::string why_not(presence p) {
-  switch (p) {
-    case presence::missing:
+platform::entry entry_of(const platform::failure& f, const std::string& os) {
+  switch (f.kind) {
+    case platform::why::missing:
+      return platform::entry::none;
+    case platform::why::folder:
+      return platform::entry::folder;
+    case platform::why::not_regular:
+      return platform::entry::other;
+    default:
+      return platform::entry_at(os);
+  }
+}
+
+std::string why_not(platform::entry e) {
+  switch (e) {
+    case platform::entry::none:
       return _("file non trovato");
-    case presence::folder:
+    case platform::entry::folder:
       return _("è una cartella, non un file");
-    case presence::special:
+    case platform::entry::other:
       return _("non è un file regolare");
-    case presence::file:
+    case platform::entry::file:
       break;
   }
   return _("impossibile leggere il file");
@@ -85,13 +93,13 @@ std::string why_not(presence p) {
 std::string why_not(const platform::failure& f) {
   switch (f.kind) {
     case platform::why::missing:
-      return why_not(presence::missing);
+      return why_not(platform::entry::none);
     case platform::why::folder:
-      return why_not(presence::folder);
+      return why_not(platform::entry::folder);
     case platform::why::not_regular:
-      return why_not(presence::special);
+      return why_not(platform::entry::other);
     default:
-      return why_not(presence::file);
+      return why_not(platform::entry::file);
   }
 }
 
@@ -148,7 +156,8 @@ std::string pattern_error(std::string_view pattern) {
   return "";
 }
 
-names name_conversion(std::string_view given, std::string_view folder, std::string_view pattern) {
+names name_conversion(std::string_view given, std::string_view folder, std::string_view pattern,
+                      bool as_given) {
   names r;
   std::size_t cut = given.size();
   while (cut > 0 && !separator(given[cut - 1])) --cut;
@@ -162,9 +171,9 @@ names name_conversion(std::string_view given, std::string_view folder, std::stri
   field<128> source(base), output;
   std::int32_t len = 0;
   name_output(source, output, len);
-  // A file that exists under the name as given is that file, with or without
-  // an extension; ".bra" is added only to a name that names nothing.
-  if (look_at(given) == presence::file)
+  // A name that stands for something is that file, with or without an
+  // extension; ".bra" is added only to a name that names nothing.
+  if (as_given)
     r.source = std::string(given);
   else
     r.source = std::string(dir) + std::string(source.trimmed());
@@ -196,7 +205,7 @@ std::string reason_words(const platform::failure& f) {
       {std::errc::io_error, N_("errore di lettura o scrittura")},
       {std::errc::broken_pipe, N_("il lettore ha chiuso la pipe")},
   };
-  if (f.kind == platform::why::not_regular) return why_not(presence::special);
+  if (f.kind == platform::why::not_regular) return why_not(platform::entry::other);
   if (f.host == 0)
     for (const auto& k : known)
       if (f.number == static_cast<int>(k.code)) return _(k.text);
@@ -209,11 +218,7 @@ std::string code_page_words(const platform::failure& f, std::string_view name) {
                 name);
 }
 
-long long file_size(std::string_view name) {
-  std::error_code ec;
-  std::uintmax_t n = std::filesystem::file_size(host_name(name), ec);
-  return ec ? -1 : static_cast<long long>(n);
-}
+long long file_size(std::string_view name) { return platform::size_at(host_name(name)); }
 
 bool count_data_bytes(const std::string& name, std::array<long long, 256>& counts,
                       std::string& reason) {
@@ -245,12 +250,10 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
   return ok;
 }
 
-bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) {
+bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason) {
   cut = data_cut{};
-  platform::failure why;
-  std::FILE* f = platform::open_read(host_name(name), why);
-  if (f == nullptr) {
-    reason = reason_words(why);
+  if (!platform::seek(f, 0)) {
+    reason = _("errore di lettura");
     return false;
   }
   std::vector<unsigned char> buf(1 << 16);
@@ -270,16 +273,13 @@ bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason) 
     for (; i < n && !left_out; ++i) left_out = buf[i] != 0 && buf[i] != end_marker_byte;
     offset += static_cast<long long>(n);
   }
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) {
+  if (std::ferror(f)) {
     reason = _("errore di lettura");
     return false;
   }
   if (left_out) {
-    long long size = file_size(name);
     cut.at = marker;
-    cut.rest = size - marker + 1;
+    cut.rest = platform::size_of(f) - marker + 1;
   }
   return true;
 }
@@ -330,9 +330,17 @@ input_file::input_file(messages& m, const std::string& name) : path_(name) {
     if (!ok_) m.error(name, format(_("impossibile leggere lo standard input (%1)"), reason));
     return;
   }
-  presence p = look_at(name);
-  ok_ = p == presence::file;
-  if (!ok_) m.error(name, why_not(p));
+  const std::string os = host_name(name);
+  platform::failure why;
+  std::FILE* f = platform::open_read(os, why);
+  if (f != nullptr) {
+    std::fclose(f);
+    ok_ = true;
+    return;
+  }
+  const platform::entry e = entry_of(why, os);
+  ok_ = e == platform::entry::file;
+  if (!ok_) m.error(name, why_not(e));
 }
 
 input_file::~input_file() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,16 +19,23 @@
 
 namespace tramuta {
 
-// What stands under a name given on the command line.
-enum class presence { file, missing, folder, special };
+// What stands under a name given on the command line (backslashes as
+// folder separators, case-blind matching where the host needs it), looked up
+// without opening it: for the questions that are no opening (which of two
+// names is the file, whether a name is a folder). A file to read is opened,
+// and its failure tells why not (entry_of below).
+records::platform::entry entry_of(std::string_view name);
 
-// Looks the name up as the record layer would open it (backslashes as folder
-// separators, case-blind matching where the host needs it), without opening
-// it: anything that is not a regular file or a folder is special.
-presence look_at(std::string_view name);
+// What a failed opening of the host's name os met: nothing, a folder, or no
+// regular file, as the failure tells; where it does not tell (a permission
+// refused on the file, or on a folder on its way), os is looked up once.
+// file: the file is there, and yet could not be opened.
+records::platform::entry entry_of(const records::platform::failure& f, const std::string& os);
 
-// The Italian reason why a name that is not a file cannot be read.
-std::string why_not(presence p);
+// The Italian reason why a name that is not a file cannot be read:
+// "file non trovato", "è una cartella, non un file", "non è un file
+// regolare"; for a file that is there, "impossibile leggere il file".
+std::string why_not(records::platform::entry e);
 
 // The Italian reason why a file could not be opened for reading: the name
 // names nothing, a folder, or no regular file; otherwise, as for a file that
@@ -63,9 +71,9 @@ std::string shown_title(std::string_view title);
 bool load_or_say(messages& m, const std::string& name, tables::codes& kod);
 
 // Names of a conversion: the source as it is opened (the name as given when
-// that file exists, else ".bra" added to a name without extension) and the
-// output, "-cnv.txt" in the place of the extension, beside the source or in
-// folder when it is not empty.
+// as_given, for a name that stands for something, else ".bra" added to a
+// name without extension) and the output, "-cnv.txt" in the place of the
+// extension, beside the source or in folder when it is not empty.
 struct names {
   std::string source;
   std::string output;
@@ -74,8 +82,8 @@ struct names {
 // With a pattern, the output's name (without its folder) is the pattern
 // with {nome} replaced by the source's name without its extension and {est}
 // by its extension with the dot ("" when it has none).
-names name_conversion(std::string_view given, std::string_view folder,
-                      std::string_view pattern = {});
+names name_conversion(std::string_view given, std::string_view folder, std::string_view pattern,
+                      bool as_given);
 
 // The pattern that keeps the source's extension: "{nome}-cnv{est}".
 constexpr std::string_view same_extension = "{nome}-cnv{est}";
@@ -103,8 +111,9 @@ struct data_cut {
   long long at = 0;    // the position, from 1, of that byte 26; 0: nothing is left out
   long long rest = 0;  // the bytes from it to the end of the file
 };
-// False, with the reason, when the file cannot be read.
-bool find_data_cut(const std::string& name, data_cut& cut, std::string& reason);
+// f is read from its start (sought there first). False, with the reason,
+// when the file cannot be read.
+bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason);
 
 // The file name "-": standard input, or standard output after -o.
 constexpr std::string_view stdio_name = "-";
@@ -117,7 +126,9 @@ bool spool_input(std::istream& in, std::string& name, std::string& reason);
 // copied whole into a temporary file that goes away with the object.
 class input_file {
  public:
-  // Says why, through m, when the file cannot be read.
+  // Opens the file to see that it can be read, and says why, through m,
+  // when it names nothing, a folder or no regular file. A file that is there
+  // and cannot be opened passes, for the reader to say what it says of it.
   input_file(messages& m, const std::string& name);
   ~input_file();
   input_file(const input_file&) = delete;

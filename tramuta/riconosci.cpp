@@ -315,17 +315,23 @@ long long differing(const file_counts& c, const candidate& a, const candidate& b
 // least_lead bits and least_lead_per_byte a differing byte. A model of
 // another language or code that reads the other table's cells as well is a
 // reason to doubt: the cells where they differ are then read as text either
-// way, as any computer braille table reads plain text as its own.
+// way, as any computer braille table reads plain text as its own. A model
+// that reads the whole file worse by more than that is no such reason: its
+// form (another code of the same language, say) is not the file's, and
+// which cells it expects where the tables differ says nothing of them.
 constexpr long long least_differing = 4;
 constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
-constexpr double plausible_bits = 0.3;
+constexpr double plausible_bits = 0.05;
 
-// True when the file holds only ASCII bytes (and layout), and the two
-// tables give the small letters of ASCII the same cells: then each reads
-// the file as its own computer braille of a plain text, and where they
-// differ (capitals with or without dot 7, digits, punctuation) nothing in
-// the file says which it is.
+// True when the file is written as plain text is, in ASCII bytes (and
+// layout) with both small and capital letters, and the two tables give the
+// small letters of ASCII the same cells: then each reads the file as its
+// own computer braille of a plain text (8-dot computer braille is the text's
+// own bytes), and where they differ (capitals with or without dot 7, digits,
+// punctuation) nothing in the file says which it is. A file of 6-dot
+// braille gives each letter one byte, in one case only: it is not plain
+// text, and the lead on the bytes the two read otherwise decides.
 // How much worse, in bits a byte, the other reading of such a file may fit
 // and still be read as text.
 constexpr double plain_text_bits = 0.6;
@@ -334,6 +340,10 @@ bool plain_text_alike(const file_counts& c, const candidate& a, const candidate&
   if (a.unicode || b.unicode) return false;
   for (int x = 128; x < 256; ++x)
     if (c.bytes[x] != 0) return false;
+  long long small = 0, capital = 0;
+  for (int x = 'a'; x <= 'z'; ++x) small += c.bytes[x];
+  for (int x = 'A'; x <= 'Z'; ++x) capital += c.bytes[x];
+  if (small == 0 || capital == 0) return false;
   for (int x = 'a'; x <= 'z'; ++x)
     if (a.kod[x] != b.kod[x]) return false;
   return true;
@@ -362,14 +372,30 @@ constexpr long long least_part_differing = 4;
 // Where the file is cut, as a share of its stretches, for each side to
 // hold evidence of its own: from middle_cut to 1 - middle_cut.
 constexpr double middle_cut = 0.4;
+// How much better, in bits, another table must read a part of the file,
+// from its start or to its end, for the part to seem written in it: a
+// second table must pay for being named, which of the first ten and from
+// which of up to 64 stretches (about 10 bits). A part that the other reads
+// as well or a few bits better, on a byte or two where the two differ
+// (often the last stretch, or a tie where neither reading is text), is no
+// evidence of a second table.
+constexpr double least_part_doubt = 10.0;
 
 void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
                   const std::vector<dense_model>& ms, ranking& r) {
   const std::size_t s = c.stretches.size();
   if (s < 2) return;
   std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i)
-    if (!tables[r.rows[i].table].unicode && r.rows[i].model >= 0) rows.push_back(i);
+  for (std::size_t i = 0; i < r.rows.size() && rows.size() < mixture_tables; ++i) {
+    const candidate& t = tables[r.rows[i].table];
+    if (t.unicode || r.rows[i].model < 0) continue;
+    // A table that reads every byte of the file as a better one does
+    // reads each part alike too: it takes no place of the ten.
+    if (std::none_of(rows.begin(), rows.end(), [&](std::size_t j) {
+          return agreement(c, tables[r.rows[j].table], t) >= 1.0;
+        }))
+      rows.push_back(i);
+  }
   if (rows.size() < 2) return;
   // head[t][k]: the best fit, under one model, of stretches 0 to k-1 read
   // in table rows[t]; tail[t][k] the same of stretches k to the last.
@@ -423,14 +449,15 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         double need_right =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dr));
         // Part of the file, from its start or to its end, read better in
-        // another table than in the best: doubt, even on a few bytes and
-        // where the rest does not show the second table plainly. And where
-        // the file is cut near its middle, each side must hold its own
-        // evidence for the best: bytes the other table reads otherwise, read
-        // better in the best. Without it, that side may have been written
-        // in the other table.
+        // another table than in the best by least_part_doubt: doubt, even
+        // on a few bytes and where the rest does not show the second table
+        // plainly. And where the file is cut near its middle, each side
+        // must hold its own evidence for the best: bytes the other table
+        // reads otherwise, read better in the best. Without it, that side
+        // may have been written in the other table.
         if (rows[x] == 0) {
-          if ((dl > 0 && left <= 0) || (dr > 0 && right >= 0)) r.part_doubt = true;
+          if ((dl > 0 && left <= -least_part_doubt) || (dr > 0 && right >= least_part_doubt))
+            r.part_doubt = true;
           double at = static_cast<double>(k) / static_cast<double>(s);
           if (diff[s] > 0 && s >= 4 && at >= middle_cut && at <= 1 - middle_cut &&
               (dl == 0 || left <= 0 || dr == 0 || right >= 0))

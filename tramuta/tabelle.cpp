@@ -40,7 +40,8 @@ std::vector<std::string> tables_of(const std::string& folder) {
   fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(host_name(folder)), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (is_cod(name) && look_at(in_folder(folder, name)) == presence::file) r.push_back(name);
+    if (is_cod(name) && entry_of(in_folder(folder, name)) == platform::entry::file)
+      r.push_back(name);
   }
   std::sort(r.begin(), r.end());
   return r;

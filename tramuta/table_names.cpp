@@ -43,11 +43,11 @@ bool has_folder(const std::string& name) { return name.find_first_of("/\\") != s
 
 // The first of folders that holds name as a regular file; name when none.
 std::string first_in(const std::vector<std::string>& folders, const std::string& name) {
-  if (name.empty() || has_folder(name) || look_at(name) != presence::missing) return name;
+  if (name.empty() || has_folder(name) || entry_of(name) != platform::entry::none) return name;
   for (const std::string& f : folders) {
     if (f.empty()) continue;
     std::string p = in_folder(f, name);
-    if (look_at(p) == presence::file) return p;
+    if (entry_of(p) == platform::entry::file) return p;
   }
   return name;
 }
