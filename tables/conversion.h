@@ -93,7 +93,7 @@ struct symbol_counts {
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
                          symbol_counts& n);
 
-// The same for a source already opened by platform::open_read (source_os its
+// The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on and closes.
 pass_result convert_file(std::FILE* source, std::string_view source_os, std::string_view output,
                          const conversion& c, symbol_counts& n);

@@ -54,7 +54,7 @@ struct pass_result {
 // with r's status and reason set; nothing is then left open.
 bool open_pass(std::string_view source, std::string_view output, pass_result& r);
 
-// The same for a source already opened by platform::open_read (source_os its
+// The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on: it is closed with the pass,
 // or at once when the pass cannot begin.
 bool open_pass(std::FILE* source, std::string_view source_os, std::string_view output,

@@ -130,7 +130,7 @@ tables::pass_result fit_file(std::string_view source, std::string_view output,
                              const tables::conversion& c, const adattamento& a,
                              tables::symbol_counts& n, adattato& r);
 
-// The same for a source already opened by platform::open_read (source_os its
+// The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on and closes.
 tables::pass_result fit_file(std::FILE* source, std::string_view source_os, std::string_view output,
                              const tables::conversion& c, const adattamento& a,

@@ -55,7 +55,7 @@ std::string code_page_words(const records::platform::failure& f, std::string_vie
 std::string host_name(std::string_view name);
 
 // A file name as given on the command line or found in a folder, as UTF-8
-// to be shown in a message (platform::display_name): on Windows converted
+// to be shown in a message (records::platform::display_name): on Windows converted
 // from the ANSI code page, on POSIX with U+FFFD for each byte of a name that
 // is not valid UTF-8.
 std::string shown_name(std::string_view name);
