@@ -462,41 +462,10 @@ pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef
 
 namespace {
 
-// The bytes of symbols written to the output unit in runs.
+// The bytes of symbols written to the output unit in runs, through one
+// buffer: put a symbol's or a text's bytes, or write into room() and say
+// how many were written.
 class unit_out {
- public:
-  // The bytes of a symbol: their number, then the bytes.
-  void put(const unsigned char* o) {
-    if (used_ + 3 > sizeof buf_) flush();
-    std::memcpy(buf_ + used_, o + 1, 3);  // one size of copy; o[0] of them count
-    used_ += o[0];
-  }
-  void put(std::string_view s) {
-    if (used_ + s.size() > sizeof buf_) flush();
-    if (s.size() > sizeof buf_) {
-      scrifile_run(output_unit, reinterpret_cast<const unsigned char*>(s.data()), s.size());
-      written_ += static_cast<long long>(s.size());
-      return;
-    }
-    std::memcpy(buf_ + used_, s.data(), s.size());
-    used_ += s.size();
-  }
-  void flush() {
-    scrifile_run(output_unit, buf_, used_);
-    written_ += static_cast<long long>(used_);
-    used_ = 0;
-  }
-  long long written() const { return written_ + static_cast<long long>(used_); }
-
- private:
-  unsigned char buf_[1 << 16];
-  std::size_t used_ = 0;
-  long long written_ = 0;
-};
-
-// The bytes of symbols written to the output unit, a run of symbols at a
-// time straight into one buffer.
-class symbol_out {
  public:
   // Room for n bytes (at most the buffer's size) at the buffer's end.
   unsigned char* room(std::size_t n) {
@@ -504,6 +473,21 @@ class symbol_out {
     return buf_ + used_;
   }
   void wrote(std::size_t n) { used_ += n; }
+  // The bytes of a symbol: their number, then the bytes.
+  void put(const unsigned char* o) {
+    std::memcpy(room(3), o + 1, 3);  // one size of copy; o[0] of them count
+    used_ += o[0];
+  }
+  void put(std::string_view s) {
+    if (s.size() > sizeof buf_) {
+      flush();
+      scrifile_run(output_unit, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+      written_ += static_cast<long long>(s.size());
+      return;
+    }
+    std::memcpy(room(s.size()), s.data(), s.size());
+    used_ += s.size();
+  }
   void flush() {
     scrifile_run(output_unit, buf_, used_);
     written_ += static_cast<long long>(used_);
@@ -556,7 +540,7 @@ class to_table : public pef_symbols {
     if (k == 1 || output_.empty()) return true;
     out_.flush();
     bytes_ += out_.written();
-    out_ = symbol_out();
+    out_ = unit_out();
     pass_result p;
     if (!close_output(p)) {
       failure_ = p;
@@ -582,7 +566,7 @@ class to_table : public pef_symbols {
   bool refuses_ = false;                  // some symbol refuses the file
   std::uint32_t bytes_of_[symbols] = {};  // each symbol's bytes, as c_.out holds them
   unsigned char size_of_[symbols] = {};
-  symbol_out out_;
+  unit_out out_;
   int refused_ = -1;
   std::string output_;   // per volume: the name the volumes' names come from
   long long bytes_ = 0;  // written to the volumes before the current one

@@ -156,18 +156,44 @@ bool has_vbmi() {
 
 }  // namespace
 
-std::size_t source_reader::more_cells(const unsigned char* p, std::size_t len, unsigned char* cells,
-                                      std::size_t max, std::size_t n) {
+bool cell_decoder_available(cell_decoder k) {
+  switch (k) {
+    case cell_decoder::portable:
+      return true;
 #ifdef TRAMUTEX_SOURCE_SSSE3
-  if (has_vbmi()) {
-    n += cells_vbmi(p + 3 * n, len - 3 * n, cells + n, max - n);
+    case cell_decoder::ssse3:
+      return has_ssse3();
+    case cell_decoder::avx512vbmi:
+      return has_vbmi();
+#endif
+    default:
+      return false;
+  }
+}
+
+cell_decoder source_reader::best_decoder() {
+  static const cell_decoder best =
+      cell_decoder_available(cell_decoder::avx512vbmi) ? cell_decoder::avx512vbmi
+      : cell_decoder_available(cell_decoder::ssse3)    ? cell_decoder::ssse3
+                                                       : cell_decoder::portable;
+  return best;
+}
+
+std::size_t source_reader::decode_with(cell_decoder k, const unsigned char* p, std::size_t len,
+                                       unsigned char* cells, std::size_t max) {
+  std::size_t n = 0;
+#ifdef TRAMUTEX_SOURCE_SSSE3
+  if (k == cell_decoder::avx512vbmi && has_vbmi()) {
+    n = cells_vbmi(p, len, cells, max);
     // Fewer than 32 characters left in the data or in cells: sixteen at a
     // time, then one at a time.
     if (len - 3 * n < 96 || max - n < 32)
       n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
-  } else if (has_ssse3()) {
-    n += cells_ssse3(p + 3 * n, len - 3 * n, cells + n, max - n);
+  } else if (k != cell_decoder::portable && has_ssse3()) {
+    n = cells_ssse3(p, len, cells, max);
   }
+#else
+  (void)k;
 #endif
   for (int cell; n < max && 3 * n + 3 <= len && (cell = cell_at(p + 3 * n)) >= 0; ++n)
     cells[n] = static_cast<unsigned char>(cell);

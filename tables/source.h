@@ -32,6 +32,13 @@ constexpr int symbol_invalid = 513;
 constexpr int symbols = 514;
 constexpr int end_of_data = -1;
 
+// The ways of decoding many braille characters at once. Each gives the same
+// cells; next_cells uses the quickest the processor has.
+enum class cell_decoder { portable, ssse3, avx512vbmi };
+
+// True when this processor (and this build) has the decoder k.
+bool cell_decoder_available(cell_decoder k);
+
 // Reads the block file open on a unit as symbols. A UTF-8 byte order mark
 // at the very start of a Unicode source is no symbol: it is skipped. It
 // takes the data from the block reader in runs of whole records, so the
@@ -99,6 +106,12 @@ class source_reader {
     return n;
   }
 
+  // The cells of the braille characters that follow one another whole from
+  // p (len bytes), at most max of them, decoded with k (or a slower way
+  // where the processor lacks k); their number.
+  static std::size_t decode_with(cell_decoder k, const unsigned char* p, std::size_t len,
+                                 unsigned char* cells, std::size_t max);
+
   // The position in the file, from 1, of the first byte of the symbol
   // handed out last.
   long long where() const { return where_; }
@@ -159,7 +172,10 @@ class source_reader {
   // The run of next_cells on from n characters (at p, len bytes at hand),
   // with the vector instructions the processor has; the new n.
   static std::size_t more_cells(const unsigned char* p, std::size_t len, unsigned char* cells,
-                                std::size_t max, std::size_t n);
+                                std::size_t max, std::size_t n) {
+    return n + decode_with(best_decoder(), p + 3 * n, len - 3 * n, cells + n, max - n);
+  }
+  static cell_decoder best_decoder();
 
   int u_;
   bool unicode_;

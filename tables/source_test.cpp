@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -146,6 +147,37 @@ TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
   EXPECT_EQ(symbols_of(1024), one_at_a_time);
   EXPECT_EQ(symbols_of(64), one_at_a_time);
   EXPECT_EQ(symbols_of(5), one_at_a_time);
+}
+
+TEST(SourceReaderTest, EveryDecoderGivesTheCellsOfTheCharacters) {
+  // Runs of 0 to 200 braille characters, each ended by something else at
+  // every byte of a character, decoded with each way this processor has,
+  // against the cells written; the room for cells cut short too.
+  std::mt19937 gen(5);
+  const std::string breaks[] = {"", "a", "\xe2\xa4\x80", "\xe2\xa0", "\xe2", "\xa0\x80"};
+  for (cell_decoder k : {cell_decoder::portable, cell_decoder::ssse3, cell_decoder::avx512vbmi}) {
+    if (!cell_decoder_available(k)) continue;
+    for (std::size_t run = 0; run <= 200; ++run) {
+      std::string in;
+      std::vector<unsigned char> want;
+      for (std::size_t i = 0; i < run; ++i) {
+        want.push_back(static_cast<unsigned char>(gen() % 256));
+        put_utf8(in, braille_first + want.back());
+      }
+      const std::string tail = breaks[run % 6];
+      in += tail + dots1(40);  // cells after the break are not taken
+      for (std::size_t max : {run + 64, run, run / 2}) {
+        std::vector<unsigned char> cells(max + 64, 0xaa);
+        const std::size_t n = source_reader::decode_with(
+            k, reinterpret_cast<const unsigned char*>(in.data()), in.size(), cells.data(), max);
+        const std::size_t expect = tail.empty() ? std::min(run + 40, max) : std::min(run, max);
+        ASSERT_EQ(n, expect) << static_cast<int>(k) << " run " << run << " max " << max;
+        for (std::size_t i = 0; i < std::min(run, n); ++i)
+          ASSERT_EQ(cells[i], want[i]) << static_cast<int>(k) << " run " << run << " at " << i;
+        for (std::size_t i = run; i < n; ++i) ASSERT_EQ(cells[i], 0x01);
+      }
+    }
+  }
 }
 
 TEST(SourceReaderTest, MissingFileIsNotRead) {
