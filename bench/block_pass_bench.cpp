@@ -25,6 +25,21 @@
 #include "records/units.h"
 #include "tables/convert.h"
 
+using records::close_unit;
+using records::end_marker;
+using records::filereset;
+using records::io;
+using records::kar26;
+using records::karfile;
+using records::kind;
+using records::map_bytes;
+using records::map_bytes_portable;
+using records::scrifile;
+using tables::codes;
+using tables::convert_bytes;
+using tables::pass_result;
+using tables::pass_status;
+
 namespace {
 
 namespace fs = std::filesystem;

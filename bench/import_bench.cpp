@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "tables/importa.h"
+#include "tables/importer.h"
+
+namespace importer = tables::importer;
+namespace public_table = tables::public_table;
 
 namespace {
 
@@ -46,9 +49,9 @@ long bytes_with_cell;
 void import_all(const std::vector<std::string>& tables) {
   long n = 0;
   for (const std::string& t : tables) {
-    importa::options o;
+    importer::options o;
     o.tables = {t};
-    n += importa::run(o, [](const public_table::finding&) {}).with_cell;
+    n += importer::run(o, [](const public_table::finding&) {}).with_cell;
   }
   bytes_with_cell = n;
 }

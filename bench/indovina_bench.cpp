@@ -23,6 +23,16 @@
 #include "records/units.h"
 #include "tramuta/riconosci.h"
 
+using records::close_unit;
+using records::end_marker;
+using records::filereset;
+using records::io;
+using records::karfile;
+using records::kind;
+using tables::codes;
+using tables::load_status;
+using tables::load_table;
+
 namespace {
 
 namespace fs = std::filesystem;

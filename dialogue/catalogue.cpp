@@ -8,6 +8,16 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+namespace platform = records::platform;
+using records::above_blank;
+using records::field;
+using records::io;
+using records::kind;
+using records::listing_unit;
+using records::unit_stdout;
+
+namespace dialogue {
+
 namespace {
 
 constexpr int max_listing_lines = 1000;
@@ -74,3 +84,5 @@ void read_catalogue(catalogue& cat, std::string_view unsaved) {
   }
   (void)close_unit(listing_unit);
 }
+
+}  // namespace dialogue

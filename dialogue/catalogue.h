@@ -9,6 +9,8 @@
 
 #include "dialogue/run_state.h"
 
+namespace dialogue {
+
 // Has the listing of the current folder's code tables written to tabelle.txt.
 // When it cannot be saved, writes " Attenzione: impossibile salvare il file
 // tabelle.txt" and unsaved gets the listing made (empty otherwise).
@@ -17,5 +19,7 @@ void list_tables(std::string& unsaved);
 // Reads the listing file tabelle.TXT of the current folder into cat, or,
 // when unsaved is not empty, the listing held there, line by line alike.
 void read_catalogue(catalogue& cat, std::string_view unsaved = {});
+
+}  // namespace dialogue
 
 #endif  // TRAMUTEX_DIALOGUE_CATALOGUE_H_

@@ -10,6 +10,10 @@
 
 #include "records/test_util.h"
 
+namespace testutil = records::testutil;
+
+namespace dialogue {
+
 namespace {
 
 // Runs the catalogue reader in a scratch folder holding the listing file.
@@ -154,3 +158,5 @@ TEST_F(CatalogueTest, TheListingWrittenIsTheOneRead) {
 }
 
 }  // namespace
+
+}  // namespace dialogue

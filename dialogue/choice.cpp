@@ -5,6 +5,17 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+using records::field;
+using records::header_unit;
+using records::io;
+using records::kind;
+using records::line_out;
+using records::target;
+using records::unit_stdin;
+using records::unit_stdout;
+
+namespace dialogue {
+
 namespace {
 
 bool in_catalogue(const catalogue& cat, std::int32_t k) { return k >= 1 && k <= cat.count; }
@@ -81,3 +92,5 @@ step choose_tables(run_state& s) {
   write_pair(s);
   return step::next;
 }
+
+}  // namespace dialogue

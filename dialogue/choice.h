@@ -6,10 +6,14 @@
 
 #include "dialogue/run_state.h"
 
+namespace dialogue {
+
 // Settles s.pair from the remembered pair and s.cat; saves a newly chosen
 // pair. Returns step::input_ended when the console input ends, and
 // step::close_failed, after the table list's heading and the error line,
 // when the catalogue holds no table.
 step choose_tables(run_state& s);
+
+}  // namespace dialogue
 
 #endif  // TRAMUTEX_DIALOGUE_CHOICE_H_

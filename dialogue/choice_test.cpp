@@ -9,6 +9,12 @@
 
 #include "records/test_util.h"
 
+namespace testutil = records::testutil;
+using records::unit_stdin;
+using records::unit_stdout;
+
+namespace dialogue {
+
 namespace {
 
 // The console lines of the table choice, as the console writes them: a
@@ -148,3 +154,5 @@ TEST_F(ChoiceTest, ATableWithoutAReadableHeaderHasABlankTitle) {
 }
 
 }  // namespace
+
+}  // namespace dialogue

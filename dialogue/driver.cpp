@@ -12,6 +12,23 @@
 #include "tables/convert.h"
 #include "tables/leggicod.h"
 
+using records::close_all;
+using records::console_written;
+using records::field;
+using records::flush_console;
+using records::unit_stderr;
+using records::unit_stdin;
+using records::unit_stdout;
+using tables::codes;
+using tables::convert_bytes;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::pass_result;
+using tables::pass_status;
+
+namespace dialogue {
+
 namespace {
 
 void banner() {
@@ -87,3 +104,5 @@ int run() {
   if (r == step::next) r = convert(s);
   return closing(r == step::close_failed ? 1 : 0);
 }
+
+}  // namespace dialogue

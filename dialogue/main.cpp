@@ -7,7 +7,7 @@
 int main() {
   // An interrupt removes the files being written; a closed pipe on the
   // console is a failed write, reported as such.
-  platform::install_interrupt_cleanup();
-  platform::ignore_broken_pipe();
-  return run();
+  records::platform::install_interrupt_cleanup();
+  records::platform::ignore_broken_pipe();
+  return dialogue::run();
 }

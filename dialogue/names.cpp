@@ -8,6 +8,20 @@
 #include "records/units.h"
 #include "tables/output_name.h"
 
+using records::above_blank;
+using records::check_unit;
+using records::field32;
+using records::io;
+using records::kind;
+using records::nonblank2;
+using records::unit_stdin;
+using records::unit_stdout;
+using tables::is_separator;
+using tables::name_output;
+using tables::scanned_width;
+
+namespace dialogue {
+
 namespace {
 
 void prompt(const run_state& s) {
@@ -69,3 +83,5 @@ step ask_file(run_state& s) {
                {" se si trova in altra cartella, digitarne il nome completo di percorso "});
   }
 }
+
+}  // namespace dialogue

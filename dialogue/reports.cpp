@@ -7,6 +7,19 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+namespace platform = records::platform;
+using records::field;
+using records::line_out;
+using records::unit_stdout;
+using tables::build_kod;
+using tables::codes;
+using tables::load_result;
+using tables::load_status;
+using tables::pass_result;
+using tables::pass_status;
+
+namespace dialogue {
+
 void build_kod_and_say(const codes& kod1, const codes& kod2, codes& kod) {
   build_kod(kod1, kod2, kod, [](std::int32_t d) {
     line_out(unit_stdout)
@@ -47,3 +60,5 @@ void report_pass(const pass_result& r, std::string_view source, std::string_view
       break;
   }
 }
+
+}  // namespace dialogue

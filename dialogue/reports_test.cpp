@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+using records::field;
+using tables::load_status;
+
+namespace dialogue {
+
 namespace {
 
 // A table of more than 2^31 lines (a 6.4 GB file of "32" lines) has its
@@ -33,3 +38,5 @@ TEST(ReportLoadTest, LineNumbersBeyondThirtyTwoBitsAreShownWhole) {
 }
 
 }  // namespace
+
+}  // namespace dialogue

@@ -6,6 +6,18 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+using records::field;
+using records::io;
+using records::kind;
+using records::line_out;
+using records::line_part;
+using records::nonblank2;
+using records::settings_unit;
+using records::target;
+using records::unit_stdout;
+
+namespace dialogue {
+
 namespace {
 
 constexpr const char* pair_file = "tramutex.t12";
@@ -103,3 +115,5 @@ void write_folder(const run_state& s) {
 void write_pair(const run_state& s) {
   rewrite(pair_file, [&] { line_out(settings_unit).integer(s.pair[0]).integer(s.pair[1]).end(); });
 }
+
+}  // namespace dialogue

@@ -9,6 +9,8 @@
 
 #include "dialogue/run_state.h"
 
+namespace dialogue {
+
 // Reads the pair file into s.pair; deletes a file that ends early or cannot
 // be read, leaving 0 and 0.
 void read_pair(run_state& s);
@@ -23,5 +25,7 @@ void write_folder(const run_state& s);
 
 // Rewrites the pair file with s.pair; on failure warns and goes on.
 void write_pair(const run_state& s);
+
+}  // namespace dialogue
 
 #endif  // TRAMUTEX_DIALOGUE_SETTINGS_H_

@@ -8,6 +8,10 @@
 
 #include "records/test_util.h"
 
+namespace testutil = records::testutil;
+
+namespace dialogue {
+
 namespace {
 
 class SettingsTest : public testing::Test {
@@ -115,3 +119,5 @@ TEST_F(SettingsTest, UnwritableFileWarnsAndLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace dialogue

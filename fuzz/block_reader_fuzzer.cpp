@@ -16,6 +16,17 @@
 #include "records/blockfile.h"
 #include "records/units.h"
 
+using records::close_unit;
+using records::end_marker;
+using records::filereset;
+using records::io;
+using records::karfile;
+using records::kind;
+using records::last_block_unit;
+using records::record_length;
+using records::unit_stdin;
+using records::unit_stdout;
+
 namespace {
 
 constexpr char file_name[] = "blocks.bin";

@@ -27,9 +27,9 @@ void lay_file(const std::string& path, const std::uint8_t* data, std::size_t siz
 // comes back for good: every complete record as it is; of a short last
 // record, its bytes up to the last one that is neither 0 nor 26.
 inline std::vector<std::uint8_t> resulting_data(const std::uint8_t* data, std::size_t size) {
-  std::size_t full = size / record_length * record_length;
+  std::size_t full = size / records::record_length * records::record_length;
   std::size_t end = size;
-  while (end > full && (data[end - 1] == 0 || data[end - 1] == end_marker)) --end;
+  while (end > full && (data[end - 1] == 0 || data[end - 1] == records::end_marker)) --end;
   return std::vector<std::uint8_t>(data, data + end);
 }
 

@@ -14,8 +14,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "records/platform.h"
-#include "tables/esporta.h"
-#include "tables/importa.h"
+#include "tables/exporter.h"
+#include "tables/importer.h"
 
 namespace fuzz {
 
@@ -25,12 +25,12 @@ inline long lines_of(const std::uint8_t* data, std::size_t size) {
   return n;
 }
 
-inline importa::result import_once(const std::string& path, long max_line, long& errors) {
-  importa::options o;
+inline tables::importer::result import_once(const std::string& path, long max_line, long& errors) {
+  tables::importer::options o;
   o.tables = {path};
   errors = 0;
-  return importa::run(o, [&](const public_table::finding& f) {
-    if (f.level == public_table::severity::error) ++errors;
+  return tables::importer::run(o, [&](const tables::public_table::finding& f) {
+    if (f.level == tables::public_table::severity::error) ++errors;
     if (f.line < 0) mismatch("a finding with a negative line");
     if (f.file == path && f.line > max_line) mismatch("a finding past the last line");
     if (f.text.empty()) mismatch("a finding without a message");
@@ -49,29 +49,31 @@ inline void check_import(const std::uint8_t* data, std::size_t size, const char*
   (void)inc;
   lay_file(path, data, size);
   long errors = 0;
-  importa::result r = import_once(path, lines_of(data, size), errors);
+  tables::importer::result r = import_once(path, lines_of(data, size), errors);
   if (!r.read || !r.code_page) mismatch("a table laid on the disk could not be read");
   if (errors + static_cast<long>(r.clashes.size()) != r.errors)
     mismatch("errors counted apart from the findings");
   long again_errors = 0;
-  importa::result again = import_once(path, lines_of(data, size), again_errors);
+  tables::importer::result again = import_once(path, lines_of(data, size), again_errors);
   for (int b = 0; b <= 256; ++b) {
     if (again.kod[b] != r.kod[b]) mismatch("two imports of one table differ");
     if ((b < 33 || b > 255) && r.kod[b] != 0) mismatch("a byte outside 33..255 got a cell");
-    if (r.kod[b] != 0 && cell_of_ascending_dots(r.kod[b]) < 0) mismatch("a dot code not in order");
+    if (r.kod[b] != 0 && tables::cell_of_ascending_dots(r.kod[b]) < 0)
+      mismatch("a dot code not in order");
   }
-  esporta::code_page chars;
-  platform::failure reason;
-  if (!esporta::load_code_page("ISO-8859-1", chars, reason)) mismatch(platform::words(reason));
+  tables::exporter::code_page chars;
+  records::platform::failure reason;
+  if (!tables::exporter::load_code_page("ISO-8859-1", chars, reason))
+    mismatch(records::platform::words(reason));
   static const std::string out_dis = scratch_file("export.dis");
   static const std::string out_ttb = scratch_file("export.ttb");
   for (const std::string* out : {&out_dis, &out_ttb}) {
-    auto f = out == &out_dis ? esporta::format::dis : esporta::format::ttb;
-    esporta::result e = esporta::text(r.kod, "t", "t", f, chars);
+    auto f = out == &out_dis ? tables::exporter::format::dis : tables::exporter::format::ttb;
+    tables::exporter::result e = tables::exporter::text(r.kod, "t", "t", f, chars);
     if (!e.left.empty()) mismatch("an imported byte could not be exported");
     lay_file(*out, reinterpret_cast<const std::uint8_t*>(e.text.data()), e.text.size());
     long back_errors = 0;
-    importa::result back = import_once(
+    tables::importer::result back = import_once(
         *out, lines_of(reinterpret_cast<const std::uint8_t*>(e.text.data()), e.text.size()),
         back_errors);
     if (back.errors != 0) mismatch("the export of a table has errors");

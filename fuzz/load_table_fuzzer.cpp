@@ -17,6 +17,14 @@
 #include "tables/leggicod.h"
 #include "tramuta/tramuta.h"
 
+using records::close_unit;
+using records::end_marker;
+using tables::codes;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::max_code_line;
+
 namespace {
 
 constexpr char file_name[] = "fuzz.cod";

@@ -17,6 +17,21 @@
 #include "tables/conversion.h"
 #include "tables/pef.h"
 
+namespace platform = records::platform;
+using tables::conversion;
+using tables::fallback;
+using tables::pass_status;
+using tables::pef_error;
+using tables::pef_options;
+using tables::pef_result;
+using tables::pef_status;
+using tables::pef_summary;
+using tables::pef_symbols;
+using tables::symbol_cell;
+using tables::symbol_counts;
+using tables::symbol_other;
+using tables::table;
+
 namespace {
 
 class keep : public pef_symbols {

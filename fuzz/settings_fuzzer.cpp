@@ -20,6 +20,9 @@
 #include "dialogue/settings.h"
 #include "fuzz/fuzz_support.h"
 
+using dialogue::run_state;
+using records::nonblank2;
+
 namespace {
 
 constexpr char pair_file[] = "tramutex.t12";

@@ -21,6 +21,20 @@
 #include "tables/conversion.h"
 #include "tables/source.h"
 
+namespace platform = records::platform;
+using records::end_marker;
+using tables::conversion;
+using tables::fallback;
+using tables::fate;
+using tables::pass_result;
+using tables::pass_status;
+using tables::read_symbols;
+using tables::symbol_cell;
+using tables::symbol_counts;
+using tables::symbol_invalid;
+using tables::symbol_other;
+using tables::table;
+
 namespace {
 
 struct symbol_at {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace records {
+
 constexpr int record_length = 512;
 
 // The end marker, handed out by the reader once a file's data is exhausted.
@@ -28,5 +30,7 @@ constexpr std::int32_t carriage_return = 13;
 // The units that have block-file state.
 constexpr int first_block_unit = 1;
 constexpr int last_block_unit = 40;
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_BLOCK_FORMAT_H_

@@ -9,6 +9,8 @@
 #include "records/platform.h"
 #include "records/units.h"
 
+namespace records {
+
 constinit thread_local block_state blocks;
 
 namespace {
@@ -262,3 +264,5 @@ void block_state::keep_last(int u, const unsigned char* last) {
   wr_.nr[u] -= 1;
   wr_.np[u] = record_length;
 }
+
+}  // namespace records

@@ -9,6 +9,8 @@
 
 #include "records/block_format.h"
 
+namespace records {
+
 struct unit;
 
 constexpr int block_units = last_block_unit + 1;  // tables indexed by unit number
@@ -163,5 +165,7 @@ inline std::int32_t karfile(int u) { return blocks.karfile(u); }
 // failures are kept on the unit and reported when it is closed.
 // REQUIRES: filereset(u) after the unit was opened; 1 <= u <= 40.
 inline void scrifile(int u, std::int32_t code) { blocks.scrifile(u, code); }
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_BLOCKFILE_H_

@@ -13,6 +13,8 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 using testutil::entries;
@@ -434,3 +436,5 @@ TEST(BlockCopyTest, ReadingOneUnitWhileWritingAnother) {
 }
 
 }  // namespace
+
+}  // namespace records

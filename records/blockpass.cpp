@@ -14,6 +14,8 @@
 #include "records/platform.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 // Whole records read at a time: a MiB, aligned in the file, written in one
@@ -286,3 +288,5 @@ void run_sink::finish() {
   used_ = 0;
   writer_.reset();
 }
+
+}  // namespace records

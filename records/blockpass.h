@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace records {
+
 // Reads unit from through karfile until it returns the end marker, and hands
 // map[b] to scrifile(to, ...) for every byte b before it; returns the number
 // of bytes passed. The result, the files and the state of both units are
@@ -100,5 +102,7 @@ class run_sink {
   std::unique_ptr<run_writer> writer_;
   bool finished_ = false;
 };
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_BLOCKPASS_H_

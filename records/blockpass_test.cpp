@@ -17,6 +17,8 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 struct outcome {
@@ -299,3 +301,5 @@ TEST(RunSinkTest, SameAsOneRunOfTheWriter) {
 }
 
 }  // namespace
+
+}  // namespace records

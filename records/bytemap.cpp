@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+namespace records {
+
 void count_bytes(const unsigned char* p, std::size_t n, long long* counts) {
   byte_tally t;
   t.add(p, n);
@@ -184,3 +186,5 @@ void map_bytes(unsigned char* dst, const unsigned char* src, std::size_t n,
                const unsigned char* table) {
   map_bytes_with(map_bytes_kind(), dst, src, n, table);
 }
+
+}  // namespace records

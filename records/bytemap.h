@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace records {
+
 // Maps n bytes of src through table (256 entries) into dst; dst may be src.
 // Uses the processor's vector instructions where it has them (AVX-512 VBMI,
 // else AVX2), else map_bytes_portable.
@@ -53,5 +55,7 @@ class byte_tally {
   long long total_[256] = {};
   std::size_t since_ = 0;
 };
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_BYTEMAP_H_

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace records {
+
 namespace {
 
 TEST(MapBytesTest, SameAsOneByteAtATime) {
@@ -93,3 +95,5 @@ TEST(CountBytesTest, TallyOfShortRunsAsOneCount) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -11,6 +11,8 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 using platform::why;
@@ -66,3 +68,5 @@ TEST(FailureTest, OpeningsTellWhatTheyMet) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace records {
+
 void fill_field(char* dst, std::size_t n, std::string_view s) {
   std::size_t k = std::min(n, s.size());
   if (k > 0) std::memcpy(dst, s.data(), k);
@@ -19,3 +21,5 @@ int compare(std::string_view a, std::string_view b) {
   }
   return 0;
 }
+
+}  // namespace records

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace records {
+
 // Copies s into the n bytes at dst: cut at n, the rest filled with blanks.
 void fill_field(char* dst, std::size_t n, std::string_view s);
 
@@ -49,5 +51,7 @@ struct field {
   }
   static constexpr std::size_t size() { return N; }
 };
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_FIELD_H_

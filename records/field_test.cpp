@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace records {
+
 namespace {
 
 TEST(FieldTest, SetCutsOrPadsWithBlanks) {
@@ -101,3 +103,5 @@ TEST(FieldTest, NonBlank2LooksAtTheFirstTwoCharacters) {
 }
 
 }  // namespace
+
+}  // namespace records

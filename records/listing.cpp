@@ -11,6 +11,8 @@
 
 #include "records/platform.h"
 
+namespace records {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,3 +107,5 @@ bool write_listing(std::string_view name, std::string* made) {
   if (!ok && made != nullptr) *made = std::move(text);
   return ok;
 }
+
+}  // namespace records

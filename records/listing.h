@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace records {
+
 // The listing text for the regular files of folder whose names end in ".cod"
 // in any case, sorted by name without regard to ASCII case (ties by bytes).
 // Each entry line: the modification date DD/MM/YYYY, two blanks, the time
@@ -21,5 +23,7 @@ std::string listing_text(const std::string& folder);
 // never followed). Returns false when it could not be saved, and the former
 // file is then as it was; made, when given, then gets the listing's text.
 bool write_listing(std::string_view name, std::string* made = nullptr);
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_LISTING_H_

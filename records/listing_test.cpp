@@ -13,6 +13,8 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 using testutil::entries;
@@ -205,3 +207,5 @@ TEST(ListingTest, RunListingWritesTheListingFile) {
 }
 
 }  // namespace
+
+}  // namespace records

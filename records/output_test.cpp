@@ -16,6 +16,8 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 using testutil::entries;
@@ -141,3 +143,5 @@ TEST(OpenWriteTest, PrivateTemporariesAreTheOwnersOnly) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -10,7 +10,7 @@
 #include "records/platform_host.h"
 #include "records/temp_list.h"
 
-namespace platform {
+namespace records::platform {
 
 bool watch_temp(const std::string& os, bool folder) {
   return temp_list::add(host::full_name(os), folder);
@@ -134,4 +134,4 @@ const code_page* known_code_page(std::string_view name) {
 
 }  // namespace host
 
-}  // namespace platform
+}  // namespace records::platform

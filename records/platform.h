@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace records::platform {
 
 // A letter A to Z as its lower-case form, every other byte unchanged: the one
 // fold by which names are compared without regard to case.
@@ -336,6 +336,6 @@ std::string installed_folder(std::string_view fixed, std::string_view relative);
 // POSIX, ';' on Windows.
 char folder_list_separator();
 
-}  // namespace platform
+}  // namespace records::platform
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_H_

@@ -22,7 +22,7 @@
 #include "records/platform_posix.h"
 #include "records/temp_list.h"
 
-namespace platform {
+namespace records::platform {
 
 namespace {
 
@@ -211,4 +211,4 @@ bool replace(const std::string& temp, const std::string& target, failure& reason
   return sync_folder(target, reason);
 }
 
-}  // namespace platform
+}  // namespace records::platform

@@ -16,7 +16,7 @@
 #include "records/platform_win.h"
 #include "records/temp_list.h"
 
-namespace platform {
+namespace records::platform {
 
 bool sync(std::FILE* f, failure& reason) {
   if (std::fflush(f) != 0 || _commit(_fileno(f)) != 0) {
@@ -71,4 +71,4 @@ bool replace(const std::string& temp, const std::string& target, failure& reason
   return false;
 }
 
-}  // namespace platform
+}  // namespace records::platform

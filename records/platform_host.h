@@ -11,7 +11,7 @@
 
 #include "records/platform.h"
 
-namespace platform::host {
+namespace records::platform::host {
 
 // The full name of a file, as the list of temporaries keeps it: the program
 // never changes its folder, but a name that does not depend on it is safe.
@@ -41,6 +41,6 @@ struct code_page {
 // blanks (iso8859-1, Latin1, CP1252); nullptr when it is none of those.
 const code_page* known_code_page(std::string_view name);
 
-}  // namespace platform::host
+}  // namespace records::platform::host
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_HOST_H_

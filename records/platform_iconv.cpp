@@ -8,7 +8,7 @@
 #include "records/platform.h"
 #include "records/platform_host.h"
 
-namespace platform {
+namespace records::platform {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool decode_code_page(std::string_view name, std::array<std::int32_t, 256>& char
   return true;
 }
 
-}  // namespace platform
+}  // namespace records::platform

@@ -13,7 +13,7 @@
 #include "records/platform_host.h"
 #include "records/platform_posix.h"
 
-namespace platform {
+namespace records::platform {
 
 namespace {
 
@@ -151,4 +151,4 @@ folder_memo::~folder_memo() {
   if (--m.holders == 0) m.folders.clear();
 }
 
-}  // namespace platform
+}  // namespace records::platform

@@ -6,7 +6,7 @@
 #include "records/platform.h"
 #include "records/platform_host.h"
 
-namespace platform {
+namespace records::platform {
 
 std::string os_name(std::string_view name) { return std::string(name); }
 
@@ -20,4 +20,4 @@ void entry_removed(const std::string&) {}
 
 }  // namespace host
 
-}  // namespace platform
+}  // namespace records::platform

@@ -20,7 +20,7 @@
 #include "records/platform_host.h"
 #include "records/temp_list.h"
 
-namespace platform {
+namespace records::platform {
 
 namespace {
 
@@ -314,4 +314,4 @@ std::string installed_folder(std::string_view fixed, std::string_view relative) 
 
 char folder_list_separator() { return ':'; }
 
-}  // namespace platform
+}  // namespace records::platform

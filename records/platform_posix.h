@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace platform::host {
+namespace records::platform::host {
 
 // Holds the interrupts back in this thread while a temporary is made and put
 // on the list, or put in place and taken off it: a handler never sees a file
@@ -30,6 +30,6 @@ bool exists(const std::string& p);
 // (a device, a FIFO, a socket), or a link to one.
 bool not_a_file(const std::string& os);
 
-}  // namespace platform::host
+}  // namespace records::platform::host
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_POSIX_H_

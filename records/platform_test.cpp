@@ -15,6 +15,8 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+namespace records {
+
 namespace {
 
 using testutil::entries;
@@ -458,3 +460,5 @@ TEST(InterruptCleanupTest, Cases) {
     EXPECT_EQ(slurp("former.txt"), "former") << c.what;
   }
 }
+
+}  // namespace records

@@ -19,7 +19,7 @@
 #include "records/platform_host.h"
 #include "records/temp_list.h"
 
-namespace platform {
+namespace records::platform {
 
 namespace {
 
@@ -337,4 +337,4 @@ std::string installed_folder(std::string_view fixed, std::string_view relative) 
 
 char folder_list_separator() { return ';'; }
 
-}  // namespace platform
+}  // namespace records::platform

@@ -11,7 +11,7 @@
 
 #include "records/platform.h"
 
-namespace platform::host {
+namespace records::platform::host {
 
 // The failure of a Windows error code, with the kind the code tells.
 failure failure_of_host(DWORD err);
@@ -21,6 +21,6 @@ failure failure_of_host(DWORD err);
 // CONIN$, CONOUT$), in any case, with or without an extension.
 bool device_name(std::string_view os);
 
-}  // namespace platform::host
+}  // namespace records::platform::host
 
 #endif  // TRAMUTEX_RECORDS_PLATFORM_WIN_H_

@@ -32,6 +32,8 @@
 
 namespace fs = std::filesystem;
 
+namespace records {
+
 namespace {
 
 constexpr int u9 = 9;
@@ -347,8 +349,10 @@ int listing() {
 
 }  // namespace
 
+}  // namespace records
+
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "echo") == 0) return echo();
-  if (argc > 1 && std::strcmp(argv[1], "listing") == 0) return listing();
-  return run_checks();
+  if (argc > 1 && std::strcmp(argv[1], "echo") == 0) return records::echo();
+  if (argc > 1 && std::strcmp(argv[1], "listing") == 0) return records::listing();
+  return records::run_checks();
 }

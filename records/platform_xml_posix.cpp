@@ -7,7 +7,7 @@
 
 #include "records/xml_reader.h"
 
-namespace xml {
+namespace records::xml {
 
 namespace {
 
@@ -106,4 +106,4 @@ position reader::where() const {
           static_cast<long long>(XML_GetCurrentColumnNumber(h_->p)) + 1};
 }
 
-}  // namespace xml
+}  // namespace records::xml

@@ -26,7 +26,7 @@
 
 #include "records/xml_reader.h"
 
-namespace xml {
+namespace records::xml {
 
 namespace {
 
@@ -417,4 +417,4 @@ void reader::stop() { h_->stopped = true; }
 
 position reader::where() const { return h_->at; }
 
-}  // namespace xml
+}  // namespace records::xml

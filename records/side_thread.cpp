@@ -7,6 +7,8 @@
 
 #include "records/platform.h"
 
+namespace records {
+
 side_thread::side_thread(std::function<void(const unsigned char*, std::size_t)> work)
     : work_(std::move(work)), block_(std::make_unique<unsigned char[]>(2 * block_size)) {
   fill_ = block_.get();
@@ -69,3 +71,5 @@ void side_thread::run() {
     cv_.notify_all();
   }
 }
+
+}  // namespace records

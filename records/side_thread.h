@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+namespace records {
+
 // Hands the bytes a pass puts here to work(p, n) on a thread of its own, in
 // blocks and in their order: they gather in one of two blocks, and a full
 // block is worked on there while the next one fills. Without a thread (none
@@ -53,5 +55,7 @@ class side_thread {
   bool stop_ = false;
   std::thread thread_;
 };
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_SIDE_THREAD_H_

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+namespace records {
+
 namespace {
 
 TEST(SideThreadTest, EveryByteOnceAndInOrder) {
@@ -48,3 +50,5 @@ TEST(SideThreadTest, EveryByteOnceAndInOrder) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform::temp_list {
+namespace records::platform::temp_list {
 
 constexpr std::size_t slots = 64;
 constexpr std::size_t name_room = 4096;
@@ -61,6 +61,6 @@ void remove_all(Remove remove, RemoveFolder remove_folder) {
     if (s.state.load() == folder_slot) remove_folder(s.name);
 }
 
-}  // namespace platform::temp_list
+}  // namespace records::platform::temp_list
 
 #endif  // TRAMUTEX_RECORDS_TEMP_LIST_H_

@@ -26,16 +26,16 @@
 #include "records/platform.h"
 #include "records/units.h"
 
-namespace platform {
+namespace records::platform {
 
 // A failure as a test shows it: its kind's number, its errno, its words.
 inline std::ostream& operator<<(std::ostream& out, const failure& f) {
   return out << "[" << static_cast<int>(f.kind) << " " << f.number << "] " << words(f);
 }
 
-}  // namespace platform
+}  // namespace records::platform
 
-namespace testutil {
+namespace records::testutil {
 
 namespace fs = std::filesystem;
 
@@ -170,6 +170,6 @@ inline int bound_socket(const char* name) {
   return s;
 }
 
-}  // namespace testutil
+}  // namespace records::testutil
 
 #endif  // TRAMUTEX_RECORDS_TEST_UTIL_H_

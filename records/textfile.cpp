@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+namespace records {
+
 // ---- Writing ------------------------------------------------------------
 
 namespace {
@@ -331,3 +333,5 @@ io read_free(int u, std::initializer_list<free_target> targets) {
   }
   return result;
 }
+
+}  // namespace records

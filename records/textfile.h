@@ -14,6 +14,8 @@
 #include "records/field.h"
 #include "records/units.h"
 
+namespace records {
+
 // The column a free-form item may not reach on a line that holds something.
 constexpr std::size_t line_width = 80;
 
@@ -90,5 +92,7 @@ free_target target(field<N>& f) {
 // read (a point or exponent after its digits, a character that cannot begin a
 // number, or a value beyond 32 bits).
 [[nodiscard]] io read_free(int u, std::initializer_list<free_target> targets);
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_TEXTFILE_H_

@@ -10,6 +10,8 @@
 
 #include "records/test_util.h"
 
+namespace records {
+
 namespace {
 
 using testutil::console;
@@ -567,3 +569,5 @@ TEST(LongLineTest, TheCrOfTheLineEndNeverEntersAField) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -6,6 +6,8 @@
 
 #include "records/platform.h"
 
+namespace records {
+
 namespace {
 
 using unit_table = std::array<unit, max_unit + 1>;
@@ -303,3 +305,5 @@ int read_char(int u) {
 }
 
 void skip_rest_of_line(int u) { unit_at(u).skip_rest = true; }
+
+}  // namespace records

@@ -13,6 +13,8 @@
 
 #include "records/platform.h"
 
+namespace records {
+
 // What a reading or opening statement did: it delivered, it met the end of
 // its file (the end branch), or it failed (the error branch).
 enum class io { ok, end, error };
@@ -161,5 +163,7 @@ int read_char(int u);
 // Marks the rest of the current line to be passed over by the next reading
 // of the unit (a streaming reader that stopped inside a line).
 void skip_rest_of_line(int u);
+
+}  // namespace records
 
 #endif  // TRAMUTEX_RECORDS_UNITS_H_

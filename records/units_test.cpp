@@ -11,6 +11,8 @@
 #include "records/test_util.h"
 #include "records/textfile.h"
 
+namespace records {
+
 namespace {
 
 using testutil::entries;
@@ -283,3 +285,5 @@ TEST(ReadLineTest, LineEnds) {
 }
 
 }  // namespace
+
+}  // namespace records

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace xml {
+namespace records::xml {
 
 // A place in the document: line and column from 1, the column counted in
 // characters.
@@ -88,6 +88,6 @@ class reader {
   std::unique_ptr<host> h_;
 };
 
-}  // namespace xml
+}  // namespace records::xml
 
 #endif  // TRAMUTEX_RECORDS_XML_READER_H_

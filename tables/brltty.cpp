@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-namespace brltty {
+namespace tables::brltty {
 
 namespace {
 
@@ -498,4 +498,4 @@ bool read(const std::string& path, const options& o, public_table::char_table& t
   return true;
 }
 
-}  // namespace brltty
+}  // namespace tables::brltty

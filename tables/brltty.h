@@ -11,7 +11,7 @@
 
 #include "tables/public_table.h"
 
-namespace brltty {
+namespace tables::brltty {
 
 struct options {
   // The local character set for the byte directive: bytes[b] is the code
@@ -32,6 +32,6 @@ struct options {
 bool read(const std::string& path, const options& o, public_table::char_table& t,
           const public_table::sink& s, const public_table::opener& top = {});
 
-}  // namespace brltty
+}  // namespace tables::brltty
 
 #endif  // TRAMUTEX_TABLES_BRLTTY_H_

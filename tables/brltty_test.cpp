@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "records/test_util.h"
-#include "tables/importa.h"
+#include "tables/importer.h"
+
+namespace testutil = records::testutil;
+
+namespace tables {
 
 namespace {
 
@@ -201,9 +205,9 @@ TEST(BrlttyTablesTest, ExamplesAreTheImportOfTheirSources) {
       << "BRLTTY's tables are not in " TRAMUTEX_BRLTTY_TABLES " (scripts/setup.sh takes them)";
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.source);
-    importa::options o;
+    importer::options o;
     o.tables = {brltty_table(p.source)};
-    importa::result r = importa::run(o, [](const public_table::finding&) {});
+    importer::result r = importer::run(o, [](const public_table::finding&) {});
     ASSERT_TRUE(r.read);
     EXPECT_EQ(r.errors, 0);
     codes want{};
@@ -221,10 +225,10 @@ TEST(BrlttyTablesTest, EveryTableImportsWithoutError) {
   std::sort(tables.begin(), tables.end());
   ASSERT_GE(tables.size(), 80u);
   for (const std::string& t : tables) {
-    importa::options o;
+    importer::options o;
     o.tables = {t};
     std::string errors;
-    importa::result r = importa::run(o, [&](const public_table::finding& f) {
+    importer::result r = importer::run(o, [&](const public_table::finding& f) {
       if (f.level == public_table::severity::error)
         errors +=
             public_table::base_name(f.file) + ":" + std::to_string(f.line) + ": " + f.text + "\n";
@@ -263,3 +267,5 @@ TEST(BrlttyReadTest, LinesAcrossReadBlocks) {
 }
 
 }  // namespace
+
+}  // namespace tables

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "tables/cells.h"
 
+namespace tables {
+
 bool is_unicode_name(std::string_view name) { return name == unicode_name; }
 
 int cell_of_dots(std::int32_t d) {
@@ -62,3 +64,5 @@ void put_utf8(std::string& s, char32_t c) {
     s += static_cast<char>(0x80 | (c & 0x3f));
   }
 }
+
+}  // namespace tables

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace tables {
+
 // The name that stands for Unicode braille in the place of a code table.
 constexpr std::string_view unicode_name = "unicode";
 
@@ -63,5 +65,7 @@ constexpr std::array<cell_utf8, 256> braille_utf8 = [] {
 
 // Appends the UTF-8 form of the code point c.
 void put_utf8(std::string& s, char32_t c);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_CELLS_H_

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tables {
+
 namespace {
 
 TEST(CellOfDotsTest, Cases) {
@@ -88,3 +90,5 @@ TEST(UnicodeNameTest, OnlyTheExactNameIsUnicode) {
 }
 
 }  // namespace
+
+}  // namespace tables

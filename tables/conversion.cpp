@@ -12,6 +12,17 @@
 #include "records/units.h"
 #include "tables/cells.h"
 
+using records::byte_tally;
+using records::count_bytes;
+using records::end_marker;
+using records::map_bytes;
+using records::output_unit;
+using records::run_sink;
+using records::side_thread;
+using records::source_unit;
+
+namespace tables {
+
 namespace {
 
 constexpr int blank = 32;
@@ -355,3 +366,5 @@ long long count_of(const conversion& c, const symbol_counts& n, fate f) {
     if (c.what[s] == f) total += n.seen[s];
   return total;
 }
+
+}  // namespace tables

@@ -13,6 +13,8 @@
 #include "tables/leggicod.h"
 #include "tables/source.h"
 
+namespace tables {
+
 // One side of a conversion: a loaded code table, or Unicode braille.
 struct table {
   bool unicode = false;
@@ -91,12 +93,14 @@ struct symbol_counts {
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
                          symbol_counts& n);
 
-// The same for a source already opened by platform::open_read (source_os its
+// The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on and closes.
 pass_result convert_file(std::FILE* source, std::string_view source_os, std::string_view output,
                          const conversion& c, symbol_counts& n);
 
 // The sum of the counts of the symbols whose fate is f.
 long long count_of(const conversion& c, const symbol_counts& n, fate f);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_CONVERSION_H_

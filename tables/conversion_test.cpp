@@ -15,6 +15,12 @@
 #include "tables/cells.h"
 #include "tables/source.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+using records::end_marker;
+
+namespace tables {
+
 namespace {
 
 table code_table(std::initializer_list<std::pair<int, std::int32_t>> pairs) {
@@ -462,3 +468,5 @@ TEST(ConvertCellsTest, FullFileSystemKeepsTheFormerOutput) {
 }
 
 }  // namespace
+
+}  // namespace tables

@@ -6,6 +6,14 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+using records::io;
+using records::kar26;
+using records::kind;
+using records::output_unit;
+using records::source_unit;
+
+namespace tables {
+
 namespace {
 
 // The rest of opening a pass, once the source is connected.
@@ -59,3 +67,5 @@ pass_result convert_bytes(std::string_view source, std::string_view output, cons
   (void)close_output(r);
   return r;
 }
+
+}  // namespace tables

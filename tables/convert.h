@@ -11,6 +11,8 @@
 #include "records/platform.h"
 #include "tables/leggicod.h"
 
+namespace tables {
+
 // Builds kod from the source table kod1 and the target table kod2: codes 1 to
 // 32 map to themselves, 33 to 255 to the highest target byte code with the
 // same dot code, or 0; entries 0 and 256 are 0. Calls unmatched(d) for each
@@ -39,9 +41,9 @@ enum class pass_status { ok, no_source, no_output, refused };
 
 struct pass_result {
   pass_status status = pass_status::ok;
-  long long bytes = 0;       // bytes written
-  platform::failure reason;  // no_source, no_output: why
-  long long where = 0;       // refused: the position, from 1, of the first byte refused
+  long long bytes = 0;                // bytes written
+  records::platform::failure reason;  // no_source, no_output: why
+  long long where = 0;                // refused: the position, from 1, of the first byte refused
 };
 
 // A conversion pass reads the source on source_unit and writes the output on
@@ -52,7 +54,7 @@ struct pass_result {
 // with r's status and reason set; nothing is then left open.
 bool open_pass(std::string_view source, std::string_view output, pass_result& r);
 
-// The same for a source already opened by platform::open_read (source_os its
+// The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on: it is closed with the pass,
 // or at once when the pass cannot begin.
 bool open_pass(std::FILE* source, std::string_view source_os, std::string_view output,
@@ -69,5 +71,7 @@ bool close_output(pass_result& r);
 // the place of any former file of that name, or not at all. Writes nothing
 // to the console.
 pass_result convert_bytes(std::string_view source, std::string_view output, const codes& kod);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_CONVERT_H_

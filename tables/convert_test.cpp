@@ -10,6 +10,11 @@
 
 #include "records/test_util.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+
+namespace tables {
+
 namespace {
 
 // A table with the given (byte code, dot code) pairs.
@@ -185,3 +190,5 @@ TEST(ConvertFileTest, SamplePrintFileBetweenRealTables) {
 }
 
 }  // namespace
+
+}  // namespace tables

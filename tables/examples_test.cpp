@@ -7,6 +7,8 @@
 
 #include "tables/leggicod.h"
 
+namespace tables {
+
 namespace {
 
 const std::string root = TRAMUTEX_SOURCE_DIR;
@@ -46,3 +48,5 @@ TEST(ExampleTablesTest, BrfIsBrailleAsciiWithoutByte127) {
 }
 
 }  // namespace
+
+}  // namespace tables

@@ -5,6 +5,15 @@
 #include "records/textfile.h"
 #include "records/units.h"
 
+using records::end_marker;
+using records::io;
+using records::karfile;
+using records::kind;
+using records::line_feed;
+using records::table_unit;
+
+namespace tables {
+
 namespace {
 
 // A running value at or above this has nine digits: one more digit would
@@ -125,3 +134,5 @@ load_result load_table(std::FILE* f, std::string_view os, codes& kod, const line
     return {load_status::cannot_open, 0, unit_reason(table_unit)};
   return load_connected(kod, seen);
 }
+
+}  // namespace tables

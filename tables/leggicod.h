@@ -13,6 +13,8 @@
 #include "records/field.h"
 #include "records/platform.h"
 
+namespace tables {
+
 // A table of 256 entries indexed by byte code 1 to 256; entry 0 is there so
 // that a byte 0 can be looked up too, and always holds 0.
 using codes = std::int32_t[257];
@@ -50,22 +52,22 @@ enum class load_status { ok, irregular, cannot_open };
 
 struct load_result {
   load_status status = load_status::ok;
-  std::int64_t line = 0;     // irregular: the number of the irregular line (files of any size)
-  platform::failure reason;  // cannot_open: why
+  std::int64_t line = 0;  // irregular: the number of the irregular line (files of any size)
+  records::platform::failure reason;  // cannot_open: why
 };
 
-// The unit a table is loaded on.
-constexpr int load_unit = 1;
-
 // Loads the code-table file named by name (its trailing blanks removed) into
-// kod on load_unit: entries 33 to 255 from its code lines, all others 0;
+// kod on records::table_unit: entries 33 to 255 from its code lines, all others 0;
 // after an irregular line every entry is 0. Writes nothing; the caller
 // reports. seen, when given, is told of every line read.
 load_result load_table(std::string_view name, codes& kod, const line_observer& seen = {});
 
-// Loads the table from f, a file opened for reading by platform::open_read
-// (its host's name os), from where f stands: the load owns f and closes it.
+// Loads the table from f, a file opened for reading by
+// records::platform::open_read (its host's name os), from where f stands:
+// the load owns f and closes it.
 load_result load_table(std::FILE* f, std::string_view os, codes& kod,
                        const line_observer& seen = {});
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_LEGGICOD_H_

@@ -16,6 +16,18 @@
 #include "records/test_util.h"
 #include "records/units.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+using records::close_unit;
+using records::end_marker;
+using records::filereset;
+using records::io;
+using records::karfile;
+using records::kind;
+using records::table_unit;
+
+namespace tables {
+
 namespace {
 
 struct load_case {
@@ -281,7 +293,7 @@ TEST(LoadObserverTest, ReadsOnPastTheEndOfTheData) {
   load_table(s.put("o.cod", std::string("1 x\n65 1\n\x1a") + "66 2\n"), kod,
              [&](const code_line_read& l) {
                if (l.last != end_marker) return;
-               for (int i = 0; i < 5; ++i) rest += static_cast<char>(karfile(load_unit));
+               for (int i = 0; i < 5; ++i) rest += static_cast<char>(karfile(table_unit));
              });
   EXPECT_EQ(rest, "66 2\n");
   EXPECT_EQ(kod[65], 1);
@@ -289,3 +301,5 @@ TEST(LoadObserverTest, ReadsOnPastTheEndOfTheData) {
 }
 
 }  // namespace
+
+}  // namespace tables

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace louis {
+namespace tables::louis {
 
 namespace {
 
@@ -450,4 +450,4 @@ bool read(const std::string& path, const options& o, public_table::char_table& t
   return true;
 }
 
-}  // namespace louis
+}  // namespace tables::louis

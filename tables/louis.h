@@ -10,7 +10,7 @@
 
 #include "tables/public_table.h"
 
-namespace louis {
+namespace tables::louis {
 
 // Where an include is looked for after the folder of the including file: the
 // folders of LOUIS_TABLEPATH (comma-separated) and these, in order.
@@ -32,6 +32,6 @@ bool read(const std::string& path, const options& o, public_table::char_table& t
 // The folders of LOUIS_TABLEPATH, then extra.
 std::vector<std::string> search_folders(const std::vector<std::string>& extra);
 
-}  // namespace louis
+}  // namespace tables::louis
 
 #endif  // TRAMUTEX_TABLES_LOUIS_H_

@@ -12,7 +12,12 @@
 
 #include "records/platform.h"
 #include "records/test_util.h"
-#include "tables/importa.h"
+#include "tables/importer.h"
+
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+
+namespace tables {
 
 namespace {
 
@@ -253,11 +258,11 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
     ASSERT_TRUE(platform::decode_code_page(cp, chars, reason)) << reason;
     for (const std::string& t : tables) {
       SCOPED_TRACE(t + " " + cp);
-      importa::options o;
+      importer::options o;
       o.tables = {t};
       o.codifica = cp;
       std::string findings;
-      importa::result r = importa::run(o, [&](const public_table::finding& f) {
+      importer::result r = importer::run(o, [&](const public_table::finding& f) {
         if (f.level == public_table::severity::error) findings += f.text + "; ";
       });
       ASSERT_TRUE(r.read);
@@ -279,9 +284,9 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
 }
 
 TEST(LouisLibraryTest, BrailleAsciiAgreesWithTheShippedTable) {
-  importa::options o;
+  importer::options o;
   o.tables = {std::string(TRAMUTEX_LOUIS_TABLES) + "/en-us-brf.dis"};
-  importa::result r = importa::run(o, [](const public_table::finding&) {});
+  importer::result r = importer::run(o, [](const public_table::finding&) {});
   ASSERT_TRUE(r.read);
   codes brf{};
   ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/brf.cod", brf).status,
@@ -291,3 +296,5 @@ TEST(LouisLibraryTest, BrailleAsciiAgreesWithTheShippedTable) {
 }
 
 }  // namespace
+
+}  // namespace tables

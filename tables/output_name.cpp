@@ -3,6 +3,11 @@
 
 #include <string_view>
 
+using records::above_blank;
+using records::field;
+
+namespace tables {
+
 namespace {
 
 // Writes text into f from position pos (counted from 1) on, as far as f goes.
@@ -40,3 +45,5 @@ void name_output(field<128>& source, field<128>& output, std::int32_t& output_le
   output_len =
       static_cast<std::int32_t>(len < static_cast<long>(output.size()) ? len : output.size());
 }
+
+}  // namespace tables

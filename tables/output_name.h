@@ -8,6 +8,8 @@
 
 #include "records/field.h"
 
+namespace tables {
+
 // The positions of a source name that count: a reply fills no more, and
 // only these are looked at for the extension.
 constexpr long scanned_width = 122;
@@ -21,6 +23,9 @@ constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
 // name: the source name up to its extension, then "-cnv.txt"; output_len the
 // number of its significant characters. A "." of the folder part is never
 // taken as the extension dot.
-void name_output(field<128>& source, field<128>& output, std::int32_t& output_len);
+void name_output(records::field<128>& source, records::field<128>& output,
+                 std::int32_t& output_len);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_OUTPUT_NAME_H_

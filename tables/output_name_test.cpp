@@ -5,6 +5,10 @@
 
 #include <string>
 
+using records::field;
+
+namespace tables {
+
 namespace {
 
 struct naming_case {
@@ -63,3 +67,5 @@ TEST(NameOutputTest, NamesAtTheEndOfTheFieldAreCutNotOverrun) {
 }
 
 }  // namespace
+
+}  // namespace tables

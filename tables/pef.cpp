@@ -25,6 +25,19 @@
 #include <emmintrin.h>
 #endif
 
+namespace platform = records::platform;
+namespace xml = records::xml;
+using records::blocks;
+using records::byte_tally;
+using records::io;
+using records::kind;
+using records::output_unit;
+using records::run_sink;
+using records::side_thread;
+using records::source_unit;
+
+namespace tables {
+
 bool is_pef_name(std::string_view name) { return name == pef_name; }
 
 namespace {
@@ -1248,3 +1261,5 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
   (void)close_output(p);
   return r;
 }
+
+}  // namespace tables

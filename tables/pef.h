@@ -23,6 +23,8 @@
 #include "records/platform.h"
 #include "tables/conversion.h"
 
+namespace tables {
+
 // The name that stands for PEF in the place of a code table.
 constexpr std::string_view pef_name = "pef";
 
@@ -72,7 +74,7 @@ enum class pef_status { ok, no_file, broken, stopped };
 // why it cannot be read. Symbols already handed out before a break are the
 // caller's to drop.
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
-                    platform::failure& reason);
+                    records::platform::failure& reason);
 
 // The same from f, a file opened for reading by platform::open_read, from
 // where it stands; the reading closes f.
@@ -81,7 +83,7 @@ pef_status read_pef(std::FILE* f, pef_symbols& out, pef_summary& s, pef_error& e
 // Gives a new stream, for one reading, on a file that is already open, at
 // its start; the caller owns it. nullptr, with the reason, when it gives
 // none.
-using pef_streams = std::function<std::FILE*(platform::failure& reason)>;
+using pef_streams = std::function<std::FILE*(records::platform::failure& reason)>;
 
 // What the writer puts in a PEF document beside the cells.
 struct pef_options {
@@ -133,5 +135,7 @@ pef_result read_pef_file(const pef_streams& source, std::string_view output, con
 // The name of volume k's file: "-k" before the extension of the name's last
 // component (libro-cnv.txt: libro-cnv-2.txt), or at its end.
 std::string volume_name(std::string_view output, long long k);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_PEF_H_

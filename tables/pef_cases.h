@@ -12,7 +12,7 @@
 #include "tables/cells.h"
 #include "tables/pef.h"
 
-namespace pef_cases {
+namespace tables::pef_cases {
 
 // A PEF document around the given body (the volumes), with the head as
 // given or a valid one.
@@ -200,6 +200,6 @@ inline std::vector<holds> documents_that_hold() {
   };
 }
 
-}  // namespace pef_cases
+}  // namespace tables::pef_cases
 
 #endif  // TRAMUTEX_TABLES_PEF_CASES_H_

@@ -15,6 +15,11 @@
 #include "tables/leggicod.h"
 #include "tables/pef_cases.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+
+namespace tables {
+
 namespace {
 
 using pef_cases::collect;
@@ -435,3 +440,5 @@ TEST(PefReadTest, VolumeNames) {
 }
 
 }  // namespace
+
+}  // namespace tables

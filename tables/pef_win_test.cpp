@@ -15,6 +15,13 @@
 #include "tables/pef.h"
 #include "tables/pef_cases.h"
 
+namespace pef_cases = tables::pef_cases;
+namespace platform = records::platform;
+using tables::pef_error;
+using tables::pef_status;
+using tables::pef_summary;
+using tables::read_pef;
+
 namespace {
 
 int failures = 0;

@@ -10,7 +10,9 @@
 #include "records/platform.h"
 #include "tables/cells.h"
 
-namespace public_table {
+namespace platform = records::platform;
+
+namespace tables::public_table {
 
 const char* severity_text(severity l) {
   switch (l) {
@@ -364,4 +366,4 @@ std::string base_name(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-}  // namespace public_table
+}  // namespace tables::public_table

@@ -21,7 +21,7 @@
 #include "records/platform.h"
 #include "tables/cells.h"
 
-namespace public_table {
+namespace tables::public_table {
 
 enum class severity { error, warning, note };
 
@@ -36,7 +36,7 @@ struct finding {
   std::string text;
   // A file that could not be opened: why, for the front end to put in its
   // own words after text.
-  platform::failure reason = {};
+  records::platform::failure reason = {};
 };
 
 // Findings go to a sink as they are found, so that nothing grows with the
@@ -83,7 +83,7 @@ enum class marks {
 
 // Gives a new stream, for one reading, on a file that is already open; the
 // caller owns it. nullptr, with the reason, when it gives none.
-using opener = std::function<std::FILE*(platform::failure& reason)>;
+using opener = std::function<std::FILE*(records::platform::failure& reason)>;
 
 // Reads a table file line by line, as UTF-8 (from UTF-8, or from UTF-16 when
 // the file begins with its byte-order mark and marks::utf16 is given). A line
@@ -97,7 +97,7 @@ class line_reader {
   line_reader& operator=(const line_reader&) = delete;
 
   // Opens the file; false with the reason.
-  bool open(const std::string& path, marks m, platform::failure& reason);
+  bool open(const std::string& path, marks m, records::platform::failure& reason);
   // Reads f, a file opened for reading, from where it stands; the reader
   // owns f from now on.
   void open(std::FILE* f, marks m);
@@ -216,6 +216,6 @@ std::string folder_of(const std::string& path);
 // The file name of a path, without its folder.
 std::string base_name(const std::string& path);
 
-}  // namespace public_table
+}  // namespace tables::public_table
 
 #endif  // TRAMUTEX_TABLES_PUBLIC_TABLE_H_

@@ -14,6 +14,10 @@
 #include "tables/brltty.h"
 #include "tables/louis.h"
 
+namespace testutil = records::testutil;
+
+namespace tables {
+
 namespace {
 
 struct read_outcome {
@@ -141,3 +145,5 @@ TEST(PublicTableBoundsTest, HyphenationDictionaryIsOneFinding) {
 }
 
 }  // namespace
+
+}  // namespace tables

@@ -3,6 +3,15 @@
 
 #include "records/units.h"
 
+namespace platform = records::platform;
+using records::close_unit;
+using records::io;
+using records::kind;
+using records::put_bytes;
+using records::unit_reason;
+
+namespace tables {
+
 std::string quoted_title(std::string_view title) {
   bool apostrophe = title.find('\'') != std::string_view::npos;
   bool quote = title.find('"') != std::string_view::npos;
@@ -34,3 +43,5 @@ bool write_whole(int u, std::string_view name, std::string_view text, platform::
   }
   return true;
 }
+
+}  // namespace tables

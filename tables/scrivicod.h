@@ -11,6 +11,8 @@
 #include "records/platform.h"
 #include "tables/leggicod.h"
 
+namespace tables {
+
 // The title as the header holds it: between apostrophes, or between double
 // quotes when it holds an apostrophe and no double quote; otherwise between
 // apostrophes with each apostrophe doubled.
@@ -23,6 +25,9 @@ std::string cod_text(int number, std::string_view title, const codes& kod);
 // Writes text to the file name through a temporary file that takes its
 // place once written and flushed (the record layer's unit u). Returns false
 // with the system's reason; the file named keeps its former content then.
-bool write_whole(int u, std::string_view name, std::string_view text, platform::failure& reason);
+bool write_whole(int u, std::string_view name, std::string_view text,
+                 records::platform::failure& reason);
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_SCRIVICOD_H_

@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #endif
 
+namespace tables {
+
 namespace {
 
 constexpr char32_t byte_order_mark = 0xfeff;
@@ -246,3 +248,5 @@ int source_reader::next_unicode() {
     return symbol_other;
   }
 }
+
+}  // namespace tables

@@ -16,6 +16,8 @@
 #include "records/blockpass.h"
 #include "records/units.h"
 
+namespace tables {
+
 // The symbols a source hands out:
 //   0 to 255          a byte of a print file; in a Unicode source, only the
 //                     bytes 0 to 32, which pass as layout
@@ -50,7 +52,7 @@ class source_reader {
   // a file that holds exactly the bytes a pass wrote.
   source_reader(std::FILE* f, bool unicode) : u_(0), unicode_(unicode), f_(f) {}
   // The data is taken in runs of this many bytes.
-  static constexpr std::size_t run_bytes = 128 * record_length;
+  static constexpr std::size_t run_bytes = 128 * records::record_length;
   source_reader(const source_reader&) = delete;
   source_reader& operator=(const source_reader&) = delete;
 
@@ -151,7 +153,7 @@ class source_reader {
       len_ = std::fread(buf_.get(), 1, run_bytes, f_);
       ended_ = len_ < run_bytes;
     } else {
-      len_ = karfile_run(u_, buf_.get(), run_bytes, ended_);
+      len_ = records::karfile_run(u_, buf_.get(), run_bytes, ended_);
     }
     return len_ > 0;
   }
@@ -192,25 +194,27 @@ class source_reader {
 template <typename F>
 long long read_symbols(std::string_view name, bool unicode, F&& f) {
   constexpr int u = 1;
-  if (open_read(u, name, kind::block) != io::ok) return -1;
-  filereset(u);
+  if (records::open_read(u, name, records::kind::block) != records::io::ok) return -1;
+  records::filereset(u);
   source_reader r(u, unicode);
   for (int s; (s = r.next()) != end_of_data;) f(s, r.where());
-  (void)close_unit(u);
+  (void)records::close_unit(u);
   return r.bytes();
 }
 
-// The same from f, a file opened for reading by platform::open_read (its
-// host's name os), from its start: the reading owns f and closes it.
+// The same from f, a file opened for reading by records::platform::open_read
+// (its host's name os), from its start: the reading owns f and closes it.
 template <typename F>
 long long read_symbols(std::FILE* file, std::string_view os, bool unicode, F&& f) {
   constexpr int u = 1;
-  if (open_read(u, file, os, kind::block) != io::ok) return -1;
-  filereset(u);
+  if (records::open_read(u, file, os, records::kind::block) != records::io::ok) return -1;
+  records::filereset(u);
   source_reader r(u, unicode);
   for (int s; (s = r.next()) != end_of_data;) f(s, r.where());
-  (void)close_unit(u);
+  (void)records::close_unit(u);
   return r.bytes();
 }
+
+}  // namespace tables
 
 #endif  // TRAMUTEX_TABLES_SOURCE_H_

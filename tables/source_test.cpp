@@ -15,6 +15,15 @@
 #include "records/test_util.h"
 #include "tables/cells.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+using records::close_unit;
+using records::filereset;
+using records::io;
+using records::kind;
+
+namespace tables {
+
 namespace {
 
 // The symbols of a file as "name@position ...", then "| " and the bytes of
@@ -200,3 +209,5 @@ TEST(SourceReaderTest, MissingFileIsNotRead) {
 }
 
 }  // namespace
+
+}  // namespace tables

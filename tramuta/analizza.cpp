@@ -24,6 +24,31 @@
 #include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+using records::end_marker;
+using records::form_feed;
+using records::io;
+using records::kind;
+using records::line_feed;
+using records::record_length;
+using records::source_unit;
+using tables::braille_lead;
+using tables::braille_second;
+using tables::braille_third;
+using tables::conversion;
+using tables::end_of_data;
+using tables::fallback;
+using tables::fate;
+using tables::is_pef_name;
+using tables::pass_status;
+using tables::pick;
+using tables::source_reader;
+using tables::symbol_cell;
+using tables::symbol_counts;
+using tables::symbol_other;
+using tables::symbols;
+using tables::table;
+
 namespace tramuta {
 
 const char* const analizza_help = N_(

@@ -6,6 +6,8 @@
 
 #include "tramuta/test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 using namespace tramuta_test;

@@ -10,6 +10,8 @@
 #include "records/test_util.h"
 #include "tramuta/tramuta.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 // An output stream that refuses every byte.

@@ -15,6 +15,8 @@
 #include "tramuta/subcommand.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+
 namespace tramuta {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "tramuta/options.h"
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 using tramuta_test::run;

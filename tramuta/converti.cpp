@@ -25,6 +25,22 @@
 #include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+using tables::conversion;
+using tables::fallback;
+using tables::fate;
+using tables::is_pef_name;
+using tables::pass_result;
+using tables::pass_status;
+using tables::pef_result;
+using tables::pick;
+using tables::symbol_counts;
+using tables::symbol_invalid;
+using tables::symbol_other;
+using tables::symbols;
+using tables::table;
+using tables::volume_name;
+
 namespace tramuta {
 
 const char* const converti_help =

@@ -11,6 +11,14 @@
 #include "tables/conversion.h"
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+using tables::conversion;
+using tables::fallback;
+using tables::load_status;
+using tables::load_table;
+using tables::pick;
+using tables::table;
+
 namespace {
 
 using testutil::lay;

@@ -13,6 +13,11 @@
 #include "tramuta/inputs.h"
 #include "tramuta/test_util.h"
 
+namespace testutil = records::testutil;
+using tables::codes;
+using tables::load_status;
+using tables::load_table;
+
 namespace {
 
 using namespace tramuta_test;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta esporta: a code table as a liblouis display table or a BRLTTY
 // text table.
-#include "tables/esporta.h"
-
 #include <CLI/CLI.hpp>
 #include <array>
 #include <memory>
@@ -12,12 +10,29 @@
 #include "records/platform.h"
 #include "records/textfile.h"
 #include "records/units.h"
+#include "tables/exporter.h"
 #include "tables/public_table.h"
 #include "tables/scrivicod.h"
 #include "tramuta/i18n.h"
 #include "tramuta/inputs.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
+
+namespace exporter = tables::exporter;
+namespace platform = records::platform;
+namespace public_table = tables::public_table;
+using records::export_header_unit;
+using records::export_unit;
+using records::field;
+using records::io;
+using records::kind;
+using records::target;
+using tables::codes;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::put_utf8;
+using tables::write_whole;
 
 namespace tramuta {
 
@@ -46,17 +61,17 @@ std::string title_utf8(const std::string& bytes, const std::array<std::int32_t, 
 }
 
 // Why a byte could not be written.
-std::string left_text(const esporta::left_out& l, const esporta::code_page& cp,
+std::string left_text(const exporter::left_out& l, const exporter::code_page& cp,
                       const std::string& codifica) {
   switch (l.why) {
-    case esporta::left_why::bad_dots:
+    case exporter::left_why::bad_dots:
       return _("i punti non sono cifre da 1 a 8 in ordine crescente");
-    case esporta::left_why::no_char:
+    case exporter::left_why::no_char:
       break;
-    case esporta::left_why::space:
+    case exporter::left_why::space:
       return format(_("nella codifica %1 è lo spazio, che la tabella scritta lascia senza punti"),
                     codifica);
-    case esporta::left_why::shared_char: {
+    case exporter::left_why::shared_char: {
       std::string c = public_table::code_point_text(static_cast<char32_t>(cp.chars[l.byte]));
       if (l.home < 0)
         return format(_("la codifica %1 non scrive il suo carattere %2"), codifica, c);
@@ -106,11 +121,11 @@ runner setup_esporta(CLI::App& app) {
 
 int esporta(const esporta_opts& o, messages& m) {
   const std::string cmd = "tramuta esporta: ";
-  esporta::format f;
+  exporter::format f;
   if (o.formato == "dis") {
-    f = esporta::format::dis;
+    f = exporter::format::dis;
   } else if (o.formato == "ttb") {
-    f = esporta::format::ttb;
+    f = exporter::format::ttb;
   } else {
     m.error("", format(_("formato sconosciuto: %1 (dis o ttb)"), o.formato));
     return 2;
@@ -125,17 +140,18 @@ int esporta(const esporta_opts& o, messages& m) {
     m.error("", _(empty_code_page));
     return 2;
   }
-  std::string output = !o.uscita.empty() ? o.uscita
-                       : o.tabella == stdio_name
-                           ? std::string(stdio_name)
-                           : default_output(o.tabella, f == esporta::format::dis ? ".dis" : ".ttb");
+  std::string output =
+      !o.uscita.empty() ? o.uscita
+      : o.tabella == stdio_name
+          ? std::string(stdio_name)
+          : default_output(o.tabella, f == exporter::format::dis ? ".dis" : ".ttb");
   if (output != stdio_name && tabella != stdio_name && same_file(output, tabella)) {
     m.error(tabella, _("il file di uscita è il file stesso"));
     return 2;
   }
-  esporta::code_page cp;
+  exporter::code_page cp;
   platform::failure reason;
-  if (!esporta::load_code_page(o.codifica, cp, reason)) {
+  if (!exporter::load_code_page(o.codifica, cp, reason)) {
     m.error(o.codifica, code_page_words(reason, o.codifica));
     return 2;
   }
@@ -158,8 +174,8 @@ int esporta(const esporta_opts& o, messages& m) {
   }
   std::string title = title_utf8(table_title(in), chars);
   if (title.empty()) title = public_table::base_name(tabella);
-  esporta::result e = esporta::text(kod, title, public_table::base_name(tabella), f, cp);
-  for (const esporta::left_out& l : e.left)
+  exporter::result e = exporter::text(kod, title, public_table::base_name(tabella), f, cp);
+  for (const exporter::left_out& l : e.left)
     m.warning(tabella, format(_("byte %1 (punti %2) lasciato fuori: %3"), l.byte, l.dots,
                               left_text(l, cp, o.codifica)));
   if (output == "-") {

@@ -7,6 +7,8 @@
 
 #include "records/platform.h"
 
+namespace platform = records::platform;
+
 namespace tramuta {
 
 namespace {

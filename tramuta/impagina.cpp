@@ -14,6 +14,16 @@
 #include "tramuta/i18n.h"
 #include "tramuta/options.h"
 
+using records::output_unit;
+using records::source_unit;
+using tables::conversion;
+using tables::end_of_data;
+using tables::pass_result;
+using tables::pass_status;
+using tables::source_reader;
+using tables::symbol_cell;
+using tables::symbol_counts;
+
 namespace tramuta {
 
 void add_paper_options(CLI::App& app, paper& f) {

@@ -126,13 +126,15 @@ struct adattato {
 // - cells are never changed, only where lines and pages break.
 // A symbol that the conversion refuses ends the pass with pass_status::refused,
 // nothing written.
-pass_result fit_file(std::string_view source, std::string_view output, const conversion& c,
-                     const adattamento& a, symbol_counts& n, adattato& r);
+tables::pass_result fit_file(std::string_view source, std::string_view output,
+                             const tables::conversion& c, const adattamento& a,
+                             tables::symbol_counts& n, adattato& r);
 
-// The same for a source already opened by platform::open_read (source_os its
+// The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on and closes.
-pass_result fit_file(std::FILE* source, std::string_view source_os, std::string_view output,
-                     const conversion& c, const adattamento& a, symbol_counts& n, adattato& r);
+tables::pass_result fit_file(std::FILE* source, std::string_view source_os, std::string_view output,
+                             const tables::conversion& c, const adattamento& a,
+                             tables::symbol_counts& n, adattato& r);
 
 }  // namespace tramuta
 

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tramuta importa: a public braille table (liblouis, BRLTTY) as a code table.
-#include "tables/importa.h"
-
 #include <CLI/CLI.hpp>
 #include <array>
 #include <map>
@@ -10,11 +8,21 @@
 #include <vector>
 
 #include "records/platform.h"
+#include "tables/importer.h"
 #include "tables/scrivicod.h"
 #include "tramuta/i18n.h"
 #include "tramuta/inputs.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
+
+namespace importer = tables::importer;
+namespace platform = records::platform;
+namespace public_table = tables::public_table;
+using records::import_unit;
+using tables::cod_text;
+using tables::dots_of_cell;
+using tables::put_utf8;
+using tables::write_whole;
 
 namespace tramuta {
 
@@ -154,12 +162,12 @@ int importa(const importa_opts& o, messages& m) {
   std::ostream& err = m.err();
   std::ostream& out = m.out();
   const bool say = !m.quiet();
-  importa::options io;
+  importer::options io;
   io.tables = tables;
   io.streams = streams;
   io.codifica = o.codifica;
   long findings = 0;
-  importa::result r = importa::run(io, [&](const public_table::finding& f) {
+  importer::result r = importer::run(io, [&](const public_table::finding& f) {
     ++findings;
     if (f.level == public_table::severity::note && !m.verbose()) return;
     if (f.level == public_table::severity::warning && m.quiet()) return;
@@ -177,7 +185,7 @@ int importa(const importa_opts& o, messages& m) {
     m.error(first, _("impossibile leggere la tabella"));
     return 2;
   }
-  for (const importa::clash& c : r.clashes)
+  for (const importer::clash& c : r.clashes)
     err << cmd
         << format(_("byte %1: %2 (punti %3) e %4 (punti %5) cadono sullo stesso byte in %6: la "
                     "codifica non va per questa tabella"),
@@ -190,14 +198,14 @@ int importa(const importa_opts& o, messages& m) {
         << format(P_("%1 byte con una cella in %2", "%1 byte con una cella in %2", r.with_cell),
                   r.with_cell, o.codifica)
         << "\n";
-  std::map<importa::left_why, std::vector<char32_t>> left;
-  for (const importa::left_out& l : r.left) left[l.why].push_back(l.c);
+  std::map<importer::left_why, std::vector<char32_t>> left;
+  for (const importer::left_out& l : r.left) left[l.why].push_back(l.c);
   for (const auto& [why, chars] : left) {
     if (!say) break;
     err << cmd << shown_name(first) << ": "
         << format(P_("%1 carattere lasciato fuori: %2: ", "%1 caratteri lasciati fuori: %2: ",
                      chars.size()),
-                  chars.size(), importa::why_text(why));
+                  chars.size(), importer::why_text(why));
     for (std::size_t i = 0; i < chars.size() && i < shown_chars; ++i)
       err << (i ? ", " : "") << char_text(chars[i]);
     if (chars.size() > shown_chars) err << format(_(" e altri %1"), chars.size() - shown_chars);
@@ -225,7 +233,7 @@ int importa(const importa_opts& o, messages& m) {
   }
 
   // A table from standard input has no name to take a title from.
-  if (first == stdio_name && r.title == importa::without_extension(tables.front()))
+  if (first == stdio_name && r.title == importer::without_extension(tables.front()))
     r.title = "standard input";
   std::string title = title_bytes(o.titolo.empty() ? r.title : o.titolo, o.codifica);
   std::string text = cod_text(1, title, r.kod);

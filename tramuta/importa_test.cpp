@@ -13,6 +13,8 @@
 #include "tramuta/run_test_util.h"
 #include "tramuta/tramuta.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 using tramuta_test::run;

@@ -18,6 +18,14 @@
 #include "tramuta/riconosci.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+using tables::is_pef_name;
+using tables::is_unicode_name;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::unicode_name;
+
 namespace tramuta {
 
 namespace {

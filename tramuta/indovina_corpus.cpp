@@ -12,8 +12,12 @@
 #include <random>
 #include <sstream>
 
-#include "tramuta/common.h"
+#include "tramuta/messages.h"
 #include "tramuta/tramuta.h"
+
+using tables::codes;
+using tables::load_status;
+using tables::load_table;
 
 namespace tramuta::corpus {
 

@@ -11,6 +11,8 @@
 #include "tramuta/indovina_corpus.h"
 #include "tramuta/riconosci.h"
 
+namespace testutil = records::testutil;
+
 namespace tramuta {
 namespace {
 

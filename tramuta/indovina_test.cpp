@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "records/test_util.h"
-#include "tramuta/common.h"
 #include "tramuta/indovina_corpus.h"
+#include "tramuta/messages.h"
 #include "tramuta/tramuta.h"
+
+namespace testutil = records::testutil;
+using tables::codes;
 
 namespace tramuta {
 namespace {

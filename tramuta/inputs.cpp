@@ -17,6 +17,16 @@
 #include "tramuta/i18n.h"
 #include "tramuta/table_names.h"
 
+namespace platform = records::platform;
+namespace public_table = tables::public_table;
+using records::field;
+using tables::codes;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::name_output;
+using tables::put_utf8;
+
 namespace tramuta {
 
 namespace {

@@ -24,38 +24,38 @@ namespace tramuta {
 // without opening it: for the questions that are no opening (which of two
 // names is the file, whether a name is a folder). A file to read is opened,
 // and its failure tells why not (entry_of below).
-platform::entry entry_of(std::string_view name);
+records::platform::entry entry_of(std::string_view name);
 
 // What a failed opening of the host's name os met: nothing, a folder, or no
 // regular file, as the failure tells; where it does not tell (a permission
 // refused on the file, or on a folder on its way), os is looked up once.
 // file: the file is there, and yet could not be opened.
-platform::entry entry_of(const platform::failure& f, const std::string& os);
+records::platform::entry entry_of(const records::platform::failure& f, const std::string& os);
 
 // The Italian reason why a name that is not a file cannot be read:
 // "file non trovato", "è una cartella, non un file", "non è un file
 // regolare"; for a file that is there, "impossibile leggere il file".
-std::string why_not(platform::entry e);
+std::string why_not(records::platform::entry e);
 
 // The Italian reason why a file could not be opened for reading: the name
 // names nothing, a folder, or no regular file; otherwise, as for a file that
 // is there, "impossibile leggere il file".
-std::string why_not(const platform::failure& f);
+std::string why_not(const records::platform::failure& f);
 
 // The words for a failure of the record layer: in Italian where it is a
 // common one the system numbered, or a name that is no regular file;
 // otherwise as the system gives them.
-std::string reason_words(const platform::failure& f);
+std::string reason_words(const records::platform::failure& f);
 
 // The words for a code page that cannot be used: "codifica sconosciuta:
 // NAME", or "non è una codifica a 8 bit: NAME".
-std::string code_page_words(const platform::failure& f, std::string_view name);
+std::string code_page_words(const records::platform::failure& f, std::string_view name);
 
 // The host's name of a file name given on the command line.
 std::string host_name(std::string_view name);
 
 // A file name as given on the command line or found in a folder, as UTF-8
-// to be shown in a message (platform::display_name): on Windows converted
+// to be shown in a message (records::platform::display_name): on Windows converted
 // from the ANSI code page, on POSIX with U+FFFD for each byte of a name that
 // is not valid UTF-8.
 std::string shown_name(std::string_view name);
@@ -68,7 +68,7 @@ std::string shown_title(std::string_view title);
 // Loads the table into kod, a bare name found as find_code_table finds it
 // (table_names.h). On failure writes "tramuta CMD: NAME: REASON" and returns
 // false.
-bool load_or_say(messages& m, const std::string& name, codes& kod);
+bool load_or_say(messages& m, const std::string& name, tables::codes& kod);
 
 // Names of a conversion: the source as it is opened (the name as given when
 // as_given, for a name that stands for something, else ".bra" added to a
@@ -149,9 +149,9 @@ class input_file {
   // caller owns it (a unit it is given to closes it). nullptr, with the
   // reason, when the file could not be opened or the host gave no second
   // stream.
-  std::FILE* stream(platform::failure& reason) const;
+  std::FILE* stream(records::platform::failure& reason) const;
   std::FILE* stream() const {
-    platform::failure unused;
+    records::platform::failure unused;
     return stream(unused);
   }
 
@@ -163,7 +163,7 @@ class input_file {
   std::string path_;
   std::string os_;
   std::FILE* f_ = nullptr;
-  platform::failure why_;
+  records::platform::failure why_;
   bool temporary_ = false;
   bool ok_ = false;
 };
@@ -177,9 +177,9 @@ struct source_file {
 
   // A new stream on it, at its start, that the caller owns; nullptr, with
   // the reason, when it cannot be read.
-  std::FILE* stream(platform::failure& reason) const;
+  std::FILE* stream(records::platform::failure& reason) const;
   std::FILE* stream() const {
-    platform::failure unused;
+    records::platform::failure unused;
     return stream(unused);
   }
   // The host's name of the file read.

@@ -151,7 +151,8 @@ struct replaced_case {
 
 // A PEF document of one page with the row given.
 std::string pef_of(const std::string& row) {
-  return pef_cases::doc(pef_cases::vol("<section><page><row>" + row + "</row></page></section>"));
+  return tables::pef_cases::doc(
+      tables::pef_cases::vol("<section><page><row>" + row + "</row></page></section>"));
 }
 
 const std::string small_table = "sign a 1\nsign b 12\n";
@@ -269,7 +270,7 @@ TEST_F(InputsTest, AFileReplacedAfterItsOpeningIsReadAsOpened) {
     EXPECT_TRUE(status != other_status || out != other_out || err != other_err);
     const int late_status = once(c.bytes, true, late_out, late_err);
     EXPECT_TRUE(replaced_name.empty()) << "never opened";
-    EXPECT_EQ(testutil::slurp(c.name), c.replaced);
+    EXPECT_EQ(records::testutil::slurp(c.name), c.replaced);
     EXPECT_EQ(late_status, status);
     EXPECT_EQ(late_out, out);
     EXPECT_EQ(late_err, err);

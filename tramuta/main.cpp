@@ -7,6 +7,8 @@
 #include "tramuta/i18n.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+
 int main(int argc, char** argv) {
   // Messages in the language of the locale variables, Italian by default.
   tramuta::start_translation();

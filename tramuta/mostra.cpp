@@ -18,6 +18,25 @@
 #include "tramuta/table_pair.h"
 #include "tramuta/tramuta.h"
 
+using records::carriage_return;
+using records::form_feed;
+using records::io;
+using records::kind;
+using records::line_feed;
+using records::source_unit;
+using records::tab;
+using tables::braille_first;
+using tables::cell_of_dots;
+using tables::codes;
+using tables::end_of_data;
+using tables::is_pef_name;
+using tables::put_utf8;
+using tables::source_reader;
+using tables::symbol_cell;
+using tables::symbol_invalid;
+using tables::symbol_other;
+using tables::table;
+
 namespace tramuta {
 
 const char* const mostra_help =

@@ -9,6 +9,8 @@
 
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 struct name_case {

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "records/test_util.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
 #include "tramuta/run_test_util.h"
 #include "tramuta/tramuta.h"
+
+namespace platform = records::platform;
+namespace testutil = records::testutil;
 
 namespace {
 

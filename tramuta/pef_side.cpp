@@ -12,6 +12,19 @@
 #include "tramuta/i18n.h"
 #include "tramuta/inputs.h"
 
+namespace platform = records::platform;
+using tables::conversion;
+using tables::fallback;
+using tables::pass_status;
+using tables::pef_error;
+using tables::pef_options;
+using tables::pef_result;
+using tables::pef_status;
+using tables::pef_summary;
+using tables::pef_symbols;
+using tables::symbol_counts;
+using tables::table;
+
 namespace tramuta {
 
 void add_pef_options(CLI::App& app, pef_opts& o) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "tables/pef.h"
-#include "tramuta/common.h"
+#include "tramuta/messages.h"
 
 namespace CLI {
 class App;
@@ -31,8 +31,8 @@ void add_pef_options(CLI::App& app, pef_opts& o);
 
 // The writer's options for one source: the title from the source's name
 // when none is given.
-pef_options writer_options(const pef_opts& o, std::string_view source, long long cols,
-                           long long rows);
+tables::pef_options writer_options(const pef_opts& o, std::string_view source, long long cols,
+                                   long long rows);
 
 // The output name for a PEF: NAME.pef in the place of NAME-cnv.txt.
 std::string pef_output_name(const std::string& converted);

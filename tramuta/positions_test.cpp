@@ -7,6 +7,8 @@
 
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 std::string line_with(const std::string& text, const std::string& part) {

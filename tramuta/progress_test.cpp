@@ -12,6 +12,8 @@
 
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 // Converts n small files with both streams on one terminal; returns what

@@ -11,6 +11,16 @@
 #include "tables/source.h"
 #include "tramuta/modello.h"
 
+namespace platform = records::platform;
+using records::end_marker;
+using records::io;
+using records::kind;
+using records::source_unit;
+using tables::cell_of_dots;
+using tables::codes;
+using tables::read_symbols;
+using tables::symbol_cell;
+
 namespace tramuta {
 
 namespace {

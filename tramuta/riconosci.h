@@ -110,7 +110,7 @@ bool read_counts(const std::string& name, file_counts& counts, layout_tracker* p
 // The same from streams that open gives, one for each reading, each a new
 // stream at the start of the file (os its host's name) that the reading
 // owns; open returns nullptr, with the reason, when it gives none.
-using stream_opener = std::function<std::FILE*(platform::failure& reason)>;
+using stream_opener = std::function<std::FILE*(records::platform::failure& reason)>;
 bool read_counts(const stream_opener& open, const std::string& os, file_counts& counts,
                  layout_tracker* pages, std::string& reason, bool unicode = false,
                  layout_tracker* text_pages = nullptr);
@@ -119,7 +119,7 @@ bool read_counts(const stream_opener& open, const std::string& os, file_counts& 
 // characters of UTF-8 text.
 struct candidate {
   std::string name;
-  codes kod = {};
+  tables::codes kod = {};
   bool unicode = false;
 };
 
@@ -163,7 +163,7 @@ struct ranking {
 // Share of the file's bytes to which both tables give the same cell (the same
 // dot code, or no cell in both; bytes 0 to 32 always agree). 1 for an empty
 // file.
-double agreement(const file_counts& c, const codes& a, const codes& b);
+double agreement(const file_counts& c, const tables::codes& a, const tables::codes& b);
 
 // The same for two candidates. Unicode braille and a code table agree on the
 // bytes 0 to 32 only: every other byte is part of a character in one and a

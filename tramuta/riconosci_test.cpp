@@ -13,6 +13,11 @@
 
 #include "records/test_util.h"
 
+namespace testutil = records::testutil;
+using tables::codes;
+using tables::load_status;
+using tables::load_table;
+
 namespace tramuta {
 namespace {
 

@@ -44,7 +44,8 @@ inline int run(const std::vector<std::string>& args, std::string& out, std::stri
 
 // A table from the shipped ones, laid down in the current folder.
 inline void lay_shipped(const std::string& name) {
-  testutil::lay(name, testutil::slurp(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/" + name));
+  records::testutil::lay(
+      name, records::testutil::slurp(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/" + name));
 }
 
 }  // namespace tramuta_test

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "records/platform.h"
-#include "tramuta/common.h"
+#include "tramuta/inputs.h"
+
+namespace platform = records::platform;
 
 namespace tramuta {
 namespace {

@@ -10,6 +10,8 @@
 
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,10 +13,13 @@
 
 #include "records/platform.h"
 #include "tables/public_table.h"
-#include "tramuta/common.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
+#include "tramuta/messages.h"
 #include "tramuta/table_names.h"
 #include "tramuta/tramuta.h"
+
+namespace platform = records::platform;
 
 namespace tramuta {
 

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "records/platform.h"
-#include "tables/importa.h"
-#include "tramuta/common.h"
+#include "tables/importer.h"
 #include "tramuta/i18n.h"
+#include "tramuta/inputs.h"
 
 // Where the installation puts the code tables: fixed when the programs are
 // built, and relative to the folder of the programs.
@@ -19,6 +19,9 @@
 #ifndef TRAMUTEX_TABELLE_REL
 #define TRAMUTEX_TABELLE_REL "tabelle"
 #endif
+
+namespace importer = tables::importer;
+namespace platform = records::platform;
 
 namespace tramuta {
 
@@ -87,7 +90,7 @@ std::string find_code_table(const std::string& name) {
 
 std::string find_public_table(const std::string& name) {
   std::vector<std::string> folders;
-  if (importa::format_of(name) == importa::format::brltty) {
+  if (importer::format_of(name) == importer::format::brltty) {
     for (const std::string& f : env_folders("BRLTTY_TABLES_DIRECTORY")) {
       folders.push_back(in_folder(f, "Text"));
       folders.push_back(f);

@@ -21,6 +21,9 @@
 #include "tramuta/run_test_util.h"
 #include "tramuta/tramuta.h"
 
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,21 @@
 #include "tables/pef.h"
 #include "tramuta/i18n.h"
 
+using tables::braille_lead;
+using tables::braille_second;
+using tables::braille_third;
+using tables::conversion;
+using tables::dots_of_cell;
+using tables::fallback;
+using tables::fate;
+using tables::is_pef_name;
+using tables::is_unicode_name;
+using tables::symbol_cell;
+using tables::symbol_counts;
+using tables::symbol_invalid;
+using tables::symbol_other;
+using tables::table;
+
 namespace tramuta {
 
 bool load_side_or_say(messages& m, const std::string& name, table& t) {

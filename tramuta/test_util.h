@@ -77,7 +77,7 @@ class fixture : public ::testing::Test {
       if (f.name.back() == '/')
         fs::create_directories(f.name);
       else
-        testutil::lay(f.name, f.bytes);
+        records::testutil::lay(f.name, f.bytes);
     }
   }
 
@@ -89,7 +89,7 @@ class fixture : public ::testing::Test {
       if (e.is_directory())
         v.push_back({name + "/", ""});
       else
-        v.push_back({name, testutil::slurp(e.path())});
+        v.push_back({name, records::testutil::slurp(e.path())});
     }
     std::sort(v.begin(), v.end(), [](const file& a, const file& b) { return a.name < b.name; });
     return v;
@@ -122,7 +122,7 @@ class fixture : public ::testing::Test {
     }
   }
 
-  testutil::scratch_dir dir_;
+  records::testutil::scratch_dir dir_;
 };
 
 // Two small tables: in b.cod the cell 14 is missing, and in a.cod the bytes

@@ -32,7 +32,7 @@ struct converti_opts {
   std::string uscita;    // the output of the one file given; "-": standard output
   std::vector<std::string> files;
   unsigned lavori = 0;  // files converted at once; 0: one per core
-  fallback se_manca = fallback::zero;
+  tables::fallback se_manca = tables::fallback::zero;
   bool senza_avanzamento = false;  // no progress line
   std::string nome;                // the pattern of the outputs' names; empty: NOME-cnv.txt
   bool se_manca_data = false;      // --se-manca was given: a Unicode source's other text falls back
@@ -77,9 +77,9 @@ struct analizza_opts {
   std::string da;
   std::string a;
   std::vector<std::string> files;
-  fallback se_manca = fallback::zero;  // the fallback whose effect is told
-  paper carta;                         // the paper of the layout report
-  bool severo = false;                 // a layout that does not fit the paper makes the status 1
+  tables::fallback se_manca = tables::fallback::zero;  // the fallback whose effect is told
+  paper carta;                                         // the paper of the layout report
+  bool severo = false;  // a layout that does not fit the paper makes the status 1
 };
 
 // The report of what converting each file from da to a keeps and loses.

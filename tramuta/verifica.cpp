@@ -9,11 +9,31 @@
 #include <vector>
 
 #include "records/blockfile.h"
+#include "records/platform.h"
 #include "records/textfile.h"
 #include "records/units.h"
 #include "tramuta/i18n.h"
 #include "tramuta/inputs.h"
 #include "tramuta/tramuta.h"
+
+namespace platform = records::platform;
+using records::blocks;
+using records::carriage_return;
+using records::end_marker;
+using records::field;
+using records::io;
+using records::karfile;
+using records::kind;
+using records::line_feed;
+using records::record_length;
+using records::table_unit;
+using records::target;
+using tables::code_line_read;
+using tables::codes;
+using tables::load_result;
+using tables::load_status;
+using tables::load_table;
+using tables::max_code_line;
 
 namespace tramuta {
 
@@ -277,12 +297,12 @@ void table_check::first_line(const code_line& first) {
 
 void table_check::data_end(const code_line& l) {
   final_ = l;
-  end_at_ = static_cast<long long>(blocks.reader().nr[load_unit] - 1) * record_length +
-            blocks.reader().np[load_unit];
+  end_at_ = static_cast<long long>(blocks.reader().nr[table_unit] - 1) * record_length +
+            blocks.reader().np[table_unit];
   // After its data the reader returns 26 for good; anything else means
   // that a byte 26 inside the file stopped the loading.
   for (long long k = end_at_; k < size_ && !data_goes_on_; ++k)
-    data_goes_on_ = karfile(load_unit) != end_marker;
+    data_goes_on_ = karfile(table_unit) != end_marker;
 }
 
 void table_check::code_line_findings(const code_line& l) {

@@ -9,6 +9,8 @@
 
 #include "tramuta/run_test_util.h"
 
+namespace testutil = records::testutil;
+
 namespace {
 
 // Line 1: a title without quotes; bytes 65 and 97 share a cell (a note);

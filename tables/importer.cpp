@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "tables/importa.h"
+#include "tables/importer.h"
 
 #include "records/platform.h"
 #include "tables/brltty.h"
 #include "tables/louis.h"
 
-namespace importa {
+namespace platform = records::platform;
+
+namespace tables::importer {
 
 namespace {
 
@@ -119,4 +121,4 @@ result run(const options& o, const public_table::sink& s) {
   return r;
 }
 
-}  // namespace importa
+}  // namespace tables::importer

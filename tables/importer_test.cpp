@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "tables/importa.h"
+#include "tables/importer.h"
 
 #include <gtest/gtest.h>
 #include <liblouis/liblouis.h>
@@ -9,8 +9,13 @@
 
 #include "records/platform.h"
 #include "records/test_util.h"
-#include "tables/esporta.h"
+#include "tables/exporter.h"
 #include "tables/scrivicod.h"
+
+namespace platform = records::platform;
+namespace testutil = records::testutil;
+
+namespace tables {
 
 namespace {
 
@@ -59,20 +64,20 @@ TEST(CodePageTest, UnknownAndWideCodePagesAreRefused) {
   EXPECT_EQ(reason.kind, platform::why::not_8bit);
 }
 
-importa::result import_text(testutil::scratch_dir& dir, const std::string& name,
-                            const std::string& text, const std::string& cp,
-                            std::string* found = nullptr) {
-  importa::options o;
+importer::result import_text(testutil::scratch_dir& dir, const std::string& name,
+                             const std::string& text, const std::string& cp,
+                             std::string* found = nullptr) {
+  importer::options o;
   o.tables = {dir.put(name, text)};
   o.codifica = cp;
-  return importa::run(o, [&](const public_table::finding& f) {
+  return importer::run(o, [&](const public_table::finding& f) {
     if (found) *found += std::to_string(f.line) + ":" + public_table::severity_text(f.level) + " ";
   });
 }
 
 TEST(ImportTest, CharactersBecomeBytesOfTheCodePage) {
   testutil::scratch_dir dir;
-  importa::result r = import_text(
+  importer::result r = import_text(
       dir, "t.ttb", "char \\u20ac 1578\nchar a 1\nchar \\xe9 123456\nchar \\u0142 156\n",
       "ISO-8859-15");
   ASSERT_TRUE(r.read && r.code_page);
@@ -82,22 +87,22 @@ TEST(ImportTest, CharactersBecomeBytesOfTheCodePage) {
   EXPECT_EQ(r.with_cell, 3);
   ASSERT_EQ(r.left.size(), 1u);
   EXPECT_EQ(r.left[0].c, U'\u0142');
-  EXPECT_EQ(r.left[0].why, importa::left_why::not_in_code_page);
+  EXPECT_EQ(r.left[0].why, importer::left_why::not_in_code_page);
 }
 
 TEST(ImportTest, WhatIsLeftOutAndWhy) {
   testutil::scratch_dir dir;
-  importa::result r = import_text(dir, "t.ttb",
-                                  "char \\s 0\nchar \\t 2478\nchar b 0\nchar \\x85 6\n"
-                                  "char - 36\nalias \\x96 -\nchar \\x7f 78\n",
-                                  "ISO-8859-1");
-  std::vector<std::pair<char32_t, importa::left_why>> left;
+  importer::result r = import_text(dir, "t.ttb",
+                                   "char \\s 0\nchar \\t 2478\nchar b 0\nchar \\x85 6\n"
+                                   "char - 36\nalias \\x96 -\nchar \\x7f 78\n",
+                                   "ISO-8859-1");
+  std::vector<std::pair<char32_t, importer::left_why>> left;
   for (const auto& l : r.left) left.emplace_back(l.c, l.why);
-  std::vector<std::pair<char32_t, importa::left_why>> want = {
-      {U'\t', importa::left_why::control},
-      {U' ', importa::left_why::control},
-      {U'b', importa::left_why::no_dots},
-      {U'\u0096', importa::left_why::c1_alias},
+  std::vector<std::pair<char32_t, importer::left_why>> want = {
+      {U'\t', importer::left_why::control},
+      {U' ', importer::left_why::control},
+      {U'b', importer::left_why::no_dots},
+      {U'\u0096', importer::left_why::c1_alias},
   };
   EXPECT_EQ(left, want);
   EXPECT_EQ(r.kod[0x85], 6);  // a C1 code with a cell of its own keeps it
@@ -108,18 +113,18 @@ TEST(ImportTest, WhatIsLeftOutAndWhy) {
 
 TEST(ImportTest, VirtualDotsAreLeftOut) {
   testutil::scratch_dir dir;
-  importa::result r = import_text(dir, "t.dis", "display a 19\ndisplay b 12\n", "ISO-8859-1");
+  importer::result r = import_text(dir, "t.dis", "display a 19\ndisplay b 12\n", "ISO-8859-1");
   ASSERT_EQ(r.left.size(), 1u);
-  EXPECT_EQ(r.left[0].why, importa::left_why::virtual_dots);
+  EXPECT_EQ(r.left[0].why, importer::left_why::virtual_dots);
   EXPECT_EQ(r.kod[0x61], 0);
   EXPECT_EQ(r.kod[0x62], 12);
 }
 
 TEST(ImportTest, TheFirstTableOfSeveralHolds) {
   testutil::scratch_dir dir;
-  importa::options o;
+  importer::options o;
   o.tables = {dir.put("a.ttb", "char a 1\n"), dir.put("b.dis", "display a 2\ndisplay b 12\n")};
-  importa::result r = importa::run(o, [](const public_table::finding&) {});
+  importer::result r = importer::run(o, [](const public_table::finding&) {});
   EXPECT_EQ(r.kod[0x61], 1);
   EXPECT_EQ(r.kod[0x62], 12);
   EXPECT_EQ(r.title, "a");
@@ -128,15 +133,15 @@ TEST(ImportTest, TheFirstTableOfSeveralHolds) {
 TEST(ImportTest, ErrorsAreCountedAndAMissingTableIsNotRead) {
   testutil::scratch_dir dir;
   std::string found;
-  importa::result r = import_text(dir, "t.ttb", "char a 1\nchar b 19\n", "ISO-8859-1", &found);
+  importer::result r = import_text(dir, "t.ttb", "char a 1\nchar b 19\n", "ISO-8859-1", &found);
   EXPECT_TRUE(r.read);
   EXPECT_EQ(r.errors, 1);
   EXPECT_EQ(found, "2:errore ");
-  importa::options o;
+  importer::options o;
   o.tables = {dir.file("none.ttb")};
-  EXPECT_FALSE(importa::run(o, [](const public_table::finding&) {}).read);
+  EXPECT_FALSE(importer::run(o, [](const public_table::finding&) {}).read);
   o.codifica = "cp99999";
-  EXPECT_FALSE(importa::run(o, [](const public_table::finding&) {}).code_page);
+  EXPECT_FALSE(importer::run(o, [](const public_table::finding&) {}).code_page);
 }
 
 TEST(CodTextTest, HeaderAndLinesAsTheShippedTables) {
@@ -176,25 +181,25 @@ TEST(CodTextTest, FailedWriteKeepsTheFormerFile) {
 // exported display table is one that liblouis loads.
 TEST(ExportTest, RoundTripOfTheShippedTables) {
   testutil::scratch_dir dir;
-  esporta::code_page chars;
+  exporter::code_page chars;
   platform::failure reason;
-  ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
+  ASSERT_TRUE(exporter::load_code_page("ISO-8859-1", chars, reason));
   for (const char* name : {"brf.cod", "italiano.cod", "francese.cod", "tedesco.cod"}) {
     codes kod{};
     ASSERT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/examples/" + name, kod).status,
               load_status::ok);
-    for (auto f : {esporta::format::dis, esporta::format::ttb}) {
-      bool dis = f == esporta::format::dis;
+    for (auto f : {exporter::format::dis, exporter::format::ttb}) {
+      bool dis = f == exporter::format::dis;
       SCOPED_TRACE(std::string(name) + (dis ? " dis" : " ttb"));
-      esporta::result e = esporta::text(kod, "Prova", name, f, chars);
+      exporter::result e = exporter::text(kod, "Prova", name, f, chars);
       EXPECT_TRUE(e.left.empty());
       std::string out = dir.put(std::string(name) + (dis ? ".dis" : ".ttb"), e.text);
       if (dis) {
         EXPECT_NE(lou_checkTable(out.c_str()), 0) << e.text;
       }
-      importa::options o;
+      importer::options o;
       o.tables = {out};
-      importa::result r = importa::run(o, [](const public_table::finding&) {});
+      importer::result r = importer::run(o, [](const public_table::finding&) {});
       ASSERT_TRUE(r.read);
       EXPECT_EQ(r.errors, 0);
       for (int b = 33; b <= 255; ++b) EXPECT_EQ(r.kod[b], kod[b]) << "byte " << b;
@@ -204,21 +209,21 @@ TEST(ExportTest, RoundTripOfTheShippedTables) {
 }
 
 TEST(ExportTest, BytesThatCannotBeWrittenAreListed) {
-  esporta::code_page chars;
+  exporter::code_page chars;
   platform::failure reason;
-  ASSERT_TRUE(esporta::load_code_page("ISO-8859-1", chars, reason));
+  ASSERT_TRUE(exporter::load_code_page("ISO-8859-1", chars, reason));
   chars.chars[66] = -1;
   codes kod{};
   kod[65] = 1;
   kod[66] = 12;
   kod[67] = 41;
   kod[68] = 1;
-  esporta::result e = esporta::text(kod, "t", "t.cod", esporta::format::ttb, chars);
+  exporter::result e = exporter::text(kod, "t", "t.cod", exporter::format::ttb, chars);
   ASSERT_EQ(e.left.size(), 2u);
   EXPECT_EQ(e.left[0].byte, 66);
-  EXPECT_EQ(e.left[0].why, esporta::left_why::no_char);
+  EXPECT_EQ(e.left[0].why, exporter::left_why::no_char);
   EXPECT_EQ(e.left[1].byte, 67);
-  EXPECT_EQ(e.left[1].why, esporta::left_why::bad_dots);
+  EXPECT_EQ(e.left[1].why, exporter::left_why::bad_dots);
   EXPECT_EQ(e.written, 2);
   EXPECT_NE(e.text.find("char \\u0041 1\n"), std::string::npos);
   EXPECT_NE(e.text.find("glyph \\u0044 1\n"), std::string::npos);
@@ -231,19 +236,21 @@ namespace {
 // CP1258 (iconv) puts both U+0300 and U+0340 on byte 204.
 TEST(ImportTest, TwoCharactersOnOneByteAreAnErrorWhenTheirCellsDiffer) {
   testutil::scratch_dir dir;
-  importa::result r = import_text(dir, "t.ttb", "char \\u0300 1\nchar \\u0340 12\n", "CP1258");
+  importer::result r = import_text(dir, "t.ttb", "char \\u0300 1\nchar \\u0340 12\n", "CP1258");
   ASSERT_TRUE(r.code_page) << r.reason;
   ASSERT_EQ(r.clashes.size(), 1u);
   EXPECT_EQ(r.clashes[0].byte, 204);
   EXPECT_EQ(r.clashes[0].first, U'\u0300');
   EXPECT_EQ(r.clashes[0].second, U'\u0340');
   EXPECT_EQ(r.errors, 1);
-  importa::result same = import_text(dir, "u.ttb", "char \\u0300 1\nchar \\u0340 1\n", "CP1258");
+  importer::result same = import_text(dir, "u.ttb", "char \\u0300 1\nchar \\u0340 1\n", "CP1258");
   EXPECT_TRUE(same.clashes.empty());
   EXPECT_EQ(same.errors, 0);
   EXPECT_EQ(same.kod[204], 1);
   ASSERT_EQ(same.left.size(), 1u);
-  EXPECT_EQ(same.left[0].why, importa::left_why::shadowed);
+  EXPECT_EQ(same.left[0].why, importer::left_why::shadowed);
 }
 
 }  // namespace
+
+}  // namespace tables

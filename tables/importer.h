@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A public braille table (liblouis or BRLTTY) as a code table: each
 // character's cell put on the byte that stands for it in an 8-bit code page.
-#ifndef TRAMUTEX_TABLES_IMPORTA_H_
-#define TRAMUTEX_TABLES_IMPORTA_H_
+#ifndef TRAMUTEX_TABLES_IMPORTER_H_
+#define TRAMUTEX_TABLES_IMPORTER_H_
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "tables/leggicod.h"
 #include "tables/public_table.h"
 
-namespace importa {
+namespace tables::importer {
 
 enum class format { louis, brltty };
 
@@ -58,12 +58,12 @@ struct options {
 };
 
 struct result {
-  bool read = false;         // every table given could be opened
-  bool code_page = false;    // the host knows the code page
-  platform::failure reason;  // !code_page: why
-  long errors = 0;           // errors of the tables' lines, and clashes
-  codes kod{};               // bytes 33..255 with their dot codes
-  int with_cell = 0;         // bytes with a cell
+  bool read = false;                  // every table given could be opened
+  bool code_page = false;             // the host knows the code page
+  records::platform::failure reason;  // !code_page: why
+  long errors = 0;                    // errors of the tables' lines, and clashes
+  codes kod{};                        // bytes 33..255 with their dot codes
+  int with_cell = 0;                  // bytes with a cell
   std::vector<left_out> left;
   std::vector<clash> clashes;
   std::map<std::string, long> skipped;
@@ -78,6 +78,6 @@ result run(const options& o, const public_table::sink& s);
 // A short Italian phrase for a reason.
 const char* why_text(left_why w);
 
-}  // namespace importa
+}  // namespace tables::importer
 
-#endif  // TRAMUTEX_TABLES_IMPORTA_H_
+#endif  // TRAMUTEX_TABLES_IMPORTER_H_

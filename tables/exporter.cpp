@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "tables/esporta.h"
+#include "tables/exporter.h"
 
 #include <bitset>
 #include <cstdio>
@@ -8,7 +8,9 @@
 #include "records/platform.h"
 #include "tables/public_table.h"
 
-namespace esporta {
+namespace platform = records::platform;
+
+namespace tables::exporter {
 
 namespace {
 
@@ -92,4 +94,4 @@ result text(const codes& kod, std::string_view title, std::string_view source, f
   return r;
 }
 
-}  // namespace esporta
+}  // namespace tables::exporter

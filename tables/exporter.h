@@ -2,8 +2,8 @@
 // A code table as a liblouis display table (.dis) or a BRLTTY text table
 // (.ttb): each byte's cell given to the character that the byte stands for
 // in an 8-bit code page.
-#ifndef TRAMUTEX_TABLES_ESPORTA_H_
-#define TRAMUTEX_TABLES_ESPORTA_H_
+#ifndef TRAMUTEX_TABLES_EXPORTER_H_
+#define TRAMUTEX_TABLES_EXPORTER_H_
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "records/platform.h"
 #include "tables/leggicod.h"
 
-namespace esporta {
+namespace tables::exporter {
 
 enum class format { dis, ttb };
 
@@ -27,7 +27,7 @@ struct code_page {
 };
 
 // The code page called name, as the host converts it; false with the reason.
-bool load_code_page(std::string_view name, code_page& cp, platform::failure& reason);
+bool load_code_page(std::string_view name, code_page& cp, records::platform::failure& reason);
 
 // Why a byte could not be written.
 enum class left_why {
@@ -60,6 +60,6 @@ struct result {
 result text(const codes& kod, std::string_view title, std::string_view source, format f,
             const code_page& cp);
 
-}  // namespace esporta
+}  // namespace tables::exporter
 
-#endif  // TRAMUTEX_TABLES_ESPORTA_H_
+#endif  // TRAMUTEX_TABLES_EXPORTER_H_
