@@ -76,7 +76,7 @@ enum class pef_status { ok, no_file, broken, stopped };
 pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef_error& e,
                     records::platform::failure& reason);
 
-// The same from f, a file opened for reading by platform::open_read, from
+// The same from f, a file opened for reading by records::platform::open_read, from
 // where it stands; the reading closes f.
 pef_status read_pef(std::FILE* f, pef_symbols& out, pef_summary& s, pef_error& e);
 
