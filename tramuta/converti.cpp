@@ -196,6 +196,7 @@ void open_job(job& j, bool from_stdin) {
   j.reopen = false;
   platform::failure why;
   j.source.reset(platform::open_read(j.read_as, why));
+  if (j.source && input_file::after_opening != nullptr) input_file::after_opening(j.n.source);
   if (from_stdin) {
     if (!j.source) j.unread = why;
     return;
@@ -353,6 +354,17 @@ struct scratch {
   }
 };
 
+// The PEF reader's streams on a source: each a new stream, at its start, on
+// the file the checking opened. By its name as given where the host gives
+// no second stream, or where the checking opened the name without its
+// trailing blanks (the PEF reader has no fields that pad a name).
+tables::pef_streams pef_streams_of(const job& j) {
+  return [&j](platform::failure& why) -> std::FILE* {
+    std::FILE* f = j.read_as == j.opened ? stream_from_start(j.source.get(), why) : nullptr;
+    return f != nullptr ? f : platform::open_read(j.opened, why);
+  };
+}
+
 // impagina: the source (a PEF read first as Unicode braille) fitted to the
 // page through c, then written as PEF when that is the target.
 pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
@@ -365,13 +377,13 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
   scratch read, fitted;
   std::string source = j.opened;
   if (is_pef_name(o.da)) {
-    j.source.reset();  // the PEF reader reads its source by its name
     read.name = reserve_temp("tramuta-pef", r.reason);
     if (read.name.empty()) {
       r.status = pass_status::no_output;
       return r;
     }
-    pef_result p = read_pef_file(source, read.name, *same, *j.counts);
+    pef_result p = read_pef_file(pef_streams_of(j), read.name, *same, *j.counts);
+    j.source.reset();  // from here on the pages are read from the document's cells
     if (p.pass.status == pass_status::refused) {
       j.line = p.error.line;
       j.column = p.error.column;
@@ -429,12 +441,13 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
       return;
     }
   } else {
-    j.source.reset();  // the PEF passes read their source by its name
+    if (!is_pef_name(o.da)) j.source.reset();  // the PEF writer reads its source by its name
     pef_result p =
         is_pef_name(o.da)
-            ? read_pef_file(j.opened, output, c, *j.counts, o.volumi)
+            ? read_pef_file(pef_streams_of(j), output, c, *j.counts, o.volumi)
             : write_pef_file(j.opened, output, c,
                              writer_options(o.pef, j.shown, o.larghezza, o.righe), *j.counts);
+    j.source.reset();
     r = p.pass;
     j.volumes = p.volumes;
     if (r.status == pass_status::refused) {

@@ -350,18 +350,22 @@ input_file::~input_file() {
   if (temporary_) platform::remove_file(path_);
 }
 
-std::FILE* input_file::stream(platform::failure& reason) const {
-  if (f_ == nullptr) {
-    reason = why_;
-    return nullptr;
-  }
-  std::FILE* g = platform::read_again(f_, reason);
+std::FILE* stream_from_start(std::FILE* f, platform::failure& reason) {
+  std::FILE* g = platform::read_again(f, reason);
   if (g != nullptr && std::fseek(g, 0, SEEK_SET) != 0) {
     reason = platform::failure_of(EIO);
     std::fclose(g);
     g = nullptr;
   }
   return g;
+}
+
+std::FILE* input_file::stream(platform::failure& reason) const {
+  if (f_ == nullptr) {
+    reason = why_;
+    return nullptr;
+  }
+  return stream_from_start(f_, reason);
 }
 
 std::FILE* source_file::stream(platform::failure& reason) const {

@@ -122,6 +122,11 @@ constexpr std::string_view stdio_name = "-";
 // False, with the reason, when it cannot be written.
 bool spool_input(std::istream& in, std::string& name, std::string& reason);
 
+// A new stream on the file f reads, at its start, made without opening its
+// name again (records::platform::read_again); the caller owns it. nullptr,
+// with the reason, when the host gives no second stream.
+std::FILE* stream_from_start(std::FILE* f, records::platform::failure& reason);
+
 // A file named on the command line, opened once to be read: "-" is standard
 // input, copied whole into a temporary file that goes away with the object.
 // Every reading of it is from the stream opened here, so that what is read
