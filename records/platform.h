@@ -102,6 +102,11 @@ std::FILE* open_read(const std::string& os, failure& reason);
 // Returns nullptr with the reason when the host gives no second stream.
 std::FILE* read_again(std::FILE* f, failure& reason);
 
+// Gives a new stream, for one reading, on a file that is already open, at
+// its start; the caller owns it. nullptr, with the reason, when it gives
+// none. Readers that read a file more than once take one of these.
+using stream_opener = std::function<std::FILE*(failure& reason)>;
+
 // ---- Temporary files, and what an interrupt does to them -------------------
 //
 // Every temporary file that open_temp() creates is on a list of files being

@@ -489,7 +489,7 @@ void reader::assign(line_at& l) {
 }  // namespace
 
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s, const public_table::opener& top) {
+          const public_table::sink& s, const records::platform::stream_opener& top) {
   reader r(o, t, s);
   r.read_top_from(top);
   if (!r.file(path)) return false;

@@ -58,7 +58,8 @@ result run(const options& o, const public_table::sink& s) {
   r.read = true;
   for (std::size_t i = 0; i < o.tables.size(); ++i) {
     public_table::char_table t;
-    const public_table::opener top = i < o.streams.size() ? o.streams[i] : public_table::opener{};
+    const platform::stream_opener top =
+        i < o.streams.size() ? o.streams[i] : platform::stream_opener{};
     bool ok;
     if (format_of(o.tables[i]) == format::brltty) {
       brltty::options bo;

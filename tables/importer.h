@@ -52,7 +52,7 @@ struct options {
   std::vector<std::string> tables;
   // When given, one for each table: the table is read from the streams it
   // gives (the files it includes by their names).
-  std::vector<public_table::opener> streams;
+  std::vector<records::platform::stream_opener> streams;
   std::string codifica = "ISO-8859-1";
   std::vector<std::string> louis_folders;  // after LOUIS_TABLEPATH
 };

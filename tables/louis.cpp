@@ -434,7 +434,7 @@ std::vector<std::string> search_folders(const std::vector<std::string>& extra) {
 }
 
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s, const public_table::opener& top) {
+          const public_table::sink& s, const records::platform::stream_opener& top) {
   reader r(o, t, s);
   r.read_top_from(top);
   if (hyphenation(path)) {

@@ -27,7 +27,7 @@ struct options {
 // With top, the table itself is read from the streams it gives, not opened
 // by its name (the files it includes are).
 bool read(const std::string& path, const options& o, public_table::char_table& t,
-          const public_table::sink& s, const public_table::opener& top = {});
+          const public_table::sink& s, const records::platform::stream_opener& top = {});
 
 // The folders of LOUIS_TABLEPATH, then extra.
 std::vector<std::string> search_folders(const std::vector<std::string>& extra);

@@ -617,8 +617,8 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
                        output, c, n, per_volume);
 }
 
-pef_result read_pef_file(const pef_streams& source, std::string_view output, const conversion& c,
-                         symbol_counts& n, bool per_volume) {
+pef_result read_pef_file(const platform::stream_opener& source, std::string_view output,
+                         const conversion& c, symbol_counts& n, bool per_volume) {
   n = symbol_counts{};
   pef_result r;
   platform::failure reason;

@@ -80,11 +80,6 @@ pef_status read_pef(std::string_view name, pef_symbols& out, pef_summary& s, pef
 // where it stands; the reading closes f.
 pef_status read_pef(std::FILE* f, pef_symbols& out, pef_summary& s, pef_error& e);
 
-// Gives a new stream, for one reading, on a file that is already open, at
-// its start; the caller owns it. nullptr, with the reason, when it gives
-// none.
-using pef_streams = std::function<std::FILE*(records::platform::failure& reason)>;
-
 // What the writer puts in a PEF document beside the cells.
 struct pef_options {
   long long cols = 0;    // cells per row; 0: the longest line of the source
@@ -129,8 +124,8 @@ pef_result read_pef_file(std::string_view source, std::string_view output, const
                          symbol_counts& n, bool per_volume = false);
 
 // The same, the source read from the streams that source gives.
-pef_result read_pef_file(const pef_streams& source, std::string_view output, const conversion& c,
-                         symbol_counts& n, bool per_volume = false);
+pef_result read_pef_file(const records::platform::stream_opener& source, std::string_view output,
+                         const conversion& c, symbol_counts& n, bool per_volume = false);
 
 // The name of volume k's file: "-k" before the extension of the name's last
 // component (libro-cnv.txt: libro-cnv-2.txt), or at its end.

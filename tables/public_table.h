@@ -81,10 +81,6 @@ enum class marks {
   utf16,  // a UTF-16 mark, little- or big-endian, and then UTF-16 (liblouis)
 };
 
-// Gives a new stream, for one reading, on a file that is already open; the
-// caller owns it. nullptr, with the reason, when it gives none.
-using opener = std::function<std::FILE*(records::platform::failure& reason)>;
-
 // Reads a table file line by line, as UTF-8 (from UTF-8, or from UTF-16 when
 // the file begins with its byte-order mark and marks::utf16 is given). A line
 // longer than max_line is cut there and its rest skipped. The file is opened
@@ -155,7 +151,7 @@ class reader_base {
  public:
   // The file the reading begins with is read from the streams that top
   // gives, not opened by its name (the files it includes are).
-  void read_top_from(opener top) { top_ = std::move(top); }
+  void read_top_from(records::platform::stream_opener top) { top_ = std::move(top); }
 
  protected:
   reader_base(char_table& t, const sink& s) : t_(t), s_(s) {}
@@ -194,7 +190,7 @@ class reader_base {
 
  private:
   const sink& s_;
-  opener top_;
+  records::platform::stream_opener top_;
   std::vector<std::string> open_;  // the canonical paths of the open files
   int files_ = 0;                  // files read in all
   bool too_many_said_ = false;

@@ -358,7 +358,7 @@ struct scratch {
 // the file the checking opened. By its name as given where the host gives
 // no second stream, or where the checking opened the name without its
 // trailing blanks (the PEF reader has no fields that pad a name).
-tables::pef_streams pef_streams_of(const job& j) {
+platform::stream_opener pef_streams_of(const job& j) {
   return [&j](platform::failure& why) -> std::FILE* {
     std::FILE* f = j.read_as == j.opened ? stream_from_start(j.source.get(), why) : nullptr;
     return f != nullptr ? f : platform::open_read(j.opened, why);

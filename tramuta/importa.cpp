@@ -126,7 +126,7 @@ int importa(const importa_opts& o, messages& m) {
   // Each table is read from the stream its opening gave.
   std::vector<std::unique_ptr<input_file>> inputs;
   std::vector<std::string> tables;
-  std::vector<public_table::opener> streams;
+  std::vector<platform::stream_opener> streams;
   std::string spooled;
   const input_file* spooled_in = nullptr;
   auto stream_of = [](const input_file* in) {

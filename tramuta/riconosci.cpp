@@ -237,7 +237,7 @@ bool read_counts(const std::string& name, file_counts& counts, layout_tracker* p
                      counts, pages, reason, unicode, text_pages);
 }
 
-bool read_counts(const stream_opener& open, const std::string& os, file_counts& counts,
+bool read_counts(const platform::stream_opener& open, const std::string& os, file_counts& counts,
                  layout_tracker* pages, std::string& reason, bool unicode,
                  layout_tracker* text_pages) {
   platform::failure why;

@@ -109,11 +109,10 @@ bool read_counts(const std::string& name, file_counts& counts, layout_tracker* p
 
 // The same from streams that open gives, one for each reading, each a new
 // stream at the start of the file (os its host's name) that the reading
-// owns; open returns nullptr, with the reason, when it gives none.
-using stream_opener = std::function<std::FILE*(records::platform::failure& reason)>;
-bool read_counts(const stream_opener& open, const std::string& os, file_counts& counts,
-                 layout_tracker* pages, std::string& reason, bool unicode = false,
-                 layout_tracker* text_pages = nullptr);
+// owns.
+bool read_counts(const records::platform::stream_opener& open, const std::string& os,
+                 file_counts& counts, layout_tracker* pages, std::string& reason,
+                 bool unicode = false, layout_tracker* text_pages = nullptr);
 
 // A candidate table, loaded; or Unicode braille, whose cells are the braille
 // characters of UTF-8 text.
