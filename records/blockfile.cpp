@@ -190,6 +190,32 @@ record_run block_state::read_records(int u, unsigned char* dst, std::size_t reco
   return r;
 }
 
+long long block_state::data_end(int u) {
+  unit* x = block_unit(u) ? readable(u) : nullptr;
+  if (x == nullptr) return -1;
+  const long long size = platform::size_of(x->f);
+  if (size < 0) return -1;
+  const long long whole = size / record_length * record_length;
+  std::size_t n = static_cast<std::size_t>(size - whole);
+  if (n == 0) return size;
+  unsigned char last[record_length];
+  const bool read = platform::read_at(x->f, whole, last, n) == n;
+  x->pos = -1;  // where the stream stands is not known now
+  if (!read) return -1;
+  while (n > 0 && (last[n - 1] == 0 || last[n - 1] == end_marker)) --n;
+  return whole + static_cast<long long>(n);
+}
+
+void block_state::resume(int u, long long at) {
+  if (!block_unit(u)) return;
+  if (unit* x = readable(u)) x->pos = -1;
+  filebinary[u] = 1;
+  ifine = 0;
+  rd_.nr[u] = static_cast<std::int32_t>(at / record_length);
+  rd_.np[u] = 1000;  // the next record is loaded first
+  for (long long k = at % record_length; k > 0; --k) (void)karfile(u);
+}
+
 void block_state::put(int u, const unsigned char* s, std::size_t n) {
   if (block_unit(u)) put_to(unit_at(u), u, s, n);
 }

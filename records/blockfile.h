@@ -76,6 +76,18 @@ class block_state {
   // ends at the buffer's start instead, when that leaves a record: then the
   // stream hands it over without copying it through its buffer.
   record_run read_records(int u, unsigned char* dst, std::size_t records);
+  // For a pass that reads the file of a unit in parts, past the reader
+  // (platform::read_at), by the reader's rules.
+
+  // Where the reader of unit u would end the data if it met no byte 26: the
+  // end of the file, or, in a short last record, right after its last byte
+  // that is neither 0 nor 26. -1 when it cannot be told (no block file open
+  // for reading on u, a size that the host does not tell, a failed read).
+  long long data_end(int u);
+  // Makes the reader of unit u hand out the byte at the offset at next, as
+  // though it had handed out every byte before it (none of them a 26): the
+  // stream is sought afresh. REQUIRES: a block file open for reading on u.
+  void resume(int u, long long at);
   // Appends the n bytes of s to the unit's file, as n calls of scrifile(u, b)
   // would; a byte 26 among them is appended, not an end request.
   void put(int u, const unsigned char* s, std::size_t n);

@@ -205,6 +205,14 @@ bool seek(std::FILE* f, long long offset);
 // not tell it.
 long long size_of(std::FILE* f);
 
+// Reads up to n bytes of the file that a stream reads, from the byte offset
+// at on, into dst, past the stream and its buffer: several threads may read
+// one file so at once. Returns how many came, fewer at the end of the file
+// or when a read failed. Leaves the stream's place in the file as it was on
+// POSIX hosts; on Windows it may move it, so the stream must be sought before
+// it is read again.
+std::size_t read_at(std::FILE* f, long long at, unsigned char* dst, std::size_t n);
+
 // Writes n bytes to a stream open for writing as fwrite would, returning how
 // many were written (errno tells why when fewer), but on POSIX hosts past the
 // stream's buffer, which would only copy them: the stream is flushed, the

@@ -139,6 +139,19 @@ long long size_of(std::FILE* f) {
   return fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+std::size_t read_at(std::FILE* f, long long at, unsigned char* dst, std::size_t n) {
+  const int fd = fileno(f);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r =
+        pread(fd, dst + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
 std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {
   // The stream and its descriptor take turns as POSIX has it: the stream is
   // flushed before the descriptor writes, and sought to where the

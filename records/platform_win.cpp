@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
@@ -136,6 +137,25 @@ bool seek(std::FILE* f, long long offset) { return _fseeki64(f, offset, SEEK_SET
 long long size_of(std::FILE* f) {
   struct _stati64 st;
   return _fstati64(_fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+std::size_t read_at(std::FILE* f, long long at, unsigned char* dst, std::size_t n) {
+  // A read at an offset of its own: the handle is synchronous, so it also
+  // moves the handle's place, which the stream is sought from again.
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  std::size_t done = 0;
+  while (done < n) {
+    const unsigned long long from = static_cast<unsigned long long>(at) + done;
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(from & 0xffffffffu);
+    o.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, std::size_t{1} << 30));
+    DWORD got = 0;
+    if (!ReadFile(h, dst + done, want, &got, &o) || got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 std::size_t write_unbuffered(std::FILE* f, const unsigned char* data, std::size_t n) {

@@ -72,4 +72,64 @@ void side_thread::run() {
   }
 }
 
+side_crew::side_crew(unsigned threads, std::function<void(std::size_t)> work)
+    : work_(std::move(work)), most_(threads) {}
+
+side_crew::~side_crew() {
+  {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return going_.empty(); });
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void side_crew::start(std::size_t job) {
+  {
+    std::lock_guard lock(m_);
+    if (idle_ == 0 && threads_.size() < most_ && !no_more_) {
+      std::thread t;
+      if (platform::start_quiet_thread(t, [this] { run(); }))
+        threads_.push_back(std::move(t));
+      else
+        no_more_ = true;
+    }
+    if (!threads_.empty()) {
+      queue_.push_back(job);
+      going_.push_back(job);
+      cv_.notify_all();
+      return;
+    }
+  }
+  work_(job);  // no thread: here
+}
+
+void side_crew::wait(std::size_t job) {
+  std::unique_lock lock(m_);
+  cv_.wait(lock, [&] { return std::find(going_.begin(), going_.end(), job) == going_.end(); });
+}
+
+std::size_t side_crew::threads() {
+  std::lock_guard lock(m_);
+  return threads_.size();
+}
+
+void side_crew::run() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    ++idle_;
+    cv_.wait(lock, [&] { return !queue_.empty() || stop_; });
+    --idle_;
+    if (queue_.empty()) return;
+    const std::size_t job = queue_.front();
+    queue_.erase(queue_.begin());
+    lock.unlock();
+    work_(job);
+    lock.lock();
+    going_.erase(std::find(going_.begin(), going_.end(), job));
+    cv_.notify_all();
+  }
+}
+
 }  // namespace records

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Work on the bytes of a pass done beside it, on a thread of its own.
+// Work on the bytes of a pass done beside it, on a thread of its own or on
+// a few.
 #ifndef TRAMUTEX_RECORDS_SIDE_THREAD_H_
 #define TRAMUTEX_RECORDS_SIDE_THREAD_H_
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace records {
 
@@ -54,6 +56,43 @@ class side_thread {
   std::size_t size_ = 0;
   bool stop_ = false;
   std::thread thread_;
+};
+
+// Jobs of a pass done beside it, on up to a given number of threads of their
+// own: the pass starts a job (a number it gives, such as the slot of the
+// data the job works on) and later waits for it, while it reads or writes
+// meanwhile. The jobs are taken in the order they were started, each by the
+// first thread free; a thread is started when a job finds none free, until
+// there are as many as allowed. Without a thread (none allowed, or none
+// could be started), start() does the job itself, at once.
+class side_crew {
+ public:
+  side_crew(unsigned threads, std::function<void(std::size_t)> work);
+  ~side_crew();  // waits for every job started
+  side_crew(const side_crew&) = delete;
+  side_crew& operator=(const side_crew&) = delete;
+
+  // Has work(job) done. REQUIRES: that job is not still going (a job number
+  // is started again only after a wait for it).
+  void start(std::size_t job);
+  // Waits until work(job) is done; at once for a job not started.
+  void wait(std::size_t job);
+  // The threads started so far.
+  std::size_t threads();
+
+ private:
+  void run();
+
+  std::function<void(std::size_t)> work_;
+  const unsigned most_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<std::size_t> queue_;  // started and not taken, the first first
+  std::vector<std::size_t> going_;  // started and not done
+  unsigned idle_ = 0;               // threads waiting for a job
+  bool stop_ = false;
+  bool no_more_ = false;  // a thread could not be started
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace records

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "records/blockfile.h"
 #include "records/blockpass.h"
 #include "records/bytemap.h"
+#include "records/platform.h"
 #include "records/side_thread.h"
 #include "records/units.h"
 #include "tables/cells.h"
@@ -18,7 +22,7 @@ using records::end_marker;
 using records::map_bytes;
 using records::output_unit;
 using records::run_sink;
-using records::side_thread;
+using records::side_crew;
 using records::source_unit;
 
 namespace tables {
@@ -172,9 +176,6 @@ void build_conversion(const table& from, const table& to, fallback rule, convers
 
 namespace {
 
-// How often the pass looks whether a write has failed, in source bytes.
-constexpr long long write_check = 1 << 16;
-
 // The bytes written for 256 symbols from first (the bytes of a print file,
 // or the cells of a Unicode source), each as one word of four (three bytes
 // and one more, stored whatever the number) and their number.
@@ -197,8 +198,10 @@ struct expansion {
     while (i < n && !refuses[p[i]]) ++i;
     return i;
   }
-  // Writes the bytes of the n symbols at p to the sink.
-  void write(run_sink& out, const unsigned char* p, std::size_t n) const {
+  // Writes the bytes of the n symbols at p to out, a sink with room(n) (at
+  // most run_sink::most_room) and commit(n) as run_sink has them.
+  template <typename Sink>
+  void write(Sink& out, const unsigned char* p, std::size_t n) const {
     constexpr std::size_t chunk = (run_sink::most_room - 1) / 3;
     while (n > 0) {
       const std::size_t k = std::min(n, chunk);
@@ -231,27 +234,30 @@ struct expansion {
   bool one_byte = true;  // every symbol becomes one byte (or refuses)
 };
 
-// The pass of a Unicode source: the braille characters that follow one
-// another in runs of cells, each other symbol by itself; false when a symbol
-// refuses the file.
-bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, long long& where) {
-  source_reader r(source_unit, true);
-  run_sink out(output_unit);
-  const expansion cells(c, symbol_cell);
-  // The cells are decoded into the blocks of a thread that counts them
-  // (counting takes about as long as decoding; the two go side by side).
+// How often the pass looks whether a write has failed, in source bytes.
+constexpr long long write_check = 1 << 16;
+
+// The cells of a run of braille characters decoded at a time.
+constexpr std::size_t cell_room = std::size_t{1} << 14;
+
+// The symbols of a Unicode source through c, as r hands them out up to the
+// end of its data: the braille characters that follow one another in runs of
+// cells (decoded into run, cell_room of them), each other symbol by itself;
+// their bytes go to out and their counts are added to seen. False when a
+// symbol refuses the file: it is counted, and where is its first byte. Stops
+// soon after a write to out has failed.
+template <typename Sink>
+bool convert_symbols(const conversion& c, const expansion& cells, source_reader& r, Sink& out,
+                     unsigned char* run, long long* seen, long long& where) {
   byte_tally tally;
-  side_thread count([&tally](const unsigned char* p, std::size_t k) { tally.add(p, k); });
   bool whole = true;
   for (long long check = 0;;) {
     // A run of braille characters (perhaps none), then one other symbol.
-    std::size_t room = 0;
-    unsigned char* run = count.room(room);
-    if (const std::size_t k = r.next_cells(run, room); k > 0) {
+    if (const std::size_t k = r.next_cells(run, cell_room); k > 0) {
       const std::size_t i = cells.first_refusing(run, k);
-      count.commit(i);
+      tally.add(run, i);
       if (i < k) {
-        ++n.seen[symbol_cell + run[i]];
+        ++seen[symbol_cell + run[i]];
         where = r.bytes() - static_cast<long long>(3 * (k - i)) + 1;
         whole = false;
         break;
@@ -260,7 +266,7 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
     }
     const int s = r.next();
     if (s == end_of_data) break;
-    ++n.seen[s];
+    ++seen[s];
     if (c.refuses[s]) {
       where = r.where();
       whole = false;
@@ -273,16 +279,173 @@ bool pass_symbols(const conversion& c, symbol_counts& n, long long& written, lon
       if (out.failed()) break;
     }
   }
-  count.finish();
-  tally.add_to(n.seen + symbol_cell);
+  tally.add_to(seen + symbol_cell);
+  return whole;
+}
+
+// The bytes at the end of the first size bytes of p that may begin a
+// character going on past them: from the last byte that can begin a
+// sequence of two bytes or more among the last three. A byte of C0 or above
+// always begins a symbol, whatever comes before it, and no sequence is
+// longer than four bytes: the data cut there is cut between two symbols.
+std::size_t unfinished(const unsigned char* p, std::size_t size) {
+  for (std::size_t k = 1; k <= 3 && k <= size; ++k)
+    if (p[size - k] >= 0xc0) return k;
+  return 0;
+}
+
+// The data of a Unicode source read in parts of the same size from the
+// file, past the block reader, by its rules: part k is the bytes from
+// k x size, its start and its end moved back to the first byte of a
+// character that may go on past it; the first byte 26 among the bytes of a
+// part, or the end of the data of the file, ends the data.
+struct part_plan {
+  std::FILE* file;
+  long long size;
+  long long end;  // block_state::data_end
+  long long parts() const { return (end + size - 1) / size; }
+};
+
+// A part of a Unicode source, converted by itself: the bytes written for it,
+// the counts of its symbols and the first of them that refuses the file.
+struct part {
+  explicit part(std::size_t most)
+      : in(std::make_unique_for_overwrite<unsigned char[]>(most + 3)),
+        // Three bytes a symbol at most, a byte a symbol at least, and the
+        // word of four that the last one is stored as.
+        out(std::make_unique_for_overwrite<unsigned char[]>(3 * (most + 3) + 4)),
+        cells(std::make_unique_for_overwrite<unsigned char[]>(cell_room)) {}
+
+  long long index = 0;
+  std::unique_ptr<unsigned char[]> in;  // the part and the three bytes before it
+  std::unique_ptr<unsigned char[]> out;
+  std::unique_ptr<unsigned char[]> cells;
+  // Set by convert_part:
+  bool short_read = false;       // fewer bytes came than the file had: nothing else is set
+  long long start = 0, end = 0;  // the part's bytes of the data
+  bool last = false;             // the data ends with it
+  std::size_t written = 0;       // the bytes in out
+  symbol_counts n;
+  bool refused = false;  // a symbol refuses the file: where is its first byte
+  long long where = 0;
+};
+
+// Where a part's bytes are made: as run_sink, in the part's own buffer, large
+// enough for every byte the part's symbols write.
+struct part_sink {
+  unsigned char* room(std::size_t) const { return at; }
+  void commit(std::size_t k) { at += k; }
+  static bool failed() { return false; }
+  unsigned char* at;
+};
+
+// Reads part p.index of plan and converts it through c.
+void convert_part(const conversion& c, const expansion& cells, const part_plan& plan, part& p) {
+  const long long a = p.index * plan.size, b = std::min(a + plan.size, plan.end);
+  const long long from = std::max(0LL, a - 3);
+  const std::size_t want = static_cast<std::size_t>(b - from);
+  p.short_read = records::platform::read_at(plan.file, from, p.in.get(), want) != want;
+  if (p.short_read) return;
+  const std::size_t before = static_cast<std::size_t>(a - from);
+  const unsigned char* own = p.in.get() + before;
+  p.start = a - static_cast<long long>(unfinished(p.in.get(), before));
+  const void* stop = std::memchr(own, end_marker, static_cast<std::size_t>(b - a));
+  p.last = stop != nullptr || b == plan.end;
+  if (stop != nullptr)
+    p.end = a + (static_cast<const unsigned char*>(stop) - own);
+  else
+    p.end = b - static_cast<long long>(p.last ? 0 : unfinished(p.in.get(), want));
+  source_reader r(p.in.get() + (p.start - from), static_cast<std::size_t>(p.end - p.start), p.start,
+                  true);
+  part_sink out{p.out.get()};
+  p.n = symbol_counts{};
+  p.refused = !convert_symbols(c, cells, r, out, p.cells.get(), p.n.seen, p.where);
+  p.written = static_cast<std::size_t>(out.at - p.out.get());
+}
+
+// The threads a pass of a Unicode source takes beside its own.
+unsigned split_threads(const split_rule& how) {
+  if (how.threads >= 0) return static_cast<unsigned>(how.threads);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(split_rule::most_threads, cores > 1 ? cores - 1 : 0u);
+}
+
+// The first parts of the pass of a Unicode source, as many as go as planned:
+// each read and converted by itself on one of the threads beside the pass,
+// while the pass writes the parts before it, in their order. A symbol that
+// refuses the file ends the pass there, as a byte 26 or the end of the data
+// does, and a failed write soon after it; the parts after it are only waited
+// for. Returns false when the pass is over, else the parts could not be
+// read as planned (the file has changed meanwhile, or a read failed) and
+// from is where the rest of the data begins: the parts before it are
+// written and counted.
+bool first_parts(const conversion& c, const expansion& cells, const part_plan& plan,
+                 unsigned threads, run_sink& out, symbol_counts& n, long long& where, bool& whole,
+                 long long& from) {
+  // The parts in flight: one on each thread, and two ready beside them.
+  std::vector<std::unique_ptr<part>> slots(threads + 2);
+  side_crew crew(threads, [&](std::size_t k) { convert_part(c, cells, plan, *slots[k]); });
+  const long long parts = plan.parts();
+  long long next = 0, first = 0;  // the parts started, and those written
+  bool over = false, rest = false;
+  while (first < next || (!over && next < parts)) {
+    if (!over && next < parts && next - first < static_cast<long long>(slots.size())) {
+      std::unique_ptr<part>& slot = slots[static_cast<std::size_t>(next % slots.size())];
+      if (!slot) slot = std::make_unique<part>(static_cast<std::size_t>(plan.size));
+      slot->index = next;
+      crew.start(static_cast<std::size_t>(next++ % slots.size()));
+      continue;
+    }
+    const std::size_t k = static_cast<std::size_t>(first++ % slots.size());
+    crew.wait(k);
+    if (over) continue;
+    const part& p = *slots[k];
+    if (p.short_read) {
+      over = rest = true;
+      continue;
+    }
+    out.put(p.out.get(), p.written);
+    for (int s = 0; s < symbols; ++s) n.seen[s] += p.n.seen[s];
+    from = p.end;
+    if (p.refused) {
+      where = p.where;
+      whole = false;
+    }
+    over = p.refused || p.last || out.failed();
+  }
+  return rest;
+}
+
+// The pass of a Unicode source: in parts beside the pass where the data is
+// larger than one, then (all of it when it is not) through the block
+// reader, in one thread; false when a symbol refuses the file.
+bool pass_symbols(const conversion& c, symbol_counts& n, pass_result& result,
+                  const split_rule& how) {
+  run_sink out(output_unit);
+  const expansion cells(c, symbol_cell);
+  bool whole = true;
+  long long from = 0;  // where the data goes on after the parts
+  const unsigned threads = split_threads(how);
+  const part_plan plan{records::unit_at(source_unit).f,
+                       static_cast<long long>(std::max<std::size_t>(how.part_bytes, 1)),
+                       threads > 0 ? records::blocks.data_end(source_unit) : -1};
+  if (plan.end <= plan.size ||
+      first_parts(c, cells, plan, threads, out, n, result.where, whole, from)) {
+    if (from > 0) records::blocks.resume(source_unit, from);
+    source_reader r(source_unit, true, from);
+    const auto run = std::make_unique_for_overwrite<unsigned char[]>(cell_room);
+    whole = convert_symbols(c, cells, r, out, run.get(), n.seen, result.where);
+    from = r.bytes();
+  }
   out.finish();
-  written = out.committed();
+  result.bytes = out.committed();
+  result.data = from;
   return whole;
 }
 
 // The pass of a print file whose bytes do not all become one byte, a run of
 // bytes at a time.
-bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long long& where) {
+bool pass_bytes(const conversion& c, symbol_counts& n, pass_result& result) {
   source_reader r(source_unit, false);
   run_sink out(output_unit);
   const expansion bytes(c, 0);
@@ -291,14 +454,15 @@ bool pass_bytes(const conversion& c, symbol_counts& n, long long& written, long 
     const std::size_t i = bytes.first_refusing(p, len);
     count_bytes(p, i < len ? i + 1 : len, n.seen);
     if (i < len) {
-      where = r.bytes() - static_cast<long long>(len - i) + 1;
+      result.where = r.bytes() - static_cast<long long>(len - i) + 1;
       return false;
     }
     bytes.write(out, p, len);
     if (out.failed()) break;
   }
   out.finish();
-  written = out.committed();
+  result.bytes = out.committed();
+  result.data = r.bytes();
   return true;
 }
 
@@ -323,19 +487,19 @@ bool byte_for_byte(const conversion& c, unsigned char* map) {
 namespace {
 
 // The pass itself, once open_pass has connected the source and the output.
-pass_result run_pass(const conversion& c, symbol_counts& n, pass_result r) {
+pass_result run_pass(const conversion& c, symbol_counts& n, pass_result r, const split_rule& how) {
   bool whole = true;
   unsigned char map[256];
   if (byte_for_byte(c, map))
-    r.bytes = passfile(source_unit, output_unit, map, n.seen);
+    r.data = r.bytes = passfile(source_unit, output_unit, map, n.seen);
   else
-    whole =
-        c.from_unicode ? pass_symbols(c, n, r.bytes, r.where) : pass_bytes(c, n, r.bytes, r.where);
+    whole = c.from_unicode ? pass_symbols(c, n, r, how) : pass_bytes(c, n, r);
   (void)close_unit(source_unit);
   if (!whole) {
     discard_unit(output_unit);
     r.status = pass_status::refused;
     r.bytes = 0;
+    r.data = -1;
     return r;
   }
   (void)close_output(r);
@@ -345,19 +509,19 @@ pass_result run_pass(const conversion& c, symbol_counts& n, pass_result r) {
 }  // namespace
 
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n) {
+                         symbol_counts& n, const split_rule& how) {
   n = symbol_counts{};
   pass_result r;
   if (!open_pass(source, output, r)) return r;
-  return run_pass(c, n, r);
+  return run_pass(c, n, r, how);
 }
 
 pass_result convert_file(std::FILE* source, std::string_view source_os, std::string_view output,
-                         const conversion& c, symbol_counts& n) {
+                         const conversion& c, symbol_counts& n, const split_rule& how) {
   n = symbol_counts{};
   pass_result r;
   if (!open_pass(source, source_os, output, r)) return r;
-  return run_pass(c, n, r);
+  return run_pass(c, n, r, how);
 }
 
 long long count_of(const conversion& c, const symbol_counts& n, fate f) {

@@ -5,6 +5,7 @@
 #ifndef TRAMUTEX_TABLES_CONVERSION_H_
 #define TRAMUTEX_TABLES_CONVERSION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -83,6 +84,21 @@ struct symbol_counts {
   long long seen[symbols] = {};
 };
 
+// How the pass of a Unicode source shares its work: the data is read in
+// parts of part_bytes (and the bytes of a character that goes on past one,
+// at most three), each converted by itself on one of up to threads threads
+// beside the pass, which reads the next parts meanwhile and writes each part
+// when it is done, in their order. threads -1: one fewer than the processor
+// has, up to most_threads; 0: the pass converts every part itself. A source
+// of one part is converted by the pass itself. The bytes written, the counts
+// and the position of a symbol that refuses the file are the same whatever
+// the rule; the memory taken grows with the part and the threads.
+struct split_rule {
+  static constexpr unsigned most_threads = 4;
+  std::size_t part_bytes = std::size_t{1} << 19;
+  int threads = -1;
+};
+
 // Converts the source file into the output file through c, reading the
 // source through the block reader on unit 1 as symbols and writing through
 // the block writer on unit 2; counts the symbols into n (set to zero
@@ -90,13 +106,14 @@ struct symbol_counts {
 // name, or not at all. A symbol that refuses the file ends the pass with
 // pass_status::refused, where its first byte's position, and no output. The
 // pass stops soon after a write fails. bytes is the number of bytes written.
+// A Unicode source is read and converted in parts as how says.
 pass_result convert_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n);
+                         symbol_counts& n, const split_rule& how = {});
 
 // The same for a source already opened by records::platform::open_read (source_os its
 // host's name), which the pass owns from now on and closes.
 pass_result convert_file(std::FILE* source, std::string_view source_os, std::string_view output,
-                         const conversion& c, symbol_counts& n);
+                         const conversion& c, symbol_counts& n, const split_rule& how = {});
 
 // The sum of the counts of the symbols whose fate is f.
 long long count_of(const conversion& c, const symbol_counts& n, fate f);

@@ -44,6 +44,9 @@ struct pass_result {
   long long bytes = 0;                // bytes written
   records::platform::failure reason;  // no_source, no_output: why
   long long where = 0;                // refused: the position, from 1, of the first byte refused
+  // ok: the bytes of the source's data, which end where the block reader ends
+  // them (none of them is a byte 26); -1 when the pass does not tell.
+  long long data = -1;
 };
 
 // A conversion pass reads the source on source_unit and writes the output on

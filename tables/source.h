@@ -48,9 +48,20 @@ bool cell_decoder_available(cell_decoder k);
 class source_reader {
  public:
   source_reader(int u, bool unicode) : u_(u), unicode_(unicode) {}
+  // The same from the byte after the first before bytes of the data on, as
+  // block_state::resume leaves the unit's reader there: where() and bytes()
+  // count from the file's start. It must stand between two symbols.
+  source_reader(int u, bool unicode, long long before) : u_(u), unicode_(unicode), bytes_(before) {}
   // Reads a stream whole, as it is, without the block reader's rules: for
   // a file that holds exactly the bytes a pass wrote.
   source_reader(std::FILE* f, bool unicode) : u_(0), unicode_(unicode), f_(f) {}
+  // Reads the n bytes at data as the whole data, as they are, the first of
+  // them at position before + 1 of the file (where() and bytes() count from
+  // the file's start): for a part of a source taken from the block reader
+  // already, in which every character that begins there ends. The bytes
+  // stay where they are, and must while the reader lives.
+  source_reader(const unsigned char* data, std::size_t n, long long before, bool unicode)
+      : u_(0), unicode_(unicode), ended_(true), bytes_(before), len_(n), data_(data) {}
   // The data is taken in runs of this many bytes.
   static constexpr std::size_t run_bytes = 128 * records::record_length;
   source_reader(const source_reader&) = delete;
@@ -67,7 +78,7 @@ class source_reader {
     }
     // A braille character or a byte below 128 whole in the buffer: at once.
     if (held_ < 0 && len_ - at_ >= 3) {
-      const unsigned char* p = buf_.get() + at_;
+      const unsigned char* p = data_ + at_;
       if (p[0] == 0xe2 && (p[1] & 0xfc) == 0xa0 && (p[2] & 0xc0) == 0x80) {
         at_ += 3;
         where_ = bytes_ + 1;
@@ -89,8 +100,8 @@ class source_reader {
   // number is returned. None when anything else comes next, or fewer than
   // three bytes are at hand: next() takes it.
   std::size_t next_cells(unsigned char* cells, std::size_t max) {
-    if (!unicode_ || held_ >= 0 || !buf_) return 0;
-    const unsigned char* p = buf_.get() + at_;
+    if (!unicode_ || held_ >= 0 || data_ == nullptr) return 0;
+    const unsigned char* p = data_ + at_;
     const std::size_t len = len_ - at_;
     // The first characters one at a time, here: most runs are words of a
     // few cells, for which the vector ways would cost more than they save.
@@ -124,7 +135,7 @@ class source_reader {
   // their start. Returns their number, 0 at the end of the data.
   std::size_t next_run(const unsigned char*& p) {
     if (at_ == len_ && !refill()) return 0;
-    p = buf_.get() + at_;
+    p = data_ + at_;
     std::size_t n = len_ - at_;
     at_ = len_;
     bytes_ += static_cast<long long>(n);
@@ -141,14 +152,17 @@ class source_reader {
     }
     if (at_ == len_ && !refill()) return -1;
     ++bytes_;
-    return buf_[at_++];
+    return data_[at_++];
   }
 
   // The next run of data from the block reader; false at the end.
   bool refill() {
     if (ended_) return false;
     at_ = 0;
-    if (!buf_) buf_ = std::make_unique<unsigned char[]>(run_bytes);
+    if (!buf_) {
+      buf_ = std::make_unique<unsigned char[]>(run_bytes);
+      data_ = buf_.get();
+    }
     if (f_ != nullptr) {
       len_ = std::fread(buf_.get(), 1, run_bytes, f_);
       ended_ = len_ < run_bytes;
@@ -185,6 +199,7 @@ class source_reader {
   long long bytes_ = 0;
   long long where_ = 0;
   std::size_t at_ = 0, len_ = 0;
+  const unsigned char* data_ = nullptr;  // the data at hand: buf_, or the bytes given
   std::unique_ptr<unsigned char[]> buf_;
 };
 

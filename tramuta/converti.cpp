@@ -431,7 +431,8 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
     if (r.status == pass_status::ok) {
       if (!again) again.reset(platform::open_read(j.read_as, why));
       std::string reason;
-      if (again) (void)find_data_cut(again.get(), j.cut, reason);  // it was just read whole
+      // Past the data that the pass has read: no byte 26 is among them.
+      if (again) (void)find_data_cut(again.get(), j.cut, reason, std::max(r.data, 0LL));
     }
   } else if (o.adatta) {
     r = fit_one(j, o, c, output);

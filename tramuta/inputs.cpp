@@ -251,14 +251,14 @@ bool count_data_bytes(const std::string& name, std::array<long long, 256>& count
   return ok;
 }
 
-bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason) {
+bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason, long long from) {
   cut = data_cut{};
-  if (!platform::seek(f, 0)) {
+  if (!platform::seek(f, from)) {
     reason = _("errore di lettura");
     return false;
   }
   std::vector<unsigned char> buf(1 << 16);
-  long long offset = 0, marker = 0;
+  long long offset = from, marker = 0;
   bool left_out = false;
   for (std::size_t n; !left_out && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
     std::size_t i = 0;

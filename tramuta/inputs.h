@@ -111,9 +111,10 @@ struct data_cut {
   long long at = 0;    // the position, from 1, of that byte 26; 0: nothing is left out
   long long rest = 0;  // the bytes from it to the end of the file
 };
-// f is read from its start (sought there first). False, with the reason,
-// when the file cannot be read.
-bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason);
+// f is read from the offset from on (sought there first): its bytes before
+// it are known to hold no byte 26, as those of the data a pass has read
+// (pass_result::data). False, with the reason, when the file cannot be read.
+bool find_data_cut(std::FILE* f, data_cut& cut, std::string& reason, long long from = 0);
 
 // The file name "-": standard input, or standard output after -o.
 constexpr std::string_view stdio_name = "-";
