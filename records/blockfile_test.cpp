@@ -109,10 +109,31 @@ TEST(KarfileTest, ResultingData) {
       for (std::size_t pos = x.from; pos <= x.to; ++pos) file[pos - 1] = x.byte;
     lay("f.bin", file);
     open_block(1, "f.bin");
+    // Where the data end, told before the reading, which it leaves as it was.
+    EXPECT_EQ(blocks.data_end(1), static_cast<long long>(c.data)) << c.what;
     std::vector<std::int32_t> got = calls(1, c.len + 1100);
     EXPECT_EQ(mismatch(got, file, c.data), "") << c.what;
     ASSERT_EQ(close_unit(1), io::ok);
   }
+}
+
+TEST(KarfileTest, ResumeHandsOutTheByteAtTheOffsetNext) {
+  // 1300 bytes, the last 40 of them zeros: the data end at 1260.
+  std::string file = pattern(1300);
+  for (std::size_t i = 1260; i < 1300; ++i) file[i] = 0;
+  scratch_dir dir;
+  lay("f.bin", file);
+  for (std::size_t at : {0, 1, 300, 511, 512, 513, 1023, 1024, 1259, 1260, 1299}) {
+    open_block(1, "f.bin");
+    // Some reading first, elsewhere, and the end of the data told.
+    (void)calls(1, 700);
+    EXPECT_EQ(blocks.data_end(1), 1260);
+    blocks.resume(1, static_cast<long long>(at));
+    std::vector<std::int32_t> got = calls(1, 1300 - at + 600);
+    EXPECT_EQ(mismatch(got, file.substr(at), at < 1260 ? 1260 - at : 0), "") << at;
+    ASSERT_EQ(close_unit(1), io::ok);
+  }
+  EXPECT_EQ(blocks.data_end(1), -1);  // no file open on the unit
 }
 
 TEST(KarfileTest, AByte26InTheDataComesBackAndTheNextByteFollows) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace records {
 
@@ -46,6 +47,44 @@ TEST(SideThreadTest, EveryByteOnceAndInOrder) {
     t.finish();
     EXPECT_GT(calls, 5u);  // in blocks, not at the end only
     EXPECT_TRUE(seen == bytes) << (by_put ? "put" : "room and commit");
+  }
+}
+
+TEST(SideCrewTest, EachJobDoneOnceBeforeItsWaitReturns) {
+  // Jobs on slots in turn, as a pass hands out parts: each slot's job is
+  // waited for before the slot is started again, and its result is there
+  // then; without threads, at once.
+  for (unsigned threads : {0u, 1u, 3u}) {
+    constexpr std::size_t slots = 5;
+    std::vector<long long> given(slots), done(slots);
+    std::vector<int> runs(slots);
+    {
+      side_crew crew(threads, [&](std::size_t k) {
+        long long x = given[k];
+        for (int i = 0; i < 1000; ++i) x = x * 31 % 1000003;  // some work
+        done[k] = x;
+        ++runs[k];
+      });
+      for (long long job = 0; job < 400; ++job) {
+        const std::size_t k = static_cast<std::size_t>(job) % slots;
+        if (job >= static_cast<long long>(slots)) {
+          crew.wait(k);
+          long long x = given[k];
+          for (int i = 0; i < 1000; ++i) x = x * 31 % 1000003;
+          ASSERT_EQ(done[k], x) << threads << " threads, job "
+                                << job - static_cast<long long>(slots);
+        }
+        given[k] = job + 1;
+        crew.start(k);
+        if (threads == 0) {
+          EXPECT_EQ(runs[k], static_cast<int>(job / slots) + 1);
+        }
+      }
+      EXPECT_LE(crew.threads(), threads);
+    }  // the crew waits for the last jobs
+    int total = 0;
+    for (int r : runs) total += r;
+    EXPECT_EQ(total, 400) << threads << " threads";
   }
 }
 

@@ -344,6 +344,71 @@ TEST(ConvertCellsTest, LargeFilesAsSymbolBySymbol) {
   }
 }
 
+// A Unicode source read and converted in parts of sizes from one byte on
+// (so that characters of each length straddle two parts at each of their
+// bytes), on one thread or three beside the pass, and by the pass alone: the
+// same bytes, counts, first refusing symbol and data as symbol by symbol.
+TEST(ConvertCellsTest, InPartsAsSymbolBySymbol) {
+  table u = unicode_table(), brf = real_table("brf.cod");
+  std::string cells;
+  for (int k = 0; k < 700; ++k) put_utf8(cells, braille_first + (k * 37) % 256);
+  const std::string mixed = mixed_unicode(2500, 21);
+  struct {
+    const char* what;
+    std::string in;
+  } sources[] = {
+      {"characters of one to four bytes, ill-formed stretches", mixed},
+      {"a byte order mark at the start", "\ufeff" + mixed.substr(0, 1000)},
+      // Under errore: the first refusing symbol in a later part, after parts
+      // that are whole; then another one in a part after it.
+      {"a letter far in", cells + "x" + cells},
+      {"a letter, and a bad byte in a later part",
+       cells.substr(0, 300) + "x" + cells + "\xff" + cells},
+      {"a byte 26 in a later part, data after it", cells + "\x1a" + cells},
+      // The zeros and 26 that end a short last record are no data, though
+      // they fill parts of their own.
+      {"a short last record ending in zeros",
+       cells.substr(0, 1324) + std::string(150, '\0') + "\x1a" + std::string(49, '\0')},
+      {"a short last record of zeros", cells.substr(0, 1536) + std::string(100, '\0')},
+      {"a character cut short at the end", cells.substr(0, 1000) + "\xf0\x9f\x98"},
+  };
+  struct {
+    const table& to;
+    fallback rule;
+  } rules[] = {{brf, fallback::zero}, {brf, fallback::errore}, {u, fallback::spazio}};
+  for (const auto& src : sources) {
+    testutil::scratch_dir s;
+    const std::string in = s.put("in.txt", src.in);
+    for (const auto& rule : rules) {
+      conversion c;
+      build_conversion(u, rule.to, rule.rule, c);
+      const model m = by_symbols(in, c);
+      const long long data = read_symbols(in, true, [](int, long long) {});
+      auto check = [&](const split_rule& how) {
+        const std::string what = std::string(src.what) + ", fallback " +
+                                 std::to_string(static_cast<int>(rule.rule)) + ", parts of " +
+                                 std::to_string(how.part_bytes) + ", threads " +
+                                 std::to_string(how.threads);
+        symbol_counts n;
+        const pass_result r = convert_file(in, s.file("out.txt"), c, n, how);
+        for (int sym = 0; sym < symbols; ++sym)
+          ASSERT_EQ(n.seen[sym], m.n.seen[sym]) << what << ": symbol " << sym;
+        if (m.where != 0) {
+          ASSERT_EQ(r.status, pass_status::refused) << what;
+          EXPECT_EQ(r.where, m.where) << what;
+          return;
+        }
+        ASSERT_EQ(r.status, pass_status::ok) << what;
+        EXPECT_EQ(r.data, data) << what;
+        EXPECT_EQ(r.bytes, static_cast<long long>(m.output.size())) << what;
+        EXPECT_TRUE(testutil::slurp(s.file("out.txt")) == m.output) << what;
+      };
+      check({1000, 0});
+      for (std::size_t part : {1, 2, 3, 4, 5, 7, 64, 1000}) check({part, part % 3 == 2 ? 1 : 3});
+    }
+  }
+}
+
 TEST(ConvertCellsTest, DropTheDots78KeepsTheCapitalsOfTheDanteSample) {
   table it = real_table("italiano.cod"), brf = real_table("brf.cod");
   std::string in = example("dante-it.bra");

@@ -152,6 +152,45 @@ TEST(SourceReaderTest, RunsOfCellsAsOneAtATime) {
   EXPECT_EQ(symbols_of(5), one_at_a_time);
 }
 
+// A reader that begins between two symbols further on, on a unit whose
+// reader resumes there or on the data's bytes from there at hand, hands out
+// the symbols of a whole reading from there on, at their positions.
+TEST(SourceReaderTest, AReaderFromASymbolOnGoesOnAsTheWholeReading) {
+  std::mt19937 gen(9);
+  std::string in = "\ufeff";
+  while (in.size() < 1500) {
+    const char* pieces[] = {"\u2801", "\u28ff", " ", "\r\n", "a", "\xe2\xa0", "\U0001F600", "\xff"};
+    in += pieces[gen() % 8];
+  }
+  testutil::scratch_dir s;
+  const std::string name = s.put("in.txt", in);
+  std::vector<std::pair<int, long long>> whole;
+  const long long data =
+      read_symbols(name, true, [&](int sym, long long where) { whole.emplace_back(sym, where); });
+  ASSERT_EQ(data, static_cast<long long>(in.size()));
+  for (std::size_t k = 0; k < whole.size(); k += 7) {
+    const long long at = whole[k].second - 1;  // the bytes before the symbol
+    const std::vector<std::pair<int, long long>> rest(whole.begin() + static_cast<long>(k),
+                                                      whole.end());
+    auto symbols_of = [](source_reader& r) {
+      std::vector<std::pair<int, long long>> got;
+      for (int sym; (sym = r.next()) != end_of_data;) got.emplace_back(sym, r.where());
+      return got;
+    };
+    ASSERT_EQ(open_read(1, name, kind::block), io::ok);
+    filereset(1);
+    records::blocks.resume(1, at);
+    source_reader unit(1, true, at);
+    EXPECT_EQ(symbols_of(unit), rest) << "from " << at;
+    EXPECT_EQ(unit.bytes(), data);
+    (void)close_unit(1);
+    source_reader held(reinterpret_cast<const unsigned char*>(in.data()) + at,
+                       in.size() - static_cast<std::size_t>(at), at, true);
+    EXPECT_EQ(symbols_of(held), rest) << "from " << at;
+    EXPECT_EQ(held.bytes(), data);
+  }
+}
+
 // From an opened stream: the file it was opened on, though another has
 // taken its name since.
 TEST(SourceReaderTest, AStreamReadsTheFileItWasOpenedOn) {

@@ -2,6 +2,7 @@
 // End-to-end rows of tramuta converti: the built program in a fresh folder,
 // its streams, exit status and the files it leaves.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e.h"
@@ -13,6 +14,14 @@ using e2e::absent;
 using e2e::exact;
 
 using namespace tramuta_rows;
+
+// n copies of s.
+std::string times(std::string_view s, std::size_t n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
 
 const std::vector<e2e::row> converti_rows = {
     {
@@ -140,6 +149,28 @@ const std::vector<e2e::row> converti_rows = {
         .files_after = {exact("x-cnv.txt", "!")},
         .status = 1,  // a loss
         .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        // A source of several MiB is read in parts: the byte 26 far in ends
+        // the data all the same, and what follows it is told.
+        .name = "converti_from_unicode_ends_at_26_far_in",
+        .files = {b_cod, {"x.txt", times("\u2801", 600000) + "\x1a\u2803\u2803"}},
+        .out = "x.txt -> x-cnv.txt: 600000 byte da UTF-8 (Braille Unicode), i dati finiscono al "
+               "byte 26 alla posizione 1800001: 7 byte restano fuori\n",
+        .files_after = {exact("x-cnv.txt", std::string(600000, '!'))},
+        .status = 1,  // a loss
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "x.txt"},
+    },
+    {
+        // Of two symbols that refuse a source read in parts, the first.
+        .name = "converti_from_unicode_refused_far_in_by_the_first",
+        .files = {b_cod,
+                  {"x.txt", times("\u2801", 400000) + "a" + times("\u2801", 400000) + "\xff"}},
+        .err = "tramuta converti: x.txt: rifiutato (--se-manca errore): alla posizione 1200001 "
+               "un carattere che non è braille\n",
+        .files_after = {absent("x-cnv.txt")},
+        .status = 1,
+        .args = {"converti", "-d", "unicode", "-a", "b.cod", "--se-manca", "errore", "x.txt"},
     },
     {
         .name = "converti_unicode_to_unicode_checks_a_file",
