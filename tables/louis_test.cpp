@@ -43,7 +43,8 @@ outcome read_table(const std::string& path, const louis::options& o = {}) {
     r.chars += (e.dots & ~public_table::real_dots) ? "v" : std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
-    r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
+    r.skipped +=
+        (r.skipped.empty() ? "" : " ") + public_table::italian_text(k) + "*" + std::to_string(n);
   return r;
 }
 
@@ -168,7 +169,10 @@ TEST(LouisReadTest, TheTableFromItsStreamsItsIncludesByName) {
   public_table::char_table t;
   std::string findings;
   const bool read = louis::read(
-      top, {}, t, [&](const public_table::finding& f) { findings += f.text + "\n"; },
+      top, {}, t,
+      [&](const public_table::finding& f) {
+        findings += public_table::italian_text(f.text) + "\n";
+      },
       [&](platform::failure& reason) {
         ++streams;
         std::FILE* g = platform::read_again(opened, reason);
@@ -263,7 +267,8 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
       o.codifica = cp;
       std::string findings;
       importer::result r = importer::run(o, [&](const public_table::finding& f) {
-        if (f.level == public_table::severity::error) findings += f.text + "; ";
+        if (f.level == public_table::severity::error)
+          findings += public_table::italian_text(f.text) + "; ";
       });
       ASSERT_TRUE(r.read);
       EXPECT_EQ(r.errors, 0) << findings;

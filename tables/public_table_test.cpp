@@ -55,7 +55,8 @@ TEST(PublicTableBoundsTest, BrlttyVariableThatDoublesStopsAtItsBound) {
   ASSERT_EQ(r.findings.size(), 2u) << lines_of(r);
   EXPECT_EQ(r.findings[0].line, 14);
   EXPECT_EQ(r.findings[1].line, 15);
-  EXPECT_NE(r.findings[0].text.find("operando troppo lungo"), std::string::npos);
+  EXPECT_NE(public_table::italian_text(r.findings[0].text).find("operando troppo lungo"),
+            std::string::npos);
   EXPECT_EQ(r.t.errors, 2);
   EXPECT_EQ(r.t.chars.size(), 1u);  // char b: the line after is read
 }
@@ -69,7 +70,8 @@ TEST(PublicTableBoundsTest, BrlttyOperandOfVariablesIsBounded) {
   read_outcome r = read_path(dir.put("t.ttb", text));
   ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
   EXPECT_EQ(r.findings[0].line, 14);
-  EXPECT_NE(r.findings[0].text.find("operando troppo lungo"), std::string::npos);
+  EXPECT_NE(public_table::italian_text(r.findings[0].text).find("operando troppo lungo"),
+            std::string::npos);
 }
 
 // Files that each include the next one twice: 2^12 reads without a bound.
@@ -88,8 +90,11 @@ TEST(PublicTableBoundsTest, IncludesOfTheSameFileTwiceAreBoundedInAll) {
     read_outcome r = read_path(dir.file(std::string("t0") + ext));
     ASSERT_TRUE(r.opened);
     ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
-    EXPECT_NE(r.findings[0].text.find("troppe inclusioni"), std::string::npos);
-    EXPECT_NE(r.findings[0].text.find(std::to_string(public_table::max_files)), std::string::npos);
+    EXPECT_NE(public_table::italian_text(r.findings[0].text).find("troppe inclusioni"),
+              std::string::npos);
+    EXPECT_NE(public_table::italian_text(r.findings[0].text)
+                  .find(std::to_string(public_table::max_files)),
+              std::string::npos);
     EXPECT_EQ(r.t.errors, 1);
     EXPECT_EQ(r.t.chars.size(), 1u);
   }
@@ -110,7 +115,8 @@ TEST(PublicTableBoundsTest, IncludesNestToThirtyTwoTables) {
     read_outcome r = read_path(dir.file(std::string("t0") + ext));
     ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
     EXPECT_EQ(public_table::base_name(r.findings[0].file), std::string("t31") + ext);
-    EXPECT_NE(r.findings[0].text.find("una dentro l'altra"), std::string::npos);
+    EXPECT_NE(public_table::italian_text(r.findings[0].text).find("una dentro l'altra"),
+              std::string::npos);
     EXPECT_EQ(r.t.chars.size(), 32u);
   }
 }
@@ -139,7 +145,7 @@ TEST(PublicTableBoundsTest, HyphenationDictionaryIsOneFinding) {
   ASSERT_TRUE(r.opened);
   ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
   EXPECT_EQ(r.findings[0].line, 0);
-  EXPECT_NE(r.findings[0].text.find("sillabazione"), std::string::npos);
+  EXPECT_NE(public_table::italian_text(r.findings[0].text).find("sillabazione"), std::string::npos);
   EXPECT_EQ(r.t.errors, 1);
   EXPECT_TRUE(r.t.chars.empty());
 }
