@@ -112,6 +112,11 @@ const louis_case cases[] = {
      "t.dis:1:avviso t.dis:2:avviso", ""},
     {"HyphenationIncludeIsSkipped", "include hyph_it_IT.dic\ndisplay a 1\n", "U+0061=1", "",
      "include (sillabazione)*1"},
+    // The skipped instructions by their names, a note after its name.
+    {"SkippedInTheOrderOfTheirNames",
+     "uplow Aa 12-3,1\nlowercase \\x00e9 4-15\ninclude hyph_it_IT.dic\nalways the 2346\n",
+     "U+0061=1", "t.dis:1:avviso",
+     "always*1 include (sillabazione)*1 lowercase (più celle)*1 uplow (più celle)*1"},
     {"IncludeMissing", "display a 1\ninclude nowhere.dis\n", "U+0061=1", "t.dis:2:errore", ""},
     {"IncludeWithoutName", "include\n", "", "t.dis:1:errore", ""},
     {"LineContinues", "display \\\n a 1\ndisplay b 2\n", "U+0061=1 U+0062=2", "", ""},
