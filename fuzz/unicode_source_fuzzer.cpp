@@ -9,7 +9,8 @@
 // length may hold): each symbol and its position; the output of the pass,
 // byte for byte, and its counts; a refusal at the first symbol without a
 // cell; and that the output reads back as the same cells, with nothing
-// left to fall back on.
+// left to fall back on. The pass in parts of a few bytes (their size taken
+// from the file's) on two threads gives the same as the pass in one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -184,7 +185,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   build_conversion(u, u, rule, c);
   symbol_counts n;
   std::remove(out.c_str());
-  pass_result r = convert_file(in, out, c, n);
+  pass_result r = convert_file(in, out, c, n, tables::split_rule{.threads = 0});
+  {
+    static const std::string parts_out = fuzz::scratch_file("parts.txt");
+    std::remove(parts_out.c_str());
+    symbol_counts m;
+    const pass_result q = convert_file(in, parts_out, c, m, {1 + file.size() % 29, 2});
+    if (q.status != r.status || q.where != r.where || q.bytes != r.bytes || q.data != r.data)
+      fuzz::mismatch("the pass in parts ends otherwise");
+    for (int s = 0; s < tables::symbols; ++s)
+      if (m.seen[s] != n.seen[s]) fuzz::mismatch("the pass in parts counts otherwise");
+    if (slurp(parts_out) != slurp(out)) fuzz::mismatch("the pass in parts writes otherwise");
+  }
   const symbol_at* first_bad = nullptr;
   long long fell_back = 0;
   for (const symbol_at& x : syms) {
