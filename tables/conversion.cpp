@@ -284,10 +284,11 @@ bool convert_symbols(const conversion& c, const expansion& cells, source_reader&
 }
 
 // The bytes at the end of the first size bytes of p that may begin a
-// character going on past them: from the last byte that can begin a
-// sequence of two bytes or more among the last three. A byte of C0 or above
-// always begins a symbol, whatever comes before it, and no sequence is
-// longer than four bytes: the data cut there is cut between two symbols.
+// character going on past them: from the last byte of C0 or above among the
+// last three (the first bytes of the sequences of two to four bytes, and
+// bytes that begin none). Such a byte always begins a symbol, whatever comes
+// before it, and a sequence begun before the last three bytes ends within
+// them: the data cut there is cut between two symbols.
 std::size_t unfinished(const unsigned char* p, std::size_t size) {
   for (std::size_t k = 1; k <= 3 && k <= size; ++k)
     if (p[size - k] >= 0xc0) return k;

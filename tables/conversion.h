@@ -84,15 +84,20 @@ struct symbol_counts {
   long long seen[symbols] = {};
 };
 
-// How the pass of a Unicode source shares its work: the data is read in
-// parts of part_bytes (and the bytes of a character that goes on past one,
-// at most three), each converted by itself on one of up to threads threads
-// beside the pass, which reads the next parts meanwhile and writes each part
-// when it is done, in their order. threads -1: one fewer than the processor
-// has, up to most_threads; 0: the pass converts every part itself. A source
-// of one part is converted by the pass itself. The bytes written, the counts
-// and the position of a symbol that refuses the file are the same whatever
-// the rule; the memory taken grows with the part and the threads.
+// How the pass of a Unicode source shares its work. A source larger than
+// part_bytes is read from its file in parts of that size (each part's start
+// and end moved back to the first byte of a character that goes on past
+// them), past the block reader but by its rules (its end of the data, and
+// the first byte 26 ends it too), each part read and converted by itself on
+// one of up to threads threads beside the pass, which writes the parts in
+// their order as they are done; a part that the file does not give whole
+// (the file has changed, a read failed) and the rest after it go through
+// the block reader, as a smaller source does. threads -1: one fewer than
+// the processor has, up to most_threads; 0: no parts. The bytes written,
+// the counts and the position of a symbol that refuses the file are the
+// same whatever the rule. The memory taken grows with the part size and the
+// threads: threads + 2 parts in flight, each with room for three bytes
+// written for each byte read.
 struct split_rule {
   static constexpr unsigned most_threads = 4;
   std::size_t part_bytes = std::size_t{1} << 19;
