@@ -78,10 +78,10 @@ side_crew::side_crew(unsigned threads, std::function<void(std::size_t)> work)
 side_crew::~side_crew() {
   {
     std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return going_.empty(); });
+    done_.wait(lock, [&] { return going_.empty(); });
     stop_ = true;
   }
-  cv_.notify_all();
+  to_take_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -98,7 +98,7 @@ void side_crew::start(std::size_t job) {
     if (!threads_.empty()) {
       queue_.push_back(job);
       going_.push_back(job);
-      cv_.notify_all();
+      to_take_.notify_one();
       return;
     }
   }
@@ -107,7 +107,7 @@ void side_crew::start(std::size_t job) {
 
 void side_crew::wait(std::size_t job) {
   std::unique_lock lock(m_);
-  cv_.wait(lock, [&] { return std::find(going_.begin(), going_.end(), job) == going_.end(); });
+  done_.wait(lock, [&] { return std::find(going_.begin(), going_.end(), job) == going_.end(); });
 }
 
 std::size_t side_crew::threads() {
@@ -119,7 +119,7 @@ void side_crew::run() {
   std::unique_lock lock(m_);
   for (;;) {
     ++idle_;
-    cv_.wait(lock, [&] { return !queue_.empty() || stop_; });
+    to_take_.wait(lock, [&] { return !queue_.empty() || stop_; });
     --idle_;
     if (queue_.empty()) return;
     const std::size_t job = queue_.front();
@@ -128,7 +128,7 @@ void side_crew::run() {
     work_(job);
     lock.lock();
     going_.erase(std::find(going_.begin(), going_.end(), job));
-    cv_.notify_all();
+    done_.notify_all();
   }
 }
 

@@ -86,10 +86,11 @@ class side_crew {
   std::function<void(std::size_t)> work_;
   const unsigned most_;
   std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<std::size_t> queue_;  // started and not taken, the first first
-  std::vector<std::size_t> going_;  // started and not done
-  unsigned idle_ = 0;               // threads waiting for a job
+  std::condition_variable to_take_;  // a job to take, or the end
+  std::condition_variable done_;     // a job is done
+  std::vector<std::size_t> queue_;   // started and not taken, the first first
+  std::vector<std::size_t> going_;   // started and not done
+  unsigned idle_ = 0;                // threads waiting for a job
   bool stop_ = false;
   bool no_more_ = false;  // a thread could not be started
   std::vector<std::thread> threads_;

@@ -99,8 +99,8 @@ struct symbol_counts {
 // threads: threads + 2 parts in flight, each with room for three bytes
 // written for each byte read.
 struct split_rule {
-  static constexpr unsigned most_threads = 4;
-  std::size_t part_bytes = std::size_t{1} << 19;
+  static constexpr unsigned most_threads = 6;
+  std::size_t part_bytes = std::size_t{1} << 18;
   int threads = -1;
 };
 
