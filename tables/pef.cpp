@@ -409,17 +409,7 @@ class reader : public xml::events {
         if ((lead & 0xfffc) != (braille_lead << 8 | 0xa0)) break;
         w[j] = symbol_cell + static_cast<int>((lead & 0x03) << 6 | (q[2] & 0x3f));
       }
-      if (row_cells_ + static_cast<long long>(j) > section_.cols) {
-        long long fit = section_.cols - row_cells_;
-        used_ += static_cast<std::size_t>(fit);
-        s_.cells += fit;
-        return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
-                             " celle del suo attributo cols",
-                         chars + fit);
-      }
-      used_ += j;
-      row_cells_ += static_cast<long long>(j);
-      s_.cells += static_cast<long long>(j);
+      if (!take(j, chars)) return;
       chars += static_cast<long long>(j);
       i += 3 * j;
       if (used_ == room) {  // the buffer full: on with the run
@@ -438,6 +428,49 @@ class reader : public xml::events {
     }
   }
 
+  // j cells of the row put in buf_ after used_ are taken, the chars
+  // before them in the text handed in counted by chars: false, with the
+  // error told, when they go beyond the row's cols.
+  bool take(std::size_t j, long long chars) {
+    if (row_cells_ + static_cast<long long>(j) > section_.cols) {
+      long long fit = section_.cols - row_cells_;
+      used_ += static_cast<std::size_t>(fit);
+      s_.cells += fit;
+      fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
+                    " celle del suo attributo cols",
+                chars + fit);
+      return false;
+    }
+    used_ += j;
+    row_cells_ += static_cast<long long>(j);
+    s_.cells += static_cast<long long>(j);
+    return true;
+  }
+
+ public:
+  // Text of braille cells only, each given by its number (0 to 255),
+  // as a part read on a thread of its own decoded it: the same as text()
+  // of their characters.
+  void cells(const unsigned char* c, std::size_t n) {
+    if (failed_) return;
+    if (foreign_ > 0 || at_ != place::row) {
+      std::string u;
+      for (std::size_t i = 0; i < n; ++i)
+        u.append(reinterpret_cast<const char*>(braille_utf8[c[i]].data()), 3);
+      return text(u.data(), u.size());
+    }
+    constexpr std::size_t room = sizeof buf_ / sizeof buf_[0];
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t k = std::min(n - i, room - used_);
+      int* w = buf_ + used_;
+      for (std::size_t j = 0; j < k; ++j) w[j] = symbol_cell + c[i + j];
+      if (!take(k, static_cast<long long>(i))) return;
+      i += k;
+      if (used_ == room && !flush()) return stop_reading();
+    }
+  }
+
+ private:
   void emit(int s) {
     buf_[used_++] = s;
     if (used_ == sizeof buf_ / sizeof buf_[0] && !flush()) stop_reading();
@@ -491,13 +524,15 @@ namespace {
 
 // The events of a part, in order, kept compact for the rules: 'S' a start
 // (namespace: 'p' the PEF one, or 'n' and its own; local name; attributes),
-// 'E' an end, 'T' text. Strings are their length (4 bytes) and bytes.
+// 'E' an end, 'T' text, 'C' text of a row that is all cells (their count
+// and a byte each). Strings are their length (4 bytes) and bytes.
 class part_log : public xml::events {
  public:
   std::vector<char>* log = nullptr;
 
   void start(std::string_view ns, std::string_view local, const xml::attribute* atts,
              std::size_t n) override {
+    in_row_ = ns == pef_ns && local == "row";
     log->push_back('S');
     if (ns == pef_ns) {
       log->push_back('p');
@@ -513,10 +548,30 @@ class part_log : public xml::events {
       put(atts[i].value);
     }
   }
-  void end() override { log->push_back('E'); }
+  void end() override {
+    in_row_ = false;
+    log->push_back('E');
+  }
+  // Text in a row that is all braille cells goes as 'C', a byte a cell.
   void text(const char* s, std::size_t n) override {
-    log->push_back('T');
-    put({s, n});
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    std::size_t k = 0;
+    if (in_row_ && n % 3 == 0) {
+      for (; k < n; k += 3)
+        if (p[k] != braille_lead || (p[k + 1] & 0xfc) != 0xa0) break;
+    }
+    if (k != n || n == 0) {
+      log->push_back('T');
+      put({s, n});
+      return;
+    }
+    log->push_back('C');
+    put_size(n / 3);
+    std::size_t at = log->size();
+    log->resize(at + n / 3);
+    char* w = log->data() + at;
+    for (std::size_t i = 0; i < n; i += 3)
+      *w++ = static_cast<char>((p[i + 1] & 0x03) << 6 | (p[i + 2] & 0x3f));
   }
 
  private:
@@ -529,6 +584,7 @@ class part_log : public xml::events {
     put_size(s.size());
     log->insert(log->end(), s.begin(), s.end());
   }
+  bool in_row_ = false;  // the element last begun is a row, and holds no other
 };
 
 // Hands a part's events to the rules, in order; false when they halt.
@@ -562,6 +618,10 @@ bool replay(const std::vector<char>& log, reader& rules, std::vector<xml::attrib
       e.start(ns, local, atts.data(), atts.size());
     } else if (k == 'E') {
       e.end();
+    } else if (k == 'C') {
+      std::size_t n = size();
+      rules.cells(reinterpret_cast<const unsigned char*>(p), n);
+      p += n;
     } else {
       std::string_view t = str();
       e.text(t.data(), t.size());
