@@ -173,8 +173,8 @@ struct part_reader::host {
     std::string_view ns, local;
     split3(name, ns, local);
     bool wanted = ns == h->want_ns && local == h->want_local;
-    if (h->first && !h->captured && wanted) h->capture();
     if (!h->last && at >= h->end) {
+      if (at == h->end && wanted && h->first) h->capture();
       if (at == h->end && wanted && h->same_context()) {
         h->proven = true;
         XML_StopParser(h->p, XML_FALSE);
@@ -185,7 +185,7 @@ struct part_reader::host {
     }
     if (h->open.size() == h->depth) h->open.emplace_back();
     h->open[h->depth++].assign(name);
-    if (h->first && !h->captured)
+    if (h->first)
       h->tags.emplace_back(static_cast<std::size_t>(at),
                            static_cast<std::size_t>(XML_GetCurrentByteCount(h->p)));
     if (at < h->begin) return;  // the prefix's
@@ -205,7 +205,7 @@ struct part_reader::host {
     if (h->proven || h->wrong) return;
     if (XML_GetCurrentByteCount(h->p) != 0 && !h->inside(XML_GetCurrentByteIndex(h->p))) return;
     --h->depth;
-    if (h->first && !h->captured) h->tags.pop_back();
+    if (h->first) h->tags.pop_back();
     h->out.end();
   }
   static void on_text(void* u, const XML_Char* s, int len) {
@@ -235,21 +235,20 @@ struct part_reader::host {
       static_cast<host*>(u)->wrong_here();
   }
 
-  // The context of the first part, at the start of the wanted element:
-  // the start tags open, the elements, the bindings of the elements open.
+  // The context where the first part ends, at the start of the element
+  // after it: the start tags open, the elements, the bindings in scope.
   void capture() {
     c->prefix.clear();
     for (const auto& t : tags) c->prefix.append(bytes + t.first, t.second);
     c->open.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(depth));
     c->scope = scope(depth);
-    captured = true;
   }
 
   events& out;
   XML_Parser p = nullptr;
   const char* bytes = nullptr;   // the first part's, whose indexes are the document's
   XML_Index begin = 0, end = 0;  // the part's own bytes, as indexes of what was read
-  bool first = false, last = false, captured = false, proven = false, wrong = false;
+  bool first = false, last = false, proven = false, wrong = false;
   std::string_view want_ns, want_local;
   context* c = nullptr;
   std::vector<std::string> open;  // the elements open, to depth
@@ -281,7 +280,7 @@ bool part_reader::run(const char* bytes, std::size_t size, std::size_t own, bool
   h.bytes = bytes;
   h.first = first;
   h.last = last;
-  h.captured = h.proven = h.wrong = false;
+  h.proven = h.wrong = false;
   h.want_ns = ns;
   h.want_local = local;
   h.c = &c;

@@ -118,8 +118,8 @@ class part_reader {
   // there, then reads on in bytes[own, size) up to the next event, which
   // must be the start of an element of namespace ns and local name local
   // at own, in the context c. first: the part begins the document, and c
-  // is taken at the first start of that element (the element itself not
-  // in it); else the part is read after c's prefix. last: the part ends
+  // is taken there (the element itself not in it); else the part is read
+  // after c's prefix. last: the part ends
   // the document (own == size). False when the part or what follows it is
   // not so: not well formed, another event, another context, a document
   // type, an encoding other than UTF-8; what was handed out is then to be

@@ -70,9 +70,28 @@ struct page_size {
   bool duplex = false;
 };
 
+// The bytes of each cell in the target (size of them count).
+struct cell_map {
+  std::uint32_t bytes[256] = {};
+  unsigned char size[256] = {};
+};
+
+// Receives symbols, and also cells already made into the target's bytes
+// and counted on the thread of a part.
+class mapped_symbols : public pef_symbols {
+ public:
+  // The bytes of cells, counted: false stops the reading.
+  virtual bool put_bytes(const unsigned char* b, std::size_t n) = 0;
+  // Cells counted by a part (each cell's number of times).
+  virtual void count(const long long* cells) = 0;
+  // n cells counted by a part that were not put as bytes after all.
+  virtual void uncount(const unsigned char* c, std::size_t n) = 0;
+};
+
 class reader : public xml::events {
  public:
-  reader(pef_symbols& out, pef_summary& s, pef_error& e) : out_(out), s_(s), e_(e) {}
+  reader(pef_symbols& out, pef_summary& s, pef_error& e, mapped_symbols* mapped = nullptr)
+      : out_(out), mapped_(mapped), s_(s), e_(e) {}
   reader(const reader&) = delete;
   reader& operator=(const reader&) = delete;
 
@@ -470,6 +489,21 @@ class reader : public xml::events {
     }
   }
 
+  // n cells of a row and their bytes in the target (nb of them), made and
+  // counted on a part's thread: put as they are when they stand in a row
+  // and fit it, else taken back and handed to cells().
+  void mapped_cells(const unsigned char* c, std::size_t n, const unsigned char* b, std::size_t nb) {
+    if (failed_) return;
+    if (mapped_ == nullptr || foreign_ > 0 || at_ != place::row ||
+        row_cells_ + static_cast<long long>(n) > section_.cols) {
+      if (mapped_ != nullptr) mapped_->uncount(c, n);
+      return cells(c, n);
+    }
+    if (!flush() || !mapped_->put_bytes(b, nb)) return stop_reading();
+    row_cells_ += static_cast<long long>(n);
+    s_.cells += static_cast<long long>(n);
+  }
+
  private:
   void emit(int s) {
     buf_[used_++] = s;
@@ -484,6 +518,7 @@ class reader : public xml::events {
 
   xml::reader* x_ = nullptr;  // the parser reading, when the reader runs one
   pef_symbols& out_;
+  mapped_symbols* mapped_;  // reading in parts: where the cells' bytes go
   pef_summary& s_;
   pef_error& e_;
   place at_ = place::outside;
@@ -525,10 +560,13 @@ namespace {
 // The events of a part, in order, kept compact for the rules: 'S' a start
 // (namespace: 'p' the PEF one, or 'n' and its own; local name; attributes),
 // 'E' an end, 'T' text, 'C' text of a row that is all cells (their count
-// and a byte each). Strings are their length (4 bytes) and bytes.
+// and a byte each, then the length and bytes of them in the target). Strings are their length (4
+// bytes) and bytes.
 class part_log : public xml::events {
  public:
   std::vector<char>* log = nullptr;
+  const cell_map* map = nullptr;
+  long long* seen = nullptr;  // each cell's count, in the part
 
   void start(std::string_view ns, std::string_view local, const xml::attribute* atts,
              std::size_t n) override {
@@ -565,13 +603,28 @@ class part_log : public xml::events {
       put({s, n});
       return;
     }
+    // The cells, then their bytes in the target, each cell counted.
+    const std::size_t cells = n / 3;
     log->push_back('C');
-    put_size(n / 3);
+    put_size(cells);
     std::size_t at = log->size();
-    log->resize(at + n / 3);
-    char* w = log->data() + at;
-    for (std::size_t i = 0; i < n; i += 3)
-      *w++ = static_cast<char>((p[i + 1] & 0x03) << 6 | (p[i + 2] & 0x3f));
+    log->resize(at + cells + 4 + 4 * cells + 4);
+    auto* w = reinterpret_cast<unsigned char*>(log->data() + at);
+    for (std::size_t i = 0; i < n; i += 3) {
+      unsigned c = (p[i + 1] & 0x03U) << 6 | (p[i + 2] & 0x3fU);
+      *w++ = static_cast<unsigned char>(c);
+      ++seen[c];
+    }
+    unsigned char* size_at = w;
+    w += 4;
+    unsigned char* const b0 = w;
+    for (const unsigned char* c = size_at - cells; c != size_at; ++c) {
+      std::memcpy(w, &map->bytes[*c], 4);
+      w += map->size[*c];
+    }
+    auto nb = static_cast<std::uint32_t>(w - b0);
+    std::memcpy(size_at, &nb, 4);
+    log->resize(static_cast<std::size_t>(reinterpret_cast<char*>(w) - log->data()));
   }
 
  private:
@@ -620,8 +673,11 @@ bool replay(const std::vector<char>& log, reader& rules, std::vector<xml::attrib
       e.end();
     } else if (k == 'C') {
       std::size_t n = size();
-      rules.cells(reinterpret_cast<const unsigned char*>(p), n);
+      const auto* c = reinterpret_cast<const unsigned char*>(p);
       p += n;
+      std::size_t nb = size();
+      rules.mapped_cells(c, n, reinterpret_cast<const unsigned char*>(p), nb);
+      p += nb;
     } else {
       std::string_view t = str();
       e.text(t.data(), t.size());
@@ -659,6 +715,7 @@ struct part {
   std::size_t own = 0;
   bool last = false;
   std::vector<char> log;
+  long long seen[256] = {};  // each cell's count in log
   bool ok = false, done = false;
 };
 
@@ -667,13 +724,16 @@ struct part {
 // may have been given some of its events).
 class split_reading {
  public:
-  split_reading(std::FILE* f, const pef_split& o, reader& rules)
+  split_reading(std::FILE* f, const pef_split& o, reader& rules, mapped_symbols& out,
+                const cell_map& map)
       : f_(f),
         size_(std::max<std::size_t>(o.part_bytes, 16)),
         largest_(std::max<std::size_t>(16 * size_, std::size_t{1} << 20)),
         threads_(o.threads > 0 ? static_cast<unsigned>(o.threads)
                                : std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
-        rules_(rules) {}
+        rules_(rules),
+        out_(out),
+        map_(map) {}
 
   bool run() {
     part first;
@@ -681,11 +741,14 @@ class split_reading {
     {
       part_log rec;
       rec.log = &first.log;
+      rec.map = &map_;
+      rec.seen = first.seen;
       xml::part_reader r(rec);
       if (!r.run(first.bytes.data(), first.bytes.size(), first.own, true, first.last, pef_ns, "row",
                  context_) ||
           !replay(first.log, rules_, atts_))
         return false;
+      out_.count(first.seen);
     }
     if (first.last) return true;
     std::vector<std::thread> pool;
@@ -721,6 +784,7 @@ class split_reading {
         done_.wait(l, [&oldest] { return oldest.done; });
       }
       if (!oldest.ok || !replay(oldest.log, rules_, atts_)) ok = false;
+      out_.count(oldest.seen);
       spare.push_back(std::move(flight.front()));
       flight.pop_front();
     }
@@ -742,6 +806,7 @@ class split_reading {
   bool fill(part& p) {
     p.bytes.assign(tail_.begin(), tail_.end());
     p.log.clear();
+    std::fill(std::begin(p.seen), std::end(p.seen), 0);
     p.ok = p.done = false;
     for (;;) {
       std::size_t had = p.bytes.size();
@@ -767,6 +832,7 @@ class split_reading {
 
   void work() {
     part_log rec;
+    rec.map = &map_;
     xml::part_reader r(rec);
     for (;;) {
       part* p = nullptr;
@@ -778,6 +844,7 @@ class split_reading {
         queue_.pop_front();
       }
       rec.log = &p->log;
+      rec.seen = p->seen;
       bool ok =
           r.run(p->bytes.data(), p->bytes.size(), p->own, false, p->last, pef_ns, "row", context_);
       {
@@ -793,6 +860,8 @@ class split_reading {
   const std::size_t size_, largest_;
   const unsigned threads_;
   reader& rules_;
+  mapped_symbols& out_;
+  const cell_map& map_;
   std::vector<char> tail_;
   xml::context context_;  // where every part after the first begins; set by the first
   std::vector<xml::attribute> atts_;
@@ -847,7 +916,7 @@ class unit_out {
   long long written_ = 0;
 };
 
-class to_table : public pef_symbols {
+class to_table : public mapped_symbols {
  public:
   to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {
     for (int x = 0; x < symbols; ++x) {
@@ -899,6 +968,27 @@ class to_table : public pef_symbols {
     }
     filereset(output_unit);
     return true;
+  }
+  bool put_bytes(const unsigned char* b, std::size_t n) override {
+    out_.put(std::string_view(reinterpret_cast<const char*>(b), n));
+    return !unit_at(output_unit).failed;
+  }
+  void count(const long long* cells) override {
+    for (int c = 0; c < 256; ++c) n_.seen[symbol_cell + c] += cells[c];
+  }
+  void uncount(const unsigned char* c, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i) --n_.seen[symbol_cell + c[i]];
+  }
+  // Some symbol refuses the file (the cells' bytes are then not made on
+  // the parts' threads).
+  bool refuses() const { return refuses_; }
+  cell_map cells() const {
+    cell_map m;
+    for (int c = 0; c < 256; ++c) {
+      m.bytes[c] = bytes_of_[symbol_cell + c];
+      m.size[c] = size_of_[symbol_cell + c];
+    }
+    return m;
   }
   void split_to(std::string_view output) { output_ = std::string(output); }
   const pass_result& failure() const { return failure_; }
@@ -989,7 +1079,8 @@ pef_result read_pef_file(const platform::stream_opener& source, std::string_view
       return r;
     }
   }
-  if (!per_volume && split.threads != 1 && xml::part_reader::available()) {
+  if (!per_volume && split.threads != 1 && xml::part_reader::available() &&
+      !to_table(c, n).refuses()) {
     // In parts on several threads; anything out of the ordinary, and the
     // document is read again from its start, on one, as below.
     if (open_write(output_unit, output, kind::block) != io::ok) {
@@ -1002,8 +1093,10 @@ pef_result read_pef_file(const platform::stream_opener& source, std::string_view
     auto sink = std::make_unique<to_table>(c, n);
     pef_summary parts;
     pef_error broken;
-    auto rules = std::make_unique<reader>(*sink, parts, broken);
-    bool whole = split_reading(f, split, *rules).run() && rules->finish() == pef_status::ok;
+    auto rules = std::make_unique<reader>(*sink, parts, broken, sink.get());
+    auto map = std::make_unique<cell_map>(sink->cells());
+    bool whole =
+        split_reading(f, split, *rules, *sink, *map).run() && rules->finish() == pef_status::ok;
     std::fclose(f);
     f = nullptr;
     if (whole) {

@@ -111,7 +111,7 @@ struct pef_result {
 // read again from its start on one thread, which tells the error and its
 // place. Volumes to files of their own are read on one thread.
 struct pef_split {
-  std::size_t part_bytes = std::size_t{1} << 19;
+  std::size_t part_bytes = std::size_t{1} << 17;
   int threads = 0;
 };
 

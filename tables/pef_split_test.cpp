@@ -10,6 +10,7 @@
 
 #include "records/test_util.h"
 #include "tables/cells.h"
+#include "tables/leggicod.h"
 #include "tables/pef.h"
 #include "tables/pef_cases.h"
 
@@ -26,23 +27,38 @@ struct converted {
   pef_result r;
   bool written = false;
   std::string bytes;
+  std::vector<long long> seen;  // symbol_counts::seen
 };
 
-converted convert(const std::string& pef, std::size_t part_bytes, int threads) {
+// The conversion into Unicode braille, or into the code table of that name
+// in data/tables/.
+std::unique_ptr<conversion> into(const std::string& name) {
+  table from, to;
+  from.unicode = true;
+  to.unicode = name.empty();
+  if (!name.empty()) {
+    EXPECT_EQ(load_table(std::string(TRAMUTEX_SOURCE_DIR) + "/data/tables/" + name, to.kod).status,
+              load_status::ok);
+  }
+  auto c = std::make_unique<conversion>();
+  build_conversion(from, to, fallback::zero, *c);
+  return c;
+}
+
+converted convert(const std::string& pef, std::size_t part_bytes, int threads,
+                  const std::string& table_name = "") {
   testutil::scratch_dir d;
   std::string in = d.put("in.pef", pef);
-  table uni;
-  uni.unicode = true;
-  auto c = std::make_unique<conversion>();
-  build_conversion(uni, uni, fallback::zero, *c);
-  symbol_counts n;
+  std::unique_ptr<conversion> c = into(table_name);
+  auto n = std::make_unique<symbol_counts>();
   pef_split how;
   how.part_bytes = part_bytes;
   how.threads = threads;
   converted out;
-  out.r = read_pef_file(in, d.file("out.txt"), *c, n, false, how);
+  out.r = read_pef_file(in, d.file("out.txt"), *c, *n, false, how);
   out.written = std::filesystem::exists(d.file("out.txt"));
   if (out.written) out.bytes = testutil::slurp(d.file("out.txt"));
+  out.seen.assign(std::begin(n->seen), std::end(n->seen));
   return out;
 }
 
@@ -90,7 +106,9 @@ const char* const duplex = "cols=\"4\" rows=\"3\" rowgap=\"0\" duplex=\"true\"";
 struct holding {
   const char* what;
   std::string pef;
-  bool splits = true;  // every part begins where it was taken to (no "<row" but rows' tags)
+  // Every part begins where it was taken to: no "<row" but the tags of the
+  // rows of the body.
+  bool splits = true;
 };
 
 // Documents that hold, each read in parts of several sizes.
@@ -122,6 +140,13 @@ std::vector<holding> documents() {
                "><dc:format>application/x-pef+xml</dc:format><dc:title>&lt;row&gt; "
                "<![CDATA[<row>]]></dc:title><dc:identifier>x</dc:identifier></meta></head>"),
        false},
+      {"cells in a row element of the head's metadata",
+       doc(vol("<section>" + pages(12, 3, 4) + "</section>", size4),
+           "<head><meta " + meta_ns +
+               "><dc:format>application/x-pef+xml</dc:format><dc:identifier>x<row xmlns=\"" + p +
+               "\">\u2801\u2802</row></dc:identifier><dc:x><row xmlns=\"" + p +
+               "\">\u2803</row></dc:x></meta></head>"),
+       false},
       {"prefixed names",
        "<?xml version=\"1.0\"?><p:pef xmlns:p=\"" + p + "\" version=\"2008-1\"><p:head><p:meta " +
            meta_ns +
@@ -152,23 +177,26 @@ std::vector<holding> documents() {
 
 TEST(PefSplitTest, PartsGiveTheBytesOfOneReading) {
   for (const holding& h : documents()) {
-    SCOPED_TRACE(h.what);
-    converted one = convert(h.pef, 1 << 20, 1);
-    ASSERT_EQ(one.r.pass.status, pass_status::ok) << one.r.error.text;
-    ASSERT_FALSE(one.r.split);
-    for (std::size_t part : {16, 50, 200, 1000, 1 << 20}) {
-      SCOPED_TRACE("parts of " + std::to_string(part));
-      converted parts = convert(h.pef, part, 3);
-      ASSERT_EQ(parts.r.pass.status, pass_status::ok) << parts.r.error.text;
-      if (h.splits) {
-        EXPECT_TRUE(parts.r.split);
+    for (const std::string table_name : {"", "italiano.cod"}) {
+      SCOPED_TRACE(std::string(h.what) + " into " + table_name);
+      converted one = convert(h.pef, 1 << 20, 1, table_name);
+      ASSERT_EQ(one.r.pass.status, pass_status::ok) << one.r.error.text;
+      ASSERT_FALSE(one.r.split);
+      for (std::size_t part : {16, 50, 200, 1000, 1 << 20}) {
+        SCOPED_TRACE("parts of " + std::to_string(part));
+        converted parts = convert(h.pef, part, 3, table_name);
+        ASSERT_EQ(parts.r.pass.status, pass_status::ok) << parts.r.error.text;
+        if (h.splits) {
+          EXPECT_TRUE(parts.r.split);
+        }
+        EXPECT_TRUE(parts.written);
+        EXPECT_EQ(parts.bytes, one.bytes);
+        EXPECT_EQ(parts.seen, one.seen);
+        EXPECT_EQ(parts.r.pass.bytes, one.r.pass.bytes);
+        EXPECT_EQ(parts.r.pages, one.r.pages);
+        EXPECT_EQ(parts.r.rows, one.r.rows);
+        EXPECT_EQ(parts.r.volumes, one.r.volumes);
       }
-      EXPECT_TRUE(parts.written);
-      EXPECT_EQ(parts.bytes, one.bytes);
-      EXPECT_EQ(parts.r.pass.bytes, one.r.pass.bytes);
-      EXPECT_EQ(parts.r.pages, one.r.pages);
-      EXPECT_EQ(parts.r.rows, one.r.rows);
-      EXPECT_EQ(parts.r.volumes, one.r.volumes);
     }
   }
 }
