@@ -5,6 +5,13 @@
 // a table-driven escape decoder, and the base that opens a table and checks
 // its includes. What differs between the two formats (their escapes, their
 // dot syntax, which of two definitions holds) stays in each reader.
+//
+// The texts meant for the user (the findings, the names of the skipped
+// instructions with a note, the import's reasons) are Italian formats marked
+// with TEXT_() for the front end's catalogue: a format has %1, %2, ... where
+// its values go, so that a front end may show it in another language
+// (through its catalogue, the format as the message's id) and put the values
+// in; italian_text() gives the Italian text.
 #ifndef TRAMUTEX_TABLES_PUBLIC_TABLE_H_
 #define TRAMUTEX_TABLES_PUBLIC_TABLE_H_
 
@@ -16,16 +23,48 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "records/platform.h"
 #include "tables/cells.h"
 
+// Marks a text of the engine for the front end's catalogue; the text itself.
+#define TEXT_(text) text
+
 namespace tables::public_table {
+
+// A text for the user: its Italian format (marked with TEXT_), with %1 ... %9
+// where values[0] ... values[8] go.
+struct message {
+  const char* format = "";
+  std::vector<std::string> values;
+};
+
+// The format with its values put in; any other '%' stays. A value is put in
+// as it is (a "%1" in it stays).
+std::string italian_text(const message& m);
+
+// By the values, then by the format: the names of the skipped instructions
+// ("%1", "%1 (più celle)" with the name as the value) in the order of their
+// Italian texts.
+bool operator<(const message& a, const message& b);
+
+// A value of a message: a character as itself, a number in decimal, a
+// string as it is.
+template <typename T>
+std::string value_text(const T& v) {
+  if constexpr (std::is_same_v<T, char>)
+    return std::string(1, v);
+  else if constexpr (std::is_integral_v<T>)
+    return std::to_string(v);
+  else
+    return std::string(std::string_view(v));
+}
 
 enum class severity { error, warning, note };
 
-// "errore", "avviso", "nota".
+// "errore", "avviso", "nota" (marked for the catalogue).
 const char* severity_text(severity l);
 
 // One finding about a table: its file and line (0 for the file as a whole).
@@ -33,7 +72,7 @@ struct finding {
   std::string file;
   long line = 0;
   severity level = severity::error;
-  std::string text;
+  message text;
   // A file that could not be opened: why, for the front end to put in its
   // own words after text.
   records::platform::failure reason = {};
@@ -54,11 +93,12 @@ struct entry {
 };
 
 // What a table gives: each character (a Unicode code point) with its cell,
-// the instructions that give no character a cell of its own (by name, with
-// how many), the table's own title, and how many errors its lines hold.
+// the instructions that give no character a cell of its own (by name: "%1"
+// with the name, or a format that adds a note; with how many), the table's
+// own title, and how many errors its lines hold.
 struct char_table {
   std::map<char32_t, entry> chars;
-  std::map<std::string, long> skipped;
+  std::map<message, long> skipped;
   std::string title;
   long errors = 0;
 };
@@ -129,7 +169,8 @@ int hex_value(char c);
 
 // One escape of a format: \letter stands for the character value, or (with
 // digits > 0) for the number written in that many digits of base after it.
-// A warning, when given, is said each time the escape is used.
+// A warning (a format without values), when given, is said each time the
+// escape is used.
 struct escape {
   char letter;
   char32_t value = 0;
@@ -157,7 +198,12 @@ class reader_base {
   reader_base(char_table& t, const sink& s) : t_(t), s_(s) {}
 
   // Gives a finding to the sink; an error is counted in the table.
-  void say(const std::string& file, long line, severity l, std::string text);
+  void say(const std::string& file, long line, severity l, message text);
+  // The same for a format and its values.
+  template <typename... V>
+  void say(const std::string& file, long line, severity l, const char* format, const V&... values) {
+    say(file, line, l, message{format, {value_text(values)...}});
+  }
 
   // Opens path as a table of the chain of open files; false after saying
   // why. Each successful open is closed by leave(). The first file, when
