@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -752,8 +753,12 @@ class split_reading {
     }
     if (first.last) return true;
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([this] { work(); });
     bool ok = true, more = true;
+    try {
+      for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      ok = pool.size() > 0;  // as many threads as there are, or none
+    }
     std::deque<std::unique_ptr<part>> flight;
     std::vector<std::unique_ptr<part>> spare;
     while (ok) {
@@ -979,9 +984,6 @@ class to_table : public mapped_symbols {
   void uncount(const unsigned char* c, std::size_t n) override {
     for (std::size_t i = 0; i < n; ++i) --n_.seen[symbol_cell + c[i]];
   }
-  // Some symbol refuses the file (the cells' bytes are then not made on
-  // the parts' threads).
-  bool refuses() const { return refuses_; }
   cell_map cells() const {
     cell_map m;
     for (int c = 0; c < 256; ++c) {
@@ -1080,7 +1082,7 @@ pef_result read_pef_file(const platform::stream_opener& source, std::string_view
     }
   }
   if (!per_volume && split.threads != 1 && xml::part_reader::available() &&
-      !to_table(c, n).refuses()) {
+      std::none_of(std::begin(c.refuses), std::end(c.refuses), [](bool b) { return b; })) {
     // In parts on several threads; anything out of the ordinary, and the
     // document is read again from its start, on one, as below.
     if (open_write(output_unit, output, kind::block) != io::ok) {
