@@ -305,8 +305,18 @@ bool part_reader::run(const char* bytes, std::size_t size, std::size_t own, bool
   }
   bool ok = false;
   if (read) {
-    bool parsed =
-        XML_Parse(p, bytes, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    // Fed 64 KiB at a time: expat copies what it is fed into a buffer of
+    // its own, which stays that small.
+    constexpr std::size_t piece = 1 << 16;
+    bool parsed = true;
+    for (std::size_t at = 0; parsed && !h.proven && !h.wrong && (at < size || at == 0);) {
+      std::size_t n = std::min(piece, size - at);
+      bool end = at + n == size;
+      parsed = XML_Parse(p, bytes + at, static_cast<int>(n), last && end ? XML_TRUE : XML_FALSE) ==
+               XML_STATUS_OK;
+      at += n;
+      if (end) break;
+    }
     ok = !h.wrong && (last ? parsed : h.proven);
   }
   XML_ParserFree(p);

@@ -731,7 +731,7 @@ class split_reading {
         size_(std::max<std::size_t>(o.part_bytes, 16)),
         largest_(std::max<std::size_t>(16 * size_, std::size_t{1} << 20)),
         threads_(o.threads > 0 ? static_cast<unsigned>(o.threads)
-                               : std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, 12u)),
         rules_(rules),
         out_(out),
         map_(map) {}

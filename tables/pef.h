@@ -104,7 +104,7 @@ struct pef_result {
 
 // How read_pef_file reads a document: in parts of about part_bytes, each
 // parsed on a thread of its own, up to threads at once (0: as many as the
-// processor has, at most 8; 1: the whole document on one thread). Whatever
+// processor has, at most 12; 1: the whole document on one thread). Whatever
 // is out of the ordinary in a part (a document type, an encoding other than
 // UTF-8, a rule broken, XML not well formed, a part that does not begin
 // where it was taken to) drops what the parts gave, and the document is
