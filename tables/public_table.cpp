@@ -14,29 +14,6 @@ namespace platform = records::platform;
 
 namespace tables::public_table {
 
-std::string italian_text(const message& m) {
-  std::string_view f = m.format;
-  std::string r;
-  r.reserve(f.size());
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '%' && i + 1 < f.size() && f[i + 1] >= '1' && f[i + 1] <= '9') {
-      std::size_t k = static_cast<std::size_t>(f[i + 1] - '1');
-      if (k < m.values.size()) {
-        r += m.values[k];
-        ++i;
-        continue;
-      }
-    }
-    r += f[i];
-  }
-  return r;
-}
-
-bool operator<(const message& a, const message& b) {
-  if (a.values != b.values) return a.values < b.values;
-  return std::strcmp(a.format, b.format) < 0;
-}
-
 const char* severity_text(severity l) {
   switch (l) {
     case severity::error:

@@ -28,39 +28,12 @@
 
 #include "records/platform.h"
 #include "tables/cells.h"
-
-// Marks a text of the engine for the front end's catalogue; the text itself.
-#define TEXT_(text) text
+#include "tables/message.h"
 
 namespace tables::public_table {
 
-// A text for the user: its Italian format (marked with TEXT_), with %1 ... %9
-// where values[0] ... values[8] go.
-struct message {
-  const char* format = "";
-  std::vector<std::string> values;
-};
-
-// The format with its values put in; any other '%' stays. A value is put in
-// as it is (a "%1" in it stays).
-std::string italian_text(const message& m);
-
-// By the values, then by the format: the names of the skipped instructions
-// ("%1", "%1 (più celle)" with the name as the value) in the order of their
-// Italian texts.
-bool operator<(const message& a, const message& b);
-
-// A value of a message: a character as itself, a number in decimal, a
-// string as it is.
-template <typename T>
-std::string value_text(const T& v) {
-  if constexpr (std::is_same_v<T, char>)
-    return std::string(1, v);
-  else if constexpr (std::is_integral_v<T>)
-    return std::to_string(v);
-  else
-    return std::string(std::string_view(v));
-}
+using tables::italian_text;
+using tables::message;
 
 enum class severity { error, warning, note };
 

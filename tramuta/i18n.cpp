@@ -62,22 +62,4 @@ void start_translation() {
 #endif
 }
 
-std::string format_values(std::string_view text, const std::string* values, std::size_t n) {
-  std::string r;
-  r.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
-      if (k < n) {
-        r += values[k];
-        ++i;
-        continue;
-      }
-    }
-    r += c;
-  }
-  return r;
-}
-
 }  // namespace tramuta

@@ -78,7 +78,7 @@ std::string title_text(const std::string& bytes, const std::string& codifica) {
 // the catalogue, then its values put in.
 std::string shown_text(const public_table::message& t) {
   if (*t.format == '\0') return {};  // gettext("") would give the catalogue's header
-  return format_values(_(t.format), t.values.data(), t.values.size());
+  return tables::put_values(_(t.format), t.values.data(), t.values.size());
 }
 
 std::string default_output(const std::string& table) {
