@@ -17,12 +17,12 @@
 #include "tables/cells.h"
 
 using records::byte_tally;
-using records::count_bytes;
 using records::end_marker;
 using records::map_bytes;
 using records::output_unit;
 using records::run_sink;
 using records::side_crew;
+using records::side_thread;
 using records::source_unit;
 
 namespace tables {
@@ -445,22 +445,32 @@ bool pass_symbols(const conversion& c, symbol_counts& n, pass_result& result,
 }
 
 // The pass of a print file whose bytes do not all become one byte, a run of
-// bytes at a time.
+// bytes at a time. The bytes are counted beside it, on a thread of its own:
+// the counting took a fifth of the pass's time, and the pass (the bytes of
+// the cells made four at a time) the time of the writing.
 bool pass_bytes(const conversion& c, symbol_counts& n, pass_result& result) {
   source_reader r(source_unit, false);
   run_sink out(output_unit);
   const expansion bytes(c, 0);
-  const unsigned char* p = nullptr;
-  for (std::size_t len; (len = r.next_run(p)) > 0;) {
-    const std::size_t i = bytes.first_refusing(p, len);
-    count_bytes(p, i < len ? i + 1 : len, n.seen);
-    if (i < len) {
-      result.where = r.bytes() - static_cast<long long>(len - i) + 1;
-      return false;
+  byte_tally tally;
+  bool whole = true;
+  {
+    side_thread count([&tally](const unsigned char* q, std::size_t k) { tally.add(q, k); });
+    const unsigned char* p = nullptr;
+    for (std::size_t len; (len = r.next_run(p)) > 0;) {
+      const std::size_t i = bytes.first_refusing(p, len);
+      count.put(p, i < len ? i + 1 : len);
+      if (i < len) {
+        result.where = r.bytes() - static_cast<long long>(len - i) + 1;
+        whole = false;
+        break;
+      }
+      bytes.write(out, p, len);
+      if (out.failed()) break;
     }
-    bytes.write(out, p, len);
-    if (out.failed()) break;
-  }
+  }  // every byte counted
+  tally.add_to(n.seen);
+  if (!whole) return false;
   out.finish();
   result.bytes = out.committed();
   result.data = r.bytes();
