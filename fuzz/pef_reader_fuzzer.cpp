@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (st != pef_status::ok) {
     if (st != pef_status::broken) fuzz::mismatch("neither read nor broken");
-    if (e.line < 1 || e.column < 1 || e.text.empty()) fuzz::mismatch("a break told nowhere");
+    if (e.line < 1 || e.column < 1 || tables::italian_text(e.text).empty())
+      fuzz::mismatch("a break told nowhere");
     if (r.pass.status != pass_status::refused || exists(out))
       fuzz::mismatch("a broken document was converted");
     return 0;
@@ -132,10 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.date = "2000-01-01";
   symbol_counts n2;
   pef_result w = write_pef_file(out, again, c, o, n2);
-  if (w.pass.status != pass_status::ok) fuzz::mismatch("not written again: " + w.error.text);
+  if (w.pass.status != pass_status::ok)
+    fuzz::mismatch("not written again: " + tables::italian_text(w.error.text));
   keep k2;
   if (read_pef(again, k2, s, e, reason) != pef_status::ok)
-    fuzz::mismatch("what was written does not read: " + e.text);
+    fuzz::mismatch("what was written does not read: " + tables::italian_text(e.text));
   if (k2.got != k.got) fuzz::mismatch("written again, other symbols");
   return 0;
 }

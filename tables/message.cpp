@@ -2,6 +2,7 @@
 #include "tables/message.h"
 
 #include <cstring>
+#include <ostream>
 
 namespace tables {
 
@@ -31,5 +32,11 @@ bool operator<(const message& a, const message& b) {
   if (a.values != b.values) return a.values < b.values;
   return std::strcmp(a.format, b.format) < 0;
 }
+
+bool operator==(const message& a, const message& b) {
+  return std::strcmp(a.format, b.format) == 0 && a.values == b.values;
+}
+
+std::ostream& operator<<(std::ostream& out, const message& m) { return out << italian_text(m); }
 
 }  // namespace tables

@@ -7,6 +7,7 @@
 #define TRAMUTEX_TABLES_MESSAGE_H_
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,6 +37,12 @@ std::string italian_text(const message& m);
 // Italian texts.
 bool operator<(const message& a, const message& b);
 
+// The same format with the same values.
+bool operator==(const message& a, const message& b);
+
+// Writes the message in Italian.
+std::ostream& operator<<(std::ostream& out, const message& m);
+
 // A value of a message: a character as itself, a number in decimal, a
 // string as it is.
 template <typename T>
@@ -46,6 +53,12 @@ std::string value_text(const T& v) {
     return std::to_string(v);
   else
     return std::string(std::string_view(v));
+}
+
+// The message of a format and its values.
+template <typename... V>
+message message_of(const char* format, const V&... values) {
+  return message{format, {value_text(values)...}};
 }
 
 }  // namespace tables

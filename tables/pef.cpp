@@ -110,13 +110,14 @@ class reader : public xml::events {
         if (!stopped_) return pef_status::broken;  // a rule broken, told in e_
         e_.line = x.where().line;
         e_.column = x.where().column;
-        e_.text.clear();
+        e_.text = {};
         return pef_status::stopped;
       case xml::status::malformed:
-        fail(bad.where.line, bad.where.column, "XML non ben formato (" + bad.reason + ")");
+        fail(bad.where.line, bad.where.column,
+             message_of(TEXT_("XML non ben formato (%1)"), bad.reason));
         return pef_status::broken;
       case xml::status::unreadable:
-        fail(0, 0, "errore di lettura del file");
+        fail(0, 0, message_of(TEXT_("errore di lettura del file")));
         return pef_status::broken;
     }
     return finish();
@@ -131,7 +132,7 @@ class reader : public xml::events {
   pef_status finish() {
     if (!flush()) return pef_status::stopped;
     if (at_ != place::done) {
-      fail_here("manca l'elemento pef");
+      fail_here(message_of(TEXT_("manca l'elemento pef")));
       return pef_status::broken;
     }
     return pef_status::ok;
@@ -143,7 +144,7 @@ class reader : public xml::events {
     e_.line = p.line;
     e_.column = p.column + extra_columns;
   }
-  void fail(long long line, long long column, std::string text) {
+  void fail(long long line, long long column, message text) {
     if (failed_) return;
     failed_ = true;
     e_.line = line;
@@ -151,7 +152,7 @@ class reader : public xml::events {
     e_.text = std::move(text);
     if (x_ != nullptr) x_->stop();
   }
-  void fail_here(std::string text, long long extra_columns = 0) {
+  void fail_here(message text, long long extra_columns = 0) {
     if (failed_) return;
     where(extra_columns);
     long long l = e_.line, c = e_.column;
@@ -186,8 +187,9 @@ class reader : public xml::events {
       digits = true;
     }
     if (!digits || (n == 0 && !zero_ok)) {
-      fail_here(std::string("l'attributo ") + name + " vale \"" + std::string(v) +
-                "\", non un numero" + (zero_ok ? "" : " positivo"));
+      fail_here(message_of(zero_ok ? TEXT_("l'attributo %1 vale \"%2\", non un numero")
+                                   : TEXT_("l'attributo %1 vale \"%2\", non un numero positivo"),
+                           name, v));
       return false;
     }
     out = n;
@@ -199,7 +201,7 @@ class reader : public xml::events {
     } else if (v == "false") {
       out = false;
     } else {
-      fail_here("l'attributo duplex vale \"" + std::string(v) + "\", non true o false");
+      fail_here(message_of(TEXT_("l'attributo duplex vale \"%1\", non true o false"), v));
       return false;
     }
     return true;
@@ -212,7 +214,7 @@ class reader : public xml::events {
       const std::string_view* v = attribute(atts, n, a);
       if (v == nullptr) {
         if (!required) continue;
-        fail_here(std::string("manca l'attributo ") + a + " di <volume>");
+        fail_here(message_of(TEXT_("manca l'attributo %1 di <volume>"), a));
         return false;
       }
       long long unused = 0;
@@ -235,20 +237,22 @@ class reader : public xml::events {
       return;
     }
     bool ours = ns == pef_ns;
-    auto unexpected = [&](const char* in) {
-      fail_here("elemento " + shown(local) + " fuori posto in " + in);
+    auto unexpected = [&](const char* in, bool after = false) {
+      fail_here(message_of(
+          after ? TEXT_("elemento %1 fuori posto dopo %2") : TEXT_("elemento %1 fuori posto in %2"),
+          shown(local), in));
     };
     switch (at_) {
       case place::outside:
         if (!ours || local != "pef") {
-          fail_here("l'elemento radice è " + shown(local) + ", non <pef> (spazio dei nomi " +
-                    std::string(pef_ns) + ")");
+          fail_here(message_of(TEXT_("l'elemento radice è %1, non <pef> (spazio dei nomi %2)"),
+                               shown(local), pef_ns));
           return;
         }
         if (const std::string_view* v = attribute(atts, n, "version"); v == nullptr) {
-          fail_here("manca l'attributo version di <pef>");
+          fail_here(message_of(TEXT_("manca l'attributo version di <pef>")));
         } else if (*v != "2008-1") {
-          fail_here("versione " + std::string(*v) + " sconosciuta (si legge la 2008-1)");
+          fail_here(message_of(TEXT_("versione %1 sconosciuta (si legge la 2008-1)"), *v));
         }
         at_ = place::pef;
         break;
@@ -260,7 +264,7 @@ class reader : public xml::events {
           body_ = true;
           at_ = place::body;
         } else if (ours && local == "body" && !head_) {
-          fail_here("manca l'elemento <head> prima di <body>");
+          fail_here(message_of(TEXT_("manca l'elemento <head> prima di <body>")));
         } else {
           unexpected("<pef>");
         }
@@ -318,8 +322,8 @@ class reader : public xml::events {
         if (!ours || local != "row") return unexpected("<page>");
         at_ = place::row;
         if (++page_rows_ > section_.rows) {
-          fail_here("la pagina ha più righe delle " + std::to_string(section_.rows) +
-                    " del suo attributo rows");
+          fail_here(message_of(TEXT_("la pagina ha più righe delle %1 del suo attributo rows"),
+                               section_.rows));
           return;
         }
         row_cells_ = 0;
@@ -328,7 +332,7 @@ class reader : public xml::events {
         unexpected("<row>");
         break;
       case place::done:
-        unexpected("il documento");
+        unexpected("<pef>", true);
         break;
     }
   }
@@ -358,31 +362,36 @@ class reader : public xml::events {
         at_ = place::section;
         break;
       case place::section:
-        if (pages_ == 0) return fail_here("una sezione senza pagine (<section> vuole <page>)");
+        if (pages_ == 0)
+          return fail_here(message_of(TEXT_("una sezione senza pagine (<section> vuole <page>)")));
         at_ = place::volume;
         break;
       case place::volume:
-        if (sections_ == 0) return fail_here("un volume senza sezioni (<volume> vuole <section>)");
+        if (sections_ == 0)
+          return fail_here(message_of(TEXT_("un volume senza sezioni (<volume> vuole <section>)")));
         at_ = place::body;
         break;
       case place::body:
-        if (s_.volumes == 0) return fail_here("manca l'elemento <volume> in <body>");
+        if (s_.volumes == 0)
+          return fail_here(message_of(TEXT_("manca l'elemento <volume> in <body>")));
         at_ = place::pef;
         break;
       case place::meta:
         if (format_ != "application/x-pef+xml")
-          return fail_here(format_.empty()
-                               ? "manca l'elemento <dc:format> in <meta>"
-                               : "dc:format vale \"" + format_ + "\", non application/x-pef+xml");
-        if (!identifier_) return fail_here("manca l'elemento <dc:identifier> in <meta>");
+          return fail_here(
+              format_.empty()
+                  ? message_of(TEXT_("manca l'elemento <dc:format> in <meta>"))
+                  : message_of(TEXT_("dc:format vale \"%1\", non application/x-pef+xml"), format_));
+        if (!identifier_)
+          return fail_here(message_of(TEXT_("manca l'elemento <dc:identifier> in <meta>")));
         at_ = place::head;
         break;
       case place::head:
-        if (!meta_) return fail_here("manca l'elemento <meta> in <head>");
+        if (!meta_) return fail_here(message_of(TEXT_("manca l'elemento <meta> in <head>")));
         at_ = place::pef;
         break;
       case place::pef:
-        if (!body_) return fail_here("manca l'elemento <body> in <pef>");
+        if (!body_) return fail_here(message_of(TEXT_("manca l'elemento <body> in <pef>")));
         at_ = place::done;
         break;
       case place::outside:
@@ -409,7 +418,7 @@ class reader : public xml::events {
     if (at_ != place::row) {
       for (std::size_t i = 0; i < len; ++i)
         if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r' && p[i] != '\n')
-          return fail_here("testo fuori da <row>", static_cast<long long>(i));
+          return fail_here(message_of(TEXT_("testo fuori da <row>")), static_cast<long long>(i));
       return;
     }
     // Characters handed in one call lie on one line of the document but
@@ -443,7 +452,7 @@ class reader : public xml::events {
       for (std::size_t k = 1; k < n && i + k < len; ++k) u = u << 6 | (p[i + k] & 0x3f);
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-      return fail_here(std::string("il carattere ") + code + " in <row> non è una cella braille",
+      return fail_here(message_of(TEXT_("il carattere %1 in <row> non è una cella braille"), code),
                        chars);
     }
   }
@@ -456,8 +465,8 @@ class reader : public xml::events {
       long long fit = section_.cols - row_cells_;
       used_ += static_cast<std::size_t>(fit);
       s_.cells += fit;
-      fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
-                    " celle del suo attributo cols",
+      fail_here(message_of(TEXT_("la riga è più lunga delle %1 celle del suo attributo cols"),
+                           section_.cols),
                 chars + fit);
       return false;
     }
@@ -1176,12 +1185,15 @@ class walker {
     part = part_[s];
     cell = cell_[s];
     if (pending_cr_ && part != pef_part::line_end)
-      return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
+      return fail(cr_where_,
+                  message_of(TEXT_("un ritorno a capo (13) senza a capo dopo: PEF non lo scrive")));
     switch (part) {
       case pef_part::bad:
-        if (c_.refuses[s]) return fail(where, "un simbolo senza cella (--se-manca errore)");
-        return fail(where, "il byte " + std::to_string(s) +
-                               " non è una cella né un a capo o un salto pagina");
+        if (c_.refuses[s])
+          return fail(where, message_of(TEXT_("un simbolo senza cella (--se-manca errore)")));
+        return fail(where, message_of(TEXT_("il byte %1 non è una cella né un a capo o un salto "
+                                            "pagina"),
+                                      s));
       case pef_part::cr:
         pending_cr_ = true;
         cr_where_ = where;
@@ -1191,19 +1203,19 @@ class walker {
         ++col_;
         if (col_ > longest_) longest_ = col_;
         if (o_.cols > 0 && col_ > o_.cols)
-          return fail(where, "la riga è più lunga di " + std::to_string(o_.cols) + " celle");
+          return fail(where, message_of(TEXT_("la riga è più lunga di %1 celle"), o_.cols));
         hash(static_cast<unsigned>(cell) + 1);
         return true;
       case pef_part::line_end:
         pending_cr_ = false;
         if (!open_) start_page();
         end_row(where);
-        return failed_.empty();
+        return !failed_;
       case pef_part::page_end:
         if (col_ > 0) end_row(where);
         if (!open_) start_page();
         end_page();
-        return failed_.empty();
+        return !failed_;
     }
     return true;
   }
@@ -1211,12 +1223,13 @@ class walker {
   // The end of the data; false with the error when a lone CR ends it.
   bool finish(long long where, bool& row_open, bool& page_open) {
     if (pending_cr_)
-      return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
+      return fail(cr_where_,
+                  message_of(TEXT_("un ritorno a capo (13) senza a capo dopo: PEF non lo scrive")));
     row_open = col_ > 0;
     if (row_open) end_row(where);
     page_open = open_;
     if (open_) end_page();
-    return failed_.empty();
+    return !failed_;
   }
 
   // What symbol s is, and its cell.
@@ -1230,7 +1243,7 @@ class walker {
   long long pages() const { return pages_; }
   long long rows() const { return all_rows_; }
   std::uint64_t digest() const { return h_; }
-  const std::string& error() const { return failed_; }
+  const message& error() const { return failed_text_; }
   long long error_at() const { return failed_at_; }
 
  private:
@@ -1267,7 +1280,7 @@ class walker {
     ++all_rows_;
     if (rows_ > most_rows_) most_rows_ = rows_;
     if (o_.rows > 0 && rows_ > o_.rows)
-      fail(where, "la pagina ha più di " + std::to_string(o_.rows) + " righe");
+      fail(where, message_of(TEXT_("la pagina ha più di %1 righe"), o_.rows));
     hash(1000);
   }
   void end_page() {
@@ -1276,9 +1289,10 @@ class walker {
     ++pages_;
     hash(1001);
   }
-  bool fail(long long where, std::string text) {
-    if (failed_.empty()) {
-      failed_ = std::move(text);
+  bool fail(long long where, message text) {
+    if (!failed_) {
+      failed_ = true;
+      failed_text_ = std::move(text);
       failed_at_ = where;
     }
     return false;
@@ -1292,7 +1306,8 @@ class walker {
   long long cr_where_ = 0, col_ = 0, rows_ = 0, longest_ = 0, most_rows_ = 0, pages_ = 0,
             all_rows_ = 0;
   std::uint64_t h_ = 14695981039346656037ull;
-  std::string failed_;
+  bool failed_ = false;
+  message failed_text_;
   long long failed_at_ = 0;
 };
 

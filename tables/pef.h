@@ -23,6 +23,7 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tables/message.h"
 
 namespace tables {
 
@@ -36,7 +37,7 @@ bool is_pef_name(std::string_view name);
 struct pef_error {
   long long line = 0;
   long long column = 0;
-  std::string text;  // in Italian
+  message text;  // its Italian format and values (tables/message.h)
 };
 
 // What a PEF document holds, once read whole.

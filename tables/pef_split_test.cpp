@@ -256,7 +256,7 @@ TEST(PefSplitTest, ABreakInALaterPartIsToldAsOneReadingTellsIt) {
     SCOPED_TRACE(h.what);
     converted one = convert(h.pef, 1 << 20, 1);
     ASSERT_EQ(one.r.pass.status, pass_status::refused);
-    ASSERT_FALSE(one.r.error.text.empty());
+    ASSERT_FALSE(italian_text(one.r.error.text).empty());
     for (std::size_t part : {16, 300}) {
       converted parts = convert(h.pef, part, 4);
       EXPECT_EQ(parts.r.pass.status, pass_status::refused);

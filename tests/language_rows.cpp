@@ -116,6 +116,12 @@ const std::vector<message_row> message_rows = {
      "tramuta importa: buona.dis: 3 instructions skipped (they give no character a cell): "
      "always 1, include (hyphenation) 1, lowercase (several cells) 1\n",
      0},
+    // The reader of PEF documents tells a broken rule in the language of the
+    // messages, its values put in.
+    {{"converti", "-d", "pef", "-a", "unicode", "rotto.pef"},
+     "rotto.pef:4:7: errore: l'attributo duplex vale \"maybe\", non true o false\n",
+     "rotto.pef:4:7: error: the attribute duplex is \"maybe\", not true or false\n",
+     1},
 };
 
 // The locale variables of a run, and whether it is in English.
@@ -170,6 +176,13 @@ class folder {
     std::ofstream(path_ / "buona.dis", std::ios::binary)
         << "display a 1\ndisplay \\x2018 12\nspace \\s 0\nlowercase \\x00e9 1-2\n"
            "include hyph_x.dic\nalways the 2346\n";
+    std::ofstream(path_ / "rotto.pef", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">\n"
+           "<head><meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>"
+           "application/x-pef+xml</dc:format><dc:identifier>x</dc:identifier></meta></head>\n"
+           "<body><volume cols=\"3\" rows=\"2\" rowgap=\"0\" duplex=\"maybe\"><section><page>"
+           "<row>\u2801</row></page></section></volume></body></pef>\n";
   }
   ~folder() {
     std::error_code ec;

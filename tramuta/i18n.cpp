@@ -62,4 +62,9 @@ void start_translation() {
 #endif
 }
 
+std::string engine_text(const tables::message& m) {
+  if (*m.format == '\0') return {};  // gettext("") would give the catalogue's header
+  return tables::put_values(_(m.format), m.values.data(), m.values.size());
+}
+
 }  // namespace tramuta

@@ -48,6 +48,10 @@ inline std::string as_text(const std::string& v) { return v; }
 template <typename T>
 requires std::is_arithmetic_v<T> std::string as_text(T v) { return std::to_string(v); }
 
+// A text of the engine in the language of the messages: its format through
+// the catalogue, then its values put in.
+std::string engine_text(const tables::message& m);
+
 // The text with %1 ... %9 replaced by the values, in the order given.
 template <typename... T>
 std::string format(std::string_view text, const T&... values) {

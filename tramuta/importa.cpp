@@ -74,13 +74,6 @@ std::string title_text(const std::string& bytes, const std::string& codifica) {
   return r;
 }
 
-// A text of the engine in the language of the messages: its format through
-// the catalogue, then its values put in.
-std::string shown_text(const public_table::message& t) {
-  if (*t.format == '\0') return {};  // gettext("") would give the catalogue's header
-  return tables::put_values(_(t.format), t.values.data(), t.values.size());
-}
-
 std::string default_output(const std::string& table) {
   std::string b = public_table::base_name(table);
   std::size_t dot = b.rfind('.');
@@ -180,7 +173,7 @@ int importa(const importa_opts& o, messages& m) {
     if (f.level == public_table::severity::warning && m.quiet()) return;
     err << shown(f.file);
     if (f.line > 0) err << ":" << f.line;
-    err << ": " << _(public_table::severity_text(f.level)) << ": " << shown_text(f.text);
+    err << ": " << _(public_table::severity_text(f.level)) << ": " << engine_text(f.text);
     if (f.reason) err << ": " << reason_words(f.reason);
     err << "\n";
   });
@@ -225,7 +218,7 @@ int importa(const importa_opts& o, messages& m) {
         << format(_("%1 istruzioni saltate (non danno una cella a un carattere):"), total);
     bool firstk = true;
     for (const auto& [k, n] : r.skipped) {
-      err << (firstk ? " " : ", ") << shown_text(k) << " " << n;
+      err << (firstk ? " " : ", ") << engine_text(k) << " " << n;
       firstk = false;
     }
     err << "\n";
