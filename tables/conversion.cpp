@@ -446,8 +446,8 @@ bool pass_symbols(const conversion& c, symbol_counts& n, pass_result& result,
 
 // The pass of a print file whose bytes do not all become one byte, a run of
 // bytes at a time. The bytes are counted beside it, on a thread of its own:
-// the counting took a fifth of the pass's time, and the pass (the bytes of
-// the cells made four at a time) the time of the writing.
+// counting was a fifth of the pass's own work, which is what a conversion to
+// unicode waits for (the writing goes on beside it).
 bool pass_bytes(const conversion& c, symbol_counts& n, pass_result& result) {
   source_reader r(source_unit, false);
   run_sink out(output_unit);
