@@ -338,7 +338,7 @@ long long differing(const file_counts& c, const candidate& a, const candidate& b
 // that reads the whole file worse by more than that is no such reason: its
 // form (another code of the same language, say) is not the file's, and
 // which cells it expects where the tables differ says nothing of them.
-constexpr long long least_differing = 4;
+constexpr long long least_differing = 3;
 constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
 constexpr double plausible_bits = 0.05;
