@@ -33,7 +33,7 @@ inline tables::importer::result import_once(const std::string& path, long max_li
     if (f.level == tables::public_table::severity::error) ++errors;
     if (f.line < 0) mismatch("a finding with a negative line");
     if (f.file == path && f.line > max_line) mismatch("a finding past the last line");
-    if (f.text.empty()) mismatch("a finding without a message");
+    if (tables::public_table::italian_text(f.text).empty()) mismatch("a finding without a message");
   });
 }
 

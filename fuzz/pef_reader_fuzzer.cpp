@@ -5,7 +5,9 @@
 // 1) and why, and its conversion leaves no output; a document that holds
 // hands out only cells, CR LF and form feeds, as many as its summary
 // counts; written again as PEF and read back, it gives the same symbols
-// (the duplex blank pages then being pages of their own).
+// (the duplex blank pages then being pages of their own). Converted in
+// parts of a few bytes on two threads, and on one thread from its start,
+// it gives the same bytes, counts, status and error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +26,7 @@ using tables::pass_status;
 using tables::pef_error;
 using tables::pef_options;
 using tables::pef_result;
+using tables::pef_split;
 using tables::pef_status;
 using tables::pef_summary;
 using tables::pef_symbols;
@@ -50,6 +53,17 @@ bool exists(const std::string& path) {
   return true;
 }
 
+// The file's bytes, or "absent" when there is none.
+std::string content(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "absent";
+  std::string s;
+  char b[4096];
+  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
+  std::fclose(f);
+  return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,9 +86,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove(out.c_str());
   pef_result r = read_pef_file(in, out, c, n);
 
+  // The other ways to read it: the same.
+  const std::string got = content(out);
+  for (pef_split how : {pef_split{16, 2}, pef_split{1 << 20, 1}}) {
+    symbol_counts n2;
+    std::remove(out.c_str());
+    pef_result r2 = read_pef_file(in, out, c, n2, false, how);
+    if (r2.pass.status != r.pass.status || r2.pass.bytes != r.pass.bytes ||
+        r2.error.line != r.error.line || r2.error.column != r.error.column ||
+        r2.error.text != r.error.text || content(out) != got)
+      fuzz::mismatch("read in parts of " + std::to_string(how.part_bytes) + " on " +
+                     std::to_string(how.threads) + " threads, another outcome");
+    for (int x = 0; x < tables::symbols; ++x)
+      if (n2.seen[x] != n.seen[x]) fuzz::mismatch("another count of symbol " + std::to_string(x));
+  }
+
   if (st != pef_status::ok) {
     if (st != pef_status::broken) fuzz::mismatch("neither read nor broken");
-    if (e.line < 1 || e.column < 1 || e.text.empty()) fuzz::mismatch("a break told nowhere");
+    if (e.line < 1 || e.column < 1 || tables::italian_text(e.text).empty())
+      fuzz::mismatch("a break told nowhere");
     if (r.pass.status != pass_status::refused || exists(out))
       fuzz::mismatch("a broken document was converted");
     return 0;
@@ -103,10 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.date = "2000-01-01";
   symbol_counts n2;
   pef_result w = write_pef_file(out, again, c, o, n2);
-  if (w.pass.status != pass_status::ok) fuzz::mismatch("not written again: " + w.error.text);
+  if (w.pass.status != pass_status::ok)
+    fuzz::mismatch("not written again: " + tables::italian_text(w.error.text));
   keep k2;
   if (read_pef(again, k2, s, e, reason) != pef_status::ok)
-    fuzz::mismatch("what was written does not read: " + e.text);
+    fuzz::mismatch("what was written does not read: " + tables::italian_text(e.text));
   if (k2.got != k.got) fuzz::mismatch("written again, other symbols");
   return 0;
 }

@@ -417,4 +417,18 @@ void reader::stop() { h_->stopped = true; }
 
 position reader::where() const { return h_->at; }
 
+// XmlLite reads a document from its start only: documents are read whole
+// by reader, on one thread.
+struct part_reader::host {};
+
+part_reader::part_reader(events&) : h_(std::make_unique<host>()) {}
+part_reader::~part_reader() = default;
+
+bool part_reader::available() { return false; }
+
+bool part_reader::run(const char*, std::size_t, std::size_t, bool, bool, std::string_view,
+                      std::string_view, context&) {
+  return false;
+}
+
 }  // namespace records::xml

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace records::xml {
 
@@ -82,6 +84,48 @@ class reader {
   // start or end at its '<', character data at its first character. After
   // run, where the reading ended.
   position where() const;
+
+ private:
+  struct host;
+  std::unique_ptr<host> h_;
+};
+
+// Where a part of a document begins: the elements open there and the
+// namespaces in scope, as a part_reader needs them to read on from there.
+struct context {
+  std::string prefix;             // the start tags of the open elements, as the document has them
+  std::vector<std::string> open;  // each open element's namespace, local name and prefix
+  std::vector<std::pair<std::string, std::string>> scope;  // prefix and URI of each binding
+};
+
+// Reads one part of a document, on its own, so that several parts may be
+// read at once on threads of their own, each with a part_reader. A part
+// after the first is read as if the elements of a context were open; that
+// guess holds when the part before it, read on past its own bytes, meets a
+// start of the same element exactly where the part begins, with the same
+// context. Only for UTF-8 documents without a document type. On Windows
+// there is none (available() is false) and documents are read by reader.
+class part_reader {
+ public:
+  explicit part_reader(events& e);
+  ~part_reader();
+  part_reader(const part_reader&) = delete;
+  part_reader& operator=(const part_reader&) = delete;
+
+  static bool available();
+
+  // Reads the part in bytes[0, own), handing out the events that stand
+  // there, then reads on in bytes[own, size) up to the next event, which
+  // must be the start of an element of namespace ns and local name local
+  // at own, in the context c. first: the part begins the document, and c
+  // is taken there (the element itself not in it); else the part is read
+  // after c's prefix. last: the part ends
+  // the document (own == size). False when the part or what follows it is
+  // not so: not well formed, another event, another context, a document
+  // type, an encoding other than UTF-8; what was handed out is then to be
+  // dropped.
+  bool run(const char* bytes, std::size_t size, std::size_t own, bool first, bool last,
+           std::string_view ns, std::string_view local, context& c);
 
  private:
   struct host;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Checks that every message of tramuta's sources (the texts marked with _(),
-# N_() and P_()) has its translation in each catalogue of po/, neither missing
-# nor fuzzy nor empty, and that each catalogue compiles with msgfmt --check.
+# N_() and P_()) and of the engine's (tables/, the texts marked with TEXT_(),
+# which tramuta shows through the catalogue) has its translation in each
+# catalogue of po/, neither missing nor fuzzy nor empty, and that each
+# catalogue compiles with msgfmt --check.
 #   scripts/check-catalogue.sh
 #   scripts/check-catalogue.sh --template FILE   only writes the template of
 #                                                the messages (.pot) to FILE
@@ -12,13 +14,13 @@ cd "$root"
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tramuta-po-XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 sources=()
-for f in tramuta/*.cpp tramuta/*.h; do
+for f in tramuta/*.cpp tramuta/*.h tables/*.cpp; do
   case $f in *_test.cpp | *_rows.cpp) continue ;; esac
   sources+=("$f")
 done
 template="$tmp/tramuta.pot"
 [[ ${1:-} == --template ]] && template="$2"
-xgettext --language=C++ --from-code=UTF-8 -k_ -kN_ -kP_:1,2 --no-wrap --sort-output \
+xgettext --language=C++ --from-code=UTF-8 -k_ -kN_ -kP_:1,2 -kTEXT_ --no-wrap --sort-output \
   --package-name=tramuta --package-version=1.0 -o "$template" "${sources[@]}"
 [[ ${1:-} == --template ]] && exit 0
 failed=0

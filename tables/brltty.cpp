@@ -148,18 +148,17 @@ bool reader::file(const std::string& path) {
     long n = in.number();
     if (too_long) {
       if (active(blocks_.back()))
-        say(path, n, severity::error,
-            "riga più lunga di " + std::to_string(public_table::max_line) + " byte");
+        say(path, n, severity::error, TEXT_("riga più lunga di %1 byte"), public_table::max_line);
       continue;
     }
     if (bad_utf) {
-      say(path, n, severity::error, "la riga non è UTF-8");
+      say(path, n, severity::error, TEXT_("la riga non è UTF-8"));
       continue;
     }
     line(path, n, text, 0);
   }
   for (const block& b : blocks_.back())
-    say(path, b.line, severity::error, "condizione senza endIf");
+    say(path, b.line, severity::error, TEXT_("condizione senza endIf"));
   blocks_.pop_back();
   scopes_.pop_back();
   leave();
@@ -223,19 +222,20 @@ bool reader::string(const std::string& file, long n, std::string_view v, std::u3
   } c{*this, file, n, bytes_only};
   auto own = [&c](char e, std::string_view s, std::size_t& i, std::u32string& o) {
     if (e == '<') {
-      c.r.say(c.file, c.n, severity::error, "i nomi Unicode (\\<nome>) non sono letti: usare \\u");
+      c.r.say(c.file, c.n, severity::error,
+              TEXT_("i nomi Unicode (\\<nome>) non sono letti: usare \\u"));
       return hook_result::failed;
     }
     if (e == '{') {
       std::size_t close = s.find('}', i);
       if (close == std::string_view::npos) {
-        c.r.say(c.file, c.n, severity::error, "\\{ senza }");
+        c.r.say(c.file, c.n, severity::error, TEXT_("\\{ senza }"));
         return hook_result::failed;
       }
       std::string_view name = s.substr(i, close - i);
       const std::string* value = c.r.variable(name);
       if (value == nullptr) {
-        c.r.say(c.file, c.n, severity::error, "variabile non definita: " + std::string(name));
+        c.r.say(c.file, c.n, severity::error, TEXT_("variabile non definita: %1"), name);
         return hook_result::failed;
       }
       for (std::size_t k = 0; k < value->size();)
@@ -244,8 +244,7 @@ bool reader::string(const std::string& file, long n, std::string_view v, std::u3
       return hook_result::done;
     }
     if (c.bytes_only && (e == 'u' || e == 'U')) {
-      c.r.say(c.file, c.n, severity::error,
-              std::string("\\") + e + " non vale nella direttiva byte");
+      c.r.say(c.file, c.n, severity::error, TEXT_("\\%1 non vale nella direttiva byte"), e);
       return hook_result::failed;
     }
     return hook_result::not_mine;
@@ -260,17 +259,17 @@ bool reader::dots(const std::string& file, long n, std::string_view line, std::s
   while (pos < line.size() && blank(line[pos])) ++pos;
   c = 0;
   if (pos >= line.size()) {
-    say(file, n, severity::error, "mancano i punti");
+    say(file, n, severity::error, TEXT_("mancano i punti"));
     return false;
   }
   auto add = [&](char d) {
     if (d < '1' || d > '8') {
-      say(file, n, severity::error, std::string("punto non valido: ") + d);
+      say(file, n, severity::error, TEXT_("punto non valido: %1"), d);
       return false;
     }
     cell bit = static_cast<cell>(1u << (d - '1'));
     if (c & bit) {
-      say(file, n, severity::error, std::string("punto ripetuto: ") + d);
+      say(file, n, severity::error, TEXT_("punto ripetuto: %1"), d);
       return false;
     }
     c = static_cast<cell>(c | bit);
@@ -279,7 +278,7 @@ bool reader::dots(const std::string& file, long n, std::string_view line, std::s
   if (line[pos] == '(') {
     std::size_t close = line.find(')', pos);
     if (close == std::string_view::npos) {
-      say(file, n, severity::error, "punti senza la parentesi chiusa");
+      say(file, n, severity::error, TEXT_("punti senza la parentesi chiusa"));
       return false;
     }
     for (std::size_t k = pos + 1; k < close; ++k) {
@@ -300,12 +299,12 @@ bool reader::one_char(const std::string& file, long n, std::string_view tok, cha
                       bool bytes_only) {
   std::u32string s;
   if (tok.empty()) {
-    say(file, n, severity::error, "manca il carattere");
+    say(file, n, severity::error, TEXT_("manca il carattere"));
     return false;
   }
   if (!string(file, n, tok, s, bytes_only)) return false;
   if (s.size() != 1) {
-    say(file, n, severity::error, "ci vuole un solo carattere: " + std::string(tok));
+    say(file, n, severity::error, TEXT_("ci vuole un solo carattere: %1"), tok);
     return false;
   }
   c = s[0];
@@ -332,7 +331,7 @@ void reader::line(const std::string& file, long n, std::string_view text, int in
       (this->*d.run)(l);
       return;
     }
-  say(file, n, severity::error, "direttiva sconosciuta: " + std::string(l.op));
+  say(file, n, severity::error, TEXT_("direttiva sconosciuta: %1"), l.op);
 }
 
 bool reader::block_end(line_at& l, int inline_depth) {
@@ -340,7 +339,8 @@ bool reader::block_end(line_at& l, int inline_depth) {
   if (!is_else && !same_word(l.op, "endif")) return false;
   std::vector<block>& blocks = blocks_.back();
   if (blocks.empty() || inline_depth > 0) {
-    say(l.file, l.n, severity::error, is_else ? "else senza condizione" : "endIf senza condizione");
+    say(l.file, l.n, severity::error,
+        is_else ? TEXT_("else senza condizione") : TEXT_("endIf senza condizione"));
     return true;
   }
   if (!is_else) {
@@ -349,8 +349,8 @@ bool reader::block_end(line_at& l, int inline_depth) {
   }
   block& b = blocks.back();
   if (b.seen_else) {
-    say(l.file, l.n, severity::error,
-        "secondo else per la condizione della riga " + std::to_string(b.line));
+    say(l.file, l.n, severity::error, TEXT_("secondo else per la condizione della riga %1"),
+        b.line);
     return true;
   }
   b.seen_else = true;
@@ -380,7 +380,7 @@ bool reader::condition(line_at& l, int inline_depth) {
     return true;
   }
   if (operand.empty()) {
-    say(l.file, l.n, severity::error, std::string(l.op) + " senza operando");
+    say(l.file, l.n, severity::error, TEXT_("%1 senza operando"), l.op);
     return true;
   }
   bool holds = false;
@@ -402,7 +402,7 @@ bool reader::condition(line_at& l, int inline_depth) {
   if (inline_directive) {
     if (holds) {
       if (inline_depth >= max_nesting) {
-        say(l.file, l.n, severity::error, "troppe condizioni sulla stessa riga");
+        say(l.file, l.n, severity::error, TEXT_("troppe condizioni sulla stessa riga"));
         return true;
       }
       line(l.file, l.n, rest_of(l.text, l.pos), inline_depth + 1);
@@ -410,7 +410,7 @@ bool reader::condition(line_at& l, int inline_depth) {
     return true;
   }
   if (blocks.size() >= static_cast<std::size_t>(max_nesting)) {
-    say(l.file, l.n, severity::error, "troppe condizioni una dentro l'altra");
+    say(l.file, l.n, severity::error, TEXT_("troppe condizioni una dentro l'altra"));
     return true;
   }
   blocks.push_back(block{holds, true, false, l.n});
@@ -425,15 +425,15 @@ void reader::define(line_at& l) {
   if (!dots(l.file, l.n, l.text, l.pos, d)) return;
   if (is_byte) {
     if (c > 0xff) {
-      say(l.file, l.n, severity::error, "byte oltre 255");
+      say(l.file, l.n, severity::error, TEXT_("byte oltre 255"));
       return;
     }
     if (o_.have_bytes) {
       std::int32_t u = o_.bytes[c];
       if (u < 0) {
         say(l.file, l.n, severity::warning,
-            "il byte " + std::to_string(c) +
-                " non è un carattere della codifica: la riga non assegna niente");
+            TEXT_("il byte %1 non è un carattere della codifica: la riga non assegna niente"),
+            static_cast<std::uint32_t>(c));
         return;
       }
       c = static_cast<char32_t>(u);
@@ -456,14 +456,14 @@ void reader::input(line_at& l) {
   if (!one_char(l.file, l.n, next_token(l.text, l.pos), c, false)) return;
   if (!dots(l.file, l.n, l.text, l.pos, d)) return;
   input_[d] = true;
-  ++t_.skipped["input"];
+  ++t_.skipped[public_table::message{"%1", {"input"}}];
 }
 
 void reader::include(line_at& l) {
   std::u32string name32;
   std::string_view tok = next_token(l.text, l.pos);
   if (tok.empty()) {
-    say(l.file, l.n, severity::error, "include senza nome di file");
+    say(l.file, l.n, severity::error, TEXT_("include senza nome di file"));
     return;
   }
   if (!string(l.file, l.n, tok, name32, false)) return;
@@ -476,7 +476,7 @@ void reader::include(line_at& l) {
 void reader::assign(line_at& l) {
   std::string_view name = next_token(l.text, l.pos);
   if (name.empty()) {
-    say(l.file, l.n, severity::error, std::string(l.op) + " senza nome di variabile");
+    say(l.file, l.n, severity::error, TEXT_("%1 senza nome di variabile"), l.op);
     return;
   }
   std::string_view v = next_token(l.text, l.pos);

@@ -38,7 +38,8 @@ outcome read_table(const std::string& path, const brltty::options& o = {}) {
                std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
-    r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
+    r.skipped +=
+        (r.skipped.empty() ? "" : " ") + public_table::italian_text(k) + "*" + std::to_string(n);
   return r;
 }
 
@@ -230,8 +231,8 @@ TEST(BrlttyTablesTest, EveryTableImportsWithoutError) {
     std::string errors;
     importer::result r = importer::run(o, [&](const public_table::finding& f) {
       if (f.level == public_table::severity::error)
-        errors +=
-            public_table::base_name(f.file) + ":" + std::to_string(f.line) + ": " + f.text + "\n";
+        errors += public_table::base_name(f.file) + ":" + std::to_string(f.line) + ": " +
+                  public_table::italian_text(f.text) + "\n";
     });
     EXPECT_TRUE(r.read) << t;
     EXPECT_EQ(r.errors, 0) << t << "\n" << errors;

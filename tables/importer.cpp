@@ -33,17 +33,17 @@ format format_of(const std::string& path) {
 const char* why_text(left_why w) {
   switch (w) {
     case left_why::not_in_code_page:
-      return "non stanno nella codifica";
+      return TEXT_("non stanno nella codifica");
     case left_why::no_dots:
-      return "hanno la cella senza punti";
+      return TEXT_("hanno la cella senza punti");
     case left_why::control:
-      return "cadono sui byte da 0 a 32, che passano invariati";
+      return TEXT_("cadono sui byte da 0 a 32, che passano invariati");
     case left_why::c1_alias:
-      return "sono codici di controllo C1 con la sola cella di un alias";
+      return TEXT_("sono codici di controllo C1 con la sola cella di un alias");
     case left_why::virtual_dots:
-      return "hanno punti virtuali di liblouis";
+      return TEXT_("hanno punti virtuali di liblouis");
     case left_why::shadowed:
-      return "cadono su un byte già preso da un altro carattere con la stessa cella";
+      return TEXT_("cadono su un byte già preso da un altro carattere con la stessa cella");
   }
   return "";
 }

@@ -66,8 +66,8 @@ struct result {
   int with_cell = 0;                  // bytes with a cell
   std::vector<left_out> left;
   std::vector<clash> clashes;
-  std::map<std::string, long> skipped;
-  std::string title;  // the first table's own title, or its file name
+  std::map<public_table::message, long> skipped;  // as in public_table::char_table
+  std::string title;                              // the first table's own title, or its file name
 };
 
 // Reads the tables in order (a character keeps the cell of the first table
@@ -75,7 +75,7 @@ struct result {
 // page. Findings about the tables' lines go to s.
 result run(const options& o, const public_table::sink& s);
 
-// A short Italian phrase for a reason.
+// A short Italian phrase for a reason (marked for the catalogue).
 const char* why_text(left_why w);
 
 }  // namespace tables::importer

@@ -134,7 +134,7 @@ constexpr public_table::escape escapes[] = {
     {'n', U'\n'},  {'r', U'\r'},
     {'s', U' '},   {'t', U'\t'},
     {'v', U'\v'},  {'e', U'\x1b'},
-    {'x', 0, 4},   {'X', 0, 4, 16, "\\X (maiuscola) è deprecato: si scrive \\x"},
+    {'x', 0, 4},   {'X', 0, 4, 16, TEXT_("\\X (maiuscola) è deprecato: si scrive \\x")},
     {'y', 0, 5},   {'z', 0, 8},
 };
 
@@ -165,7 +165,9 @@ class reader : public public_table::reader_base {
   bool chars(const std::string& file, long n, std::string_view v, std::u32string& out);
   bool dots(const std::string& file, long n, std::string_view v, std::vector<cell>& out);
   void define(char32_t c, cell d);
-  void skip(std::string_view opcode);
+  // Counts a skipped instruction: "%1" with its opcode, or a format with a
+  // note after it.
+  void skip(std::string_view opcode, const char* format = "%1");
   std::string find_include(const std::string& from, const std::string& name);
   // One entry (its lines joined) that begins on line n.
   void entry(const std::string& file, long n, std::string_view line);
@@ -188,7 +190,7 @@ bool reader::file(const std::string& path) {
     if (joined.empty() && !long_entry && !bad) first = in.number();
     bool appended = false;
     if (bad_utf) {
-      say(path, in.number(), severity::error, "la riga non è UTF-8");
+      say(path, in.number(), severity::error, TEXT_("la riga non è UTF-8"));
       bad = true;
     } else if (too_long || joined.size() + line.size() > public_table::max_line) {
       long_entry = true;
@@ -204,8 +206,7 @@ bool reader::file(const std::string& path) {
       continue;
     }
     if (long_entry) {
-      say(path, first, severity::error,
-          "riga più lunga di " + std::to_string(public_table::max_line) + " byte");
+      say(path, first, severity::error, TEXT_("riga più lunga di %1 byte"), public_table::max_line);
     } else if (!bad) {
       entry(path, first, joined);
     }
@@ -250,7 +251,7 @@ bool reader::chars(const std::string& file, long n, std::string_view v, std::u32
 bool reader::dots(const std::string& file, long n, std::string_view v, std::vector<cell>& out) {
   out.clear();
   if (v.empty()) {
-    say(file, n, severity::error, "mancano i punti");
+    say(file, n, severity::error, TEXT_("mancano i punti"));
     return false;
   }
   std::size_t start = 0;
@@ -261,7 +262,7 @@ bool reader::dots(const std::string& file, long n, std::string_view v, std::vect
     if (one == "0") {
       c = 0;
     } else if (one.empty()) {
-      say(file, n, severity::error, "cella vuota nei punti: " + std::string(v));
+      say(file, n, severity::error, TEXT_("cella vuota nei punti: %1"), v);
       return false;
     } else {
       for (char d : one) {
@@ -271,11 +272,11 @@ bool reader::dots(const std::string& file, long n, std::string_view v, std::vect
         } else if (d >= 'a' && d <= 'f') {
           bit = 9 + (d - 'a');
         } else {
-          say(file, n, severity::error, std::string("punto non valido: ") + d);
+          say(file, n, severity::error, TEXT_("punto non valido: %1"), d);
           return false;
         }
         if (c & (1u << bit)) {
-          say(file, n, severity::error, std::string("punto ripetuto: ") + d);
+          say(file, n, severity::error, TEXT_("punto ripetuto: %1"), d);
           return false;
         }
         c = static_cast<cell>(c | (1u << bit));
@@ -293,7 +294,9 @@ void reader::define(char32_t c, cell d) {
   t_.chars.emplace(c, public_table::entry{d, false});
 }
 
-void reader::skip(std::string_view opcode) { ++t_.skipped[std::string(opcode)]; }
+void reader::skip(std::string_view opcode, const char* format) {
+  ++t_.skipped[public_table::message{format, {std::string(opcode)}}];
+}
 
 std::string reader::find_include(const std::string& from, const std::string& name) {
   namespace fs = std::filesystem;
@@ -322,7 +325,7 @@ void reader::entry(const std::string& file, long n, std::string_view line) {
     op = next_token(line, pos);
   }
   if (op.empty()) {
-    say(file, n, severity::error, "manca l'opcode dopo " + std::string(prefix));
+    say(file, n, severity::error, TEXT_("manca l'opcode dopo %1"), prefix);
     return;
   }
   if (op == "include") {
@@ -337,7 +340,7 @@ void reader::entry(const std::string& file, long n, std::string_view line) {
   }
   if (!display && !def) {
     if (other_opcodes.count(op) == 0) {
-      say(file, n, severity::error, "opcode sconosciuto: " + std::string(op));
+      say(file, n, severity::error, TEXT_("opcode sconosciuto: %1"), op);
       return;
     }
     skip(op);
@@ -348,20 +351,20 @@ void reader::entry(const std::string& file, long n, std::string_view line) {
   std::u32string cs;
   std::vector<cell> ds;
   if (cv.empty()) {
-    say(file, n, severity::error, "mancano il carattere e i punti");
+    say(file, n, severity::error, TEXT_("mancano il carattere e i punti"));
     return;
   }
   if (!chars(file, n, cv, cs) || !dots(file, n, dv, ds)) return;
   if (cs.size() != 1) {
-    say(file, n, severity::error, std::string(op) + " vuole un solo carattere");
+    say(file, n, severity::error, TEXT_("%1 vuole un solo carattere"), op);
     return;
   }
   if (ds.size() != 1) {
     if (display) {
-      say(file, n, severity::error, "display vuole una sola cella");
+      say(file, n, severity::error, TEXT_("display vuole una sola cella"));
       return;
     }
-    skip(std::string(op) + " (più celle)");
+    skip(op, TEXT_("%1 (più celle)"));
     return;
   }
   define(cs[0], ds[0]);
@@ -370,12 +373,12 @@ void reader::entry(const std::string& file, long n, std::string_view line) {
 void reader::include(const std::string& file, long n, std::string_view line, std::size_t pos) {
   std::string_view name = next_token(line, pos);
   if (name.empty()) {
-    say(file, n, severity::error, "include senza nome di file");
+    say(file, n, severity::error, TEXT_("include senza nome di file"));
     return;
   }
   std::string sname(name);
   if (hyphenation(sname)) {
-    skip("include (sillabazione)");
+    skip("include", TEXT_("%1 (sillabazione)"));
     return;
   }
   std::string found = find_include(file, sname);
@@ -388,11 +391,11 @@ void reader::include(const std::string& file, long n, std::string_view line, std
 void reader::uplow(const std::string& file, long n, std::string_view line, std::size_t pos) {
   std::string_view cv = next_token(line, pos);
   std::string_view dv = next_token(line, pos);
-  say(file, n, severity::warning, "uplow è deprecato");
+  say(file, n, severity::warning, TEXT_("uplow è deprecato"));
   std::u32string cs;
   if (!chars(file, n, cv, cs)) return;
   if (cs.size() != 2) {
-    say(file, n, severity::error, "uplow vuole due caratteri");
+    say(file, n, severity::error, TEXT_("uplow vuole due caratteri"));
     return;
   }
   std::size_t comma = dv.find(',');
@@ -406,12 +409,12 @@ void reader::uplow(const std::string& file, long n, std::string_view line, std::
   if (up.size() == 1) {
     define(cs[0], up[0]);
   } else {
-    skip("uplow (più celle)");
+    skip("uplow", TEXT_("%1 (più celle)"));
   }
   if (low.size() == 1) {
     define(cs[1], low[0]);
   } else {
-    skip("uplow (più celle)");
+    skip("uplow", TEXT_("%1 (più celle)"));
   }
 }
 
@@ -440,8 +443,11 @@ bool read(const std::string& path, const options& o, public_table::char_table& t
   if (hyphenation(path)) {
     // Its patterns give no character a cell; read as a table, every line
     // would be an unknown opcode.
-    s(public_table::finding{path, 0, severity::error,
-                            "è una tabella di sillabazione: non dà una cella a nessun carattere"});
+    s(public_table::finding{
+        path,
+        0,
+        severity::error,
+        {TEXT_("è una tabella di sillabazione: non dà una cella a nessun carattere"), {}}});
     ++t.errors;
     return true;
   }

@@ -43,7 +43,8 @@ outcome read_table(const std::string& path, const louis::options& o = {}) {
     r.chars += (e.dots & ~public_table::real_dots) ? "v" : std::to_string(dots_of_cell(e.dots));
   }
   for (const auto& [k, n] : t.skipped)
-    r.skipped += (r.skipped.empty() ? "" : " ") + k + "*" + std::to_string(n);
+    r.skipped +=
+        (r.skipped.empty() ? "" : " ") + public_table::italian_text(k) + "*" + std::to_string(n);
   return r;
 }
 
@@ -111,6 +112,11 @@ const louis_case cases[] = {
      "t.dis:1:avviso t.dis:2:avviso", ""},
     {"HyphenationIncludeIsSkipped", "include hyph_it_IT.dic\ndisplay a 1\n", "U+0061=1", "",
      "include (sillabazione)*1"},
+    // The skipped instructions by their names, a note after its name.
+    {"SkippedInTheOrderOfTheirNames",
+     "uplow Aa 12-3,1\nlowercase \\x00e9 4-15\ninclude hyph_it_IT.dic\nalways the 2346\n",
+     "U+0061=1", "t.dis:1:avviso",
+     "always*1 include (sillabazione)*1 lowercase (più celle)*1 uplow (più celle)*1"},
     {"IncludeMissing", "display a 1\ninclude nowhere.dis\n", "U+0061=1", "t.dis:2:errore", ""},
     {"IncludeWithoutName", "include\n", "", "t.dis:1:errore", ""},
     {"LineContinues", "display \\\n a 1\ndisplay b 2\n", "U+0061=1 U+0062=2", "", ""},
@@ -168,7 +174,10 @@ TEST(LouisReadTest, TheTableFromItsStreamsItsIncludesByName) {
   public_table::char_table t;
   std::string findings;
   const bool read = louis::read(
-      top, {}, t, [&](const public_table::finding& f) { findings += f.text + "\n"; },
+      top, {}, t,
+      [&](const public_table::finding& f) {
+        findings += public_table::italian_text(f.text) + "\n";
+      },
       [&](platform::failure& reason) {
         ++streams;
         std::FILE* g = platform::read_again(opened, reason);
@@ -263,7 +272,8 @@ TEST(LouisLibraryTest, EveryDisplayAndComputerTableAgreesWithLiblouis) {
       o.codifica = cp;
       std::string findings;
       importer::result r = importer::run(o, [&](const public_table::finding& f) {
-        if (f.level == public_table::severity::error) findings += f.text + "; ";
+        if (f.level == public_table::severity::error)
+          findings += public_table::italian_text(f.text) + "; ";
       });
       ASSERT_TRUE(r.read);
       EXPECT_EQ(r.errors, 0) << findings;

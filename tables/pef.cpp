@@ -4,9 +4,15 @@
 #include "tables/pef.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,32 +71,68 @@ struct page_size {
   bool duplex = false;
 };
 
+// The bytes of each cell in the target (size of them count).
+struct cell_map {
+  std::uint32_t bytes[256] = {};
+  unsigned char size[256] = {};
+};
+
+// Receives symbols, and also cells already made into the target's bytes
+// and counted on the thread of a part.
+class mapped_symbols : public pef_symbols {
+ public:
+  // The bytes of cells, counted: false stops the reading.
+  virtual bool put_bytes(const unsigned char* b, std::size_t n) = 0;
+  // Cells counted by a part (each cell's number of times).
+  virtual void count(const long long* cells) = 0;
+  // n cells counted by a part that were not put as bytes after all.
+  virtual void uncount(const unsigned char* c, std::size_t n) = 0;
+};
+
 class reader : public xml::events {
  public:
-  reader(pef_symbols& out, pef_summary& s, pef_error& e) : x_(*this), out_(out), s_(s), e_(e) {}
+  reader(pef_symbols& out, pef_summary& s, pef_error& e, mapped_symbols* mapped = nullptr)
+      : out_(out), mapped_(mapped), s_(s), e_(e) {}
   reader(const reader&) = delete;
   reader& operator=(const reader&) = delete;
 
+  // Reads the document of f with the host's parser, applying the rules.
   pef_status run(std::FILE* f) {
+    xml::reader x(*this);
+    x_ = &x;
     xml::error bad;
-    switch (x_.run(f, bad)) {
+    xml::status st = x.run(f, bad);
+    x_ = nullptr;
+    switch (st) {
       case xml::status::ok:
         break;
       case xml::status::stopped:
         if (!stopped_) return pef_status::broken;  // a rule broken, told in e_
-        where(0);
-        e_.text.clear();
+        e_.line = x.where().line;
+        e_.column = x.where().column;
+        e_.text = {};
         return pef_status::stopped;
       case xml::status::malformed:
-        fail(bad.where.line, bad.where.column, "XML non ben formato (" + bad.reason + ")");
+        fail(bad.where.line, bad.where.column,
+             message_of(TEXT_("XML non ben formato (%1)"), bad.reason));
         return pef_status::broken;
       case xml::status::unreadable:
-        fail(0, 0, "errore di lettura del file");
+        fail(0, 0, message_of(TEXT_("errore di lettura del file")));
         return pef_status::broken;
     }
+    return finish();
+  }
+
+  // The events of a document handed in by the caller (its parts, read in
+  // order) rather than by a parser of this reader's own: no place is told,
+  // and a rule broken or a stop only halts them.
+  bool halted() const { return failed_ || stopped_; }
+
+  // After the document's last event.
+  pef_status finish() {
     if (!flush()) return pef_status::stopped;
     if (at_ != place::done) {
-      fail_here("manca l'elemento pef");
+      fail_here(message_of(TEXT_("manca l'elemento pef")));
       return pef_status::broken;
     }
     return pef_status::ok;
@@ -98,19 +140,19 @@ class reader : public xml::events {
 
  private:
   void where(long long extra_columns) {
-    xml::position p = x_.where();
+    xml::position p = x_ != nullptr ? x_->where() : xml::position{};
     e_.line = p.line;
     e_.column = p.column + extra_columns;
   }
-  void fail(long long line, long long column, std::string text) {
+  void fail(long long line, long long column, message text) {
     if (failed_) return;
     failed_ = true;
     e_.line = line;
     e_.column = column;
     e_.text = std::move(text);
-    x_.stop();
+    if (x_ != nullptr) x_->stop();
   }
-  void fail_here(std::string text, long long extra_columns = 0) {
+  void fail_here(message text, long long extra_columns = 0) {
     if (failed_) return;
     where(extra_columns);
     long long l = e_.line, c = e_.column;
@@ -118,7 +160,7 @@ class reader : public xml::events {
   }
   void stop_reading() {
     stopped_ = true;
-    x_.stop();
+    if (x_ != nullptr) x_->stop();
   }
 
   static std::string shown(std::string_view local) { return "<" + std::string(local) + ">"; }
@@ -145,8 +187,9 @@ class reader : public xml::events {
       digits = true;
     }
     if (!digits || (n == 0 && !zero_ok)) {
-      fail_here(std::string("l'attributo ") + name + " vale \"" + std::string(v) +
-                "\", non un numero" + (zero_ok ? "" : " positivo"));
+      fail_here(message_of(zero_ok ? TEXT_("l'attributo %1 vale \"%2\", non un numero")
+                                   : TEXT_("l'attributo %1 vale \"%2\", non un numero positivo"),
+                           name, v));
       return false;
     }
     out = n;
@@ -158,7 +201,7 @@ class reader : public xml::events {
     } else if (v == "false") {
       out = false;
     } else {
-      fail_here("l'attributo duplex vale \"" + std::string(v) + "\", non true o false");
+      fail_here(message_of(TEXT_("l'attributo duplex vale \"%1\", non true o false"), v));
       return false;
     }
     return true;
@@ -171,7 +214,7 @@ class reader : public xml::events {
       const std::string_view* v = attribute(atts, n, a);
       if (v == nullptr) {
         if (!required) continue;
-        fail_here(std::string("manca l'attributo ") + a + " di <volume>");
+        fail_here(message_of(TEXT_("manca l'attributo %1 di <volume>"), a));
         return false;
       }
       long long unused = 0;
@@ -194,20 +237,22 @@ class reader : public xml::events {
       return;
     }
     bool ours = ns == pef_ns;
-    auto unexpected = [&](const char* in) {
-      fail_here("elemento " + shown(local) + " fuori posto in " + in);
+    auto unexpected = [&](const char* in, bool after = false) {
+      fail_here(message_of(
+          after ? TEXT_("elemento %1 fuori posto dopo %2") : TEXT_("elemento %1 fuori posto in %2"),
+          shown(local), in));
     };
     switch (at_) {
       case place::outside:
         if (!ours || local != "pef") {
-          fail_here("l'elemento radice è " + shown(local) + ", non <pef> (spazio dei nomi " +
-                    std::string(pef_ns) + ")");
+          fail_here(message_of(TEXT_("l'elemento radice è %1, non <pef> (spazio dei nomi %2)"),
+                               shown(local), pef_ns));
           return;
         }
         if (const std::string_view* v = attribute(atts, n, "version"); v == nullptr) {
-          fail_here("manca l'attributo version di <pef>");
+          fail_here(message_of(TEXT_("manca l'attributo version di <pef>")));
         } else if (*v != "2008-1") {
-          fail_here("versione " + std::string(*v) + " sconosciuta (si legge la 2008-1)");
+          fail_here(message_of(TEXT_("versione %1 sconosciuta (si legge la 2008-1)"), *v));
         }
         at_ = place::pef;
         break;
@@ -219,7 +264,7 @@ class reader : public xml::events {
           body_ = true;
           at_ = place::body;
         } else if (ours && local == "body" && !head_) {
-          fail_here("manca l'elemento <head> prima di <body>");
+          fail_here(message_of(TEXT_("manca l'elemento <head> prima di <body>")));
         } else {
           unexpected("<pef>");
         }
@@ -277,8 +322,8 @@ class reader : public xml::events {
         if (!ours || local != "row") return unexpected("<page>");
         at_ = place::row;
         if (++page_rows_ > section_.rows) {
-          fail_here("la pagina ha più righe delle " + std::to_string(section_.rows) +
-                    " del suo attributo rows");
+          fail_here(message_of(TEXT_("la pagina ha più righe delle %1 del suo attributo rows"),
+                               section_.rows));
           return;
         }
         row_cells_ = 0;
@@ -287,7 +332,7 @@ class reader : public xml::events {
         unexpected("<row>");
         break;
       case place::done:
-        unexpected("il documento");
+        unexpected("<pef>", true);
         break;
     }
   }
@@ -317,31 +362,36 @@ class reader : public xml::events {
         at_ = place::section;
         break;
       case place::section:
-        if (pages_ == 0) return fail_here("una sezione senza pagine (<section> vuole <page>)");
+        if (pages_ == 0)
+          return fail_here(message_of(TEXT_("una sezione senza pagine (<section> vuole <page>)")));
         at_ = place::volume;
         break;
       case place::volume:
-        if (sections_ == 0) return fail_here("un volume senza sezioni (<volume> vuole <section>)");
+        if (sections_ == 0)
+          return fail_here(message_of(TEXT_("un volume senza sezioni (<volume> vuole <section>)")));
         at_ = place::body;
         break;
       case place::body:
-        if (s_.volumes == 0) return fail_here("manca l'elemento <volume> in <body>");
+        if (s_.volumes == 0)
+          return fail_here(message_of(TEXT_("manca l'elemento <volume> in <body>")));
         at_ = place::pef;
         break;
       case place::meta:
         if (format_ != "application/x-pef+xml")
-          return fail_here(format_.empty()
-                               ? "manca l'elemento <dc:format> in <meta>"
-                               : "dc:format vale \"" + format_ + "\", non application/x-pef+xml");
-        if (!identifier_) return fail_here("manca l'elemento <dc:identifier> in <meta>");
+          return fail_here(
+              format_.empty()
+                  ? message_of(TEXT_("manca l'elemento <dc:format> in <meta>"))
+                  : message_of(TEXT_("dc:format vale \"%1\", non application/x-pef+xml"), format_));
+        if (!identifier_)
+          return fail_here(message_of(TEXT_("manca l'elemento <dc:identifier> in <meta>")));
         at_ = place::head;
         break;
       case place::head:
-        if (!meta_) return fail_here("manca l'elemento <meta> in <head>");
+        if (!meta_) return fail_here(message_of(TEXT_("manca l'elemento <meta> in <head>")));
         at_ = place::pef;
         break;
       case place::pef:
-        if (!body_) return fail_here("manca l'elemento <body> in <pef>");
+        if (!body_) return fail_here(message_of(TEXT_("manca l'elemento <body> in <pef>")));
         at_ = place::done;
         break;
       case place::outside:
@@ -368,7 +418,7 @@ class reader : public xml::events {
     if (at_ != place::row) {
       for (std::size_t i = 0; i < len; ++i)
         if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r' && p[i] != '\n')
-          return fail_here("testo fuori da <row>", static_cast<long long>(i));
+          return fail_here(message_of(TEXT_("testo fuori da <row>")), static_cast<long long>(i));
       return;
     }
     // Characters handed in one call lie on one line of the document but
@@ -388,17 +438,7 @@ class reader : public xml::events {
         if ((lead & 0xfffc) != (braille_lead << 8 | 0xa0)) break;
         w[j] = symbol_cell + static_cast<int>((lead & 0x03) << 6 | (q[2] & 0x3f));
       }
-      if (row_cells_ + static_cast<long long>(j) > section_.cols) {
-        long long fit = section_.cols - row_cells_;
-        used_ += static_cast<std::size_t>(fit);
-        s_.cells += fit;
-        return fail_here("la riga è più lunga delle " + std::to_string(section_.cols) +
-                             " celle del suo attributo cols",
-                         chars + fit);
-      }
-      used_ += j;
-      row_cells_ += static_cast<long long>(j);
-      s_.cells += static_cast<long long>(j);
+      if (!take(j, chars)) return;
       chars += static_cast<long long>(j);
       i += 3 * j;
       if (used_ == room) {  // the buffer full: on with the run
@@ -412,11 +452,69 @@ class reader : public xml::events {
       for (std::size_t k = 1; k < n && i + k < len; ++k) u = u << 6 | (p[i + k] & 0x3f);
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-      return fail_here(std::string("il carattere ") + code + " in <row> non è una cella braille",
+      return fail_here(message_of(TEXT_("il carattere %1 in <row> non è una cella braille"), code),
                        chars);
     }
   }
 
+  // j cells of the row put in buf_ after used_ are taken, the chars
+  // before them in the text handed in counted by chars: false, with the
+  // error told, when they go beyond the row's cols.
+  bool take(std::size_t j, long long chars) {
+    if (row_cells_ + static_cast<long long>(j) > section_.cols) {
+      long long fit = section_.cols - row_cells_;
+      used_ += static_cast<std::size_t>(fit);
+      s_.cells += fit;
+      fail_here(message_of(TEXT_("la riga è più lunga delle %1 celle del suo attributo cols"),
+                           section_.cols),
+                chars + fit);
+      return false;
+    }
+    used_ += j;
+    row_cells_ += static_cast<long long>(j);
+    s_.cells += static_cast<long long>(j);
+    return true;
+  }
+
+ public:
+  // Text of braille cells only, each given by its number (0 to 255),
+  // as a part read on a thread of its own decoded it: the same as text()
+  // of their characters.
+  void cells(const unsigned char* c, std::size_t n) {
+    if (failed_) return;
+    if (foreign_ > 0 || at_ != place::row) {
+      std::string u;
+      for (std::size_t i = 0; i < n; ++i)
+        u.append(reinterpret_cast<const char*>(braille_utf8[c[i]].data()), 3);
+      return text(u.data(), u.size());
+    }
+    constexpr std::size_t room = sizeof buf_ / sizeof buf_[0];
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t k = std::min(n - i, room - used_);
+      int* w = buf_ + used_;
+      for (std::size_t j = 0; j < k; ++j) w[j] = symbol_cell + c[i + j];
+      if (!take(k, static_cast<long long>(i))) return;
+      i += k;
+      if (used_ == room && !flush()) return stop_reading();
+    }
+  }
+
+  // n cells of a row and their bytes in the target (nb of them), made and
+  // counted on a part's thread: put as they are when they stand in a row
+  // and fit it, else taken back and handed to cells().
+  void mapped_cells(const unsigned char* c, std::size_t n, const unsigned char* b, std::size_t nb) {
+    if (failed_) return;
+    if (mapped_ == nullptr || foreign_ > 0 || at_ != place::row ||
+        row_cells_ + static_cast<long long>(n) > section_.cols) {
+      if (mapped_ != nullptr) mapped_->uncount(c, n);
+      return cells(c, n);
+    }
+    if (!flush() || !mapped_->put_bytes(b, nb)) return stop_reading();
+    row_cells_ += static_cast<long long>(n);
+    s_.cells += static_cast<long long>(n);
+  }
+
+ private:
   void emit(int s) {
     buf_[used_++] = s;
     if (used_ == sizeof buf_ / sizeof buf_[0] && !flush()) stop_reading();
@@ -428,8 +526,9 @@ class reader : public xml::events {
     return go;
   }
 
-  xml::reader x_;
+  xml::reader* x_ = nullptr;  // the parser reading, when the reader runs one
   pef_symbols& out_;
+  mapped_symbols* mapped_;  // reading in parts: where the cells' bytes go
   pef_summary& s_;
   pef_error& e_;
   place at_ = place::outside;
@@ -463,6 +562,330 @@ pef_status read_pef(std::FILE* f, pef_symbols& out, pef_summary& s, pef_error& e
   std::fclose(f);
   return st;
 }
+
+// ---- Reading in parts ------------------------------------------------------------
+
+namespace {
+
+// The events of a part, in order, kept compact for the rules: 'S' a start
+// (namespace: 'p' the PEF one, or 'n' and its own; local name; attributes),
+// 'E' an end, 'T' text, 'C' text of a row that is all cells (their count
+// and a byte each, then the length and bytes of them in the target). Strings are their length (4
+// bytes) and bytes.
+class part_log : public xml::events {
+ public:
+  std::vector<char>* log = nullptr;
+  const cell_map* map = nullptr;
+  long long* seen = nullptr;  // each cell's count, in the part
+
+  void start(std::string_view ns, std::string_view local, const xml::attribute* atts,
+             std::size_t n) override {
+    in_row_ = ns == pef_ns && local == "row";
+    log->push_back('S');
+    if (ns == pef_ns) {
+      log->push_back('p');
+    } else {
+      log->push_back('n');
+      put(ns);
+    }
+    put(local);
+    put_size(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      put(atts[i].ns);
+      put(atts[i].local);
+      put(atts[i].value);
+    }
+  }
+  void end() override {
+    in_row_ = false;
+    log->push_back('E');
+  }
+  // Text in a row that is all braille cells goes as 'C', a byte a cell.
+  void text(const char* s, std::size_t n) override {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    std::size_t k = 0;
+    if (in_row_ && n % 3 == 0) {
+      for (; k < n; k += 3)
+        if (p[k] != braille_lead || (p[k + 1] & 0xfc) != 0xa0) break;
+    }
+    if (k != n || n == 0) {
+      log->push_back('T');
+      put({s, n});
+      return;
+    }
+    // The cells, then their bytes in the target, each cell counted.
+    const std::size_t cells = n / 3;
+    log->push_back('C');
+    put_size(cells);
+    std::size_t at = log->size();
+    log->resize(at + cells + 4 + 4 * cells + 4);
+    auto* w = reinterpret_cast<unsigned char*>(log->data() + at);
+    for (std::size_t i = 0; i < n; i += 3) {
+      unsigned c = (p[i + 1] & 0x03U) << 6 | (p[i + 2] & 0x3fU);
+      *w++ = static_cast<unsigned char>(c);
+      ++seen[c];
+    }
+    unsigned char* size_at = w;
+    w += 4;
+    unsigned char* const b0 = w;
+    for (const unsigned char* c = size_at - cells; c != size_at; ++c) {
+      std::memcpy(w, &map->bytes[*c], 4);
+      w += map->size[*c];
+    }
+    auto nb = static_cast<std::uint32_t>(w - b0);
+    std::memcpy(size_at, &nb, 4);
+    log->resize(static_cast<std::size_t>(reinterpret_cast<char*>(w) - log->data()));
+  }
+
+ private:
+  void put_size(std::size_t n) {
+    auto k = static_cast<std::uint32_t>(n);
+    const char* b = reinterpret_cast<const char*>(&k);
+    log->insert(log->end(), b, b + sizeof k);
+  }
+  void put(std::string_view s) {
+    put_size(s.size());
+    log->insert(log->end(), s.begin(), s.end());
+  }
+  bool in_row_ = false;  // the element last begun is a row, and holds no other
+};
+
+// Hands a part's events to the rules, in order; false when they halt.
+bool replay(const std::vector<char>& log, reader& rules, std::vector<xml::attribute>& atts) {
+  xml::events& e = rules;
+  const char* p = log.data();
+  const char* const end = p + log.size();
+  auto size = [&p] {
+    std::uint32_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    p += sizeof n;
+    return static_cast<std::size_t>(n);
+  };
+  auto str = [&p, &size] {
+    std::size_t n = size();
+    std::string_view v(p, n);
+    p += n;
+    return v;
+  };
+  while (p != end) {
+    char k = *p++;
+    if (k == 'S') {
+      std::string_view ns = *p++ == 'p' ? pef_ns : str();
+      std::string_view local = str();
+      atts.resize(size());
+      for (xml::attribute& a : atts) {
+        a.ns = str();
+        a.local = str();
+        a.value = str();
+      }
+      e.start(ns, local, atts.data(), atts.size());
+    } else if (k == 'E') {
+      e.end();
+    } else if (k == 'C') {
+      std::size_t n = size();
+      const auto* c = reinterpret_cast<const unsigned char*>(p);
+      p += n;
+      std::size_t nb = size();
+      rules.mapped_cells(c, n, reinterpret_cast<const unsigned char*>(p), nb);
+      p += nb;
+    } else {
+      std::string_view t = str();
+      e.text(t.data(), t.size());
+    }
+    if (rules.halted()) return false;
+  }
+  return true;
+}
+
+// True when b[i] begins what may be the start tag of a row, `<row` or
+// `<P:row` and a blank, `/` or `>`, whose `>` is in b[0, n) too.
+bool may_be_row_tag(const char* b, std::size_t n, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < n && j - i < 64 && std::strchr(" \t\r\n/><", b[j]) == nullptr) ++j;
+  if (j == n || b[j] == '<') return false;
+  std::string_view name(b + i + 1, j - i - 1);
+  if (std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+    if (colon == 0 || name[0] == '!' || name[0] == '?') return false;
+    name.remove_prefix(colon + 1);
+  }
+  return name == "row" && std::memchr(b + j, '>', n - j) != nullptr;
+}
+
+// The last place in b[1, n) where a row's start tag may stand, or 0.
+std::size_t last_row_tag(const char* b, std::size_t n) {
+  for (std::size_t i = n; i-- > 1;)
+    if (b[i] == '<' && may_be_row_tag(b, n, i)) return i;
+  return 0;
+}
+
+// A part of the document: its own bytes, then those of the next part's
+// start up to its first row's start tag whole.
+struct part {
+  std::vector<char> bytes;
+  std::size_t own = 0;
+  bool last = false;
+  std::vector<char> log;
+  long long seen[256] = {};  // each cell's count in log
+  bool ok = false, done = false;
+};
+
+// Reads the document of f in parts, on threads, handing their events to
+// the rules in order. False when a part is out of the ordinary (the rules
+// may have been given some of its events).
+class split_reading {
+ public:
+  split_reading(std::FILE* f, const pef_split& o, reader& rules, mapped_symbols& out,
+                const cell_map& map)
+      : f_(f),
+        size_(std::max<std::size_t>(o.part_bytes, 16)),
+        largest_(std::max<std::size_t>(16 * size_, std::size_t{1} << 20)),
+        threads_(o.threads > 0 ? static_cast<unsigned>(o.threads)
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, 12u)),
+        rules_(rules),
+        out_(out),
+        map_(map) {}
+
+  bool run() {
+    part first;
+    if (!fill(first)) return false;
+    {
+      part_log rec;
+      rec.log = &first.log;
+      rec.map = &map_;
+      rec.seen = first.seen;
+      xml::part_reader r(rec);
+      if (!r.run(first.bytes.data(), first.bytes.size(), first.own, true, first.last, pef_ns, "row",
+                 context_) ||
+          !replay(first.log, rules_, atts_))
+        return false;
+      out_.count(first.seen);
+    }
+    if (first.last) return true;
+    std::vector<std::thread> pool;
+    bool ok = true, more = true;
+    try {
+      for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      ok = pool.size() > 0;  // as many threads as there are, or none
+    }
+    std::deque<std::unique_ptr<part>> flight;
+    std::vector<std::unique_ptr<part>> spare;
+    while (ok) {
+      while (more && flight.size() <= threads_) {
+        std::unique_ptr<part> p;
+        if (spare.empty()) {
+          p = std::make_unique<part>();
+        } else {
+          p = std::move(spare.back());
+          spare.pop_back();
+        }
+        if (!fill(*p)) {
+          ok = false;
+          break;
+        }
+        more = !p->last;
+        {
+          std::lock_guard<std::mutex> l(m_);
+          queue_.push_back(p.get());
+        }
+        work_.notify_one();
+        flight.push_back(std::move(p));
+      }
+      if (!ok || flight.empty()) break;
+      part& oldest = *flight.front();
+      {
+        std::unique_lock<std::mutex> l(m_);
+        done_.wait(l, [&oldest] { return oldest.done; });
+      }
+      if (!oldest.ok || !replay(oldest.log, rules_, atts_)) ok = false;
+      out_.count(oldest.seen);
+      spare.push_back(std::move(flight.front()));
+      flight.pop_front();
+    }
+    {
+      std::lock_guard<std::mutex> l(m_);
+      closing_ = true;
+      queue_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& t : pool) t.join();
+    return ok;
+  }
+
+ private:
+  // The next part from the file: the bytes left by the part before, then
+  // size_ at a time until a row's start tag stands after the first byte
+  // (the last such is where the next part begins) or the file ends. False
+  // when the file cannot be read or no row begins in largest_ bytes.
+  bool fill(part& p) {
+    p.bytes.assign(tail_.begin(), tail_.end());
+    p.log.clear();
+    std::fill(std::begin(p.seen), std::end(p.seen), 0);
+    p.ok = p.done = false;
+    for (;;) {
+      std::size_t had = p.bytes.size();
+      p.bytes.resize(had + size_);
+      std::size_t got = std::fread(p.bytes.data() + had, 1, size_, f_);
+      p.bytes.resize(had + got);
+      if (got < size_) {
+        if (std::ferror(f_)) return false;
+        p.last = true;
+        p.own = p.bytes.size();
+        tail_.clear();
+        return true;
+      }
+      if (std::size_t at = last_row_tag(p.bytes.data(), p.bytes.size()); at > 0) {
+        p.last = false;
+        p.own = at;
+        tail_.assign(p.bytes.begin() + static_cast<std::ptrdiff_t>(at), p.bytes.end());
+        return true;
+      }
+      if (p.bytes.size() >= largest_) return false;
+    }
+  }
+
+  void work() {
+    part_log rec;
+    rec.map = &map_;
+    xml::part_reader r(rec);
+    for (;;) {
+      part* p = nullptr;
+      {
+        std::unique_lock<std::mutex> l(m_);
+        work_.wait(l, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        p = queue_.front();
+        queue_.pop_front();
+      }
+      rec.log = &p->log;
+      rec.seen = p->seen;
+      bool ok =
+          r.run(p->bytes.data(), p->bytes.size(), p->own, false, p->last, pef_ns, "row", context_);
+      {
+        std::lock_guard<std::mutex> l(m_);
+        p->ok = ok;
+        p->done = true;
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::FILE* f_;
+  const std::size_t size_, largest_;
+  const unsigned threads_;
+  reader& rules_;
+  mapped_symbols& out_;
+  const cell_map& map_;
+  std::vector<char> tail_;
+  xml::context context_;  // where every part after the first begins; set by the first
+  std::vector<xml::attribute> atts_;
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  std::deque<part*> queue_;
+  bool closing_ = false;
+};
+
+}  // namespace
 
 // ---- Reading into another table ---------------------------------------------
 
@@ -507,7 +930,7 @@ class unit_out {
   long long written_ = 0;
 };
 
-class to_table : public pef_symbols {
+class to_table : public mapped_symbols {
  public:
   to_table(const conversion& c, symbol_counts& n) : c_(c), n_(n) {
     for (int x = 0; x < symbols; ++x) {
@@ -560,6 +983,24 @@ class to_table : public pef_symbols {
     filereset(output_unit);
     return true;
   }
+  bool put_bytes(const unsigned char* b, std::size_t n) override {
+    out_.put(std::string_view(reinterpret_cast<const char*>(b), n));
+    return !unit_at(output_unit).failed;
+  }
+  void count(const long long* cells) override {
+    for (int c = 0; c < 256; ++c) n_.seen[symbol_cell + c] += cells[c];
+  }
+  void uncount(const unsigned char* c, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i) --n_.seen[symbol_cell + c[i]];
+  }
+  cell_map cells() const {
+    cell_map m;
+    for (int c = 0; c < 256; ++c) {
+      m.bytes[c] = bytes_of_[symbol_cell + c];
+      m.size[c] = size_of_[symbol_cell + c];
+    }
+    return m;
+  }
   void split_to(std::string_view output) { output_ = std::string(output); }
   const pass_result& failure() const { return failure_; }
   void flush() { out_.flush(); }
@@ -611,14 +1052,15 @@ std::string volume_name(std::string_view output, long long k) {
 }
 
 pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n, bool per_volume) {
+                         symbol_counts& n, bool per_volume, const pef_split& split) {
   const std::string os = platform::os_name(source);
   return read_pef_file([&os](platform::failure& why) { return platform::open_read(os, why); },
-                       output, c, n, per_volume);
+                       output, c, n, per_volume, split);
 }
 
 pef_result read_pef_file(const platform::stream_opener& source, std::string_view output,
-                         const conversion& c, symbol_counts& n, bool per_volume) {
+                         const conversion& c, symbol_counts& n, bool per_volume,
+                         const pef_split& split) {
   n = symbol_counts{};
   pef_result r;
   platform::failure reason;
@@ -647,6 +1089,39 @@ pef_result read_pef_file(const platform::stream_opener& source, std::string_view
       if (st == pef_status::stopped) r.pass.where = first.refused();
       return r;
     }
+  }
+  if (!per_volume && split.threads != 1 && xml::part_reader::available() &&
+      std::none_of(std::begin(c.refuses), std::end(c.refuses), [](bool b) { return b; })) {
+    // In parts on several threads; anything out of the ordinary, and the
+    // document is read again from its start, on one, as below.
+    if (open_write(output_unit, output, kind::block) != io::ok) {
+      std::fclose(f);
+      r.pass.status = pass_status::no_output;
+      r.pass.reason = unit_reason(output_unit);
+      return r;
+    }
+    filereset(output_unit);
+    auto sink = std::make_unique<to_table>(c, n);
+    pef_summary parts;
+    pef_error broken;
+    auto rules = std::make_unique<reader>(*sink, parts, broken, sink.get());
+    auto map = std::make_unique<cell_map>(sink->cells());
+    bool whole =
+        split_reading(f, split, *rules, *sink, *map).run() && rules->finish() == pef_status::ok;
+    std::fclose(f);
+    f = nullptr;
+    if (whole) {
+      sink->flush();
+      r.pass.bytes = sink->written();
+      r.pages = parts.pages;
+      r.rows = parts.rows;
+      r.volumes = parts.volumes;
+      r.split = true;
+      (void)close_output(r.pass);
+      return r;
+    }
+    discard_unit(output_unit);
+    n = symbol_counts{};
   }
   std::string first_name = per_volume ? volume_name(output, 1) : std::string(output);
   if (open_write(output_unit, first_name, kind::block) != io::ok) {
@@ -710,12 +1185,15 @@ class walker {
     part = part_[s];
     cell = cell_[s];
     if (pending_cr_ && part != pef_part::line_end)
-      return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
+      return fail(cr_where_,
+                  message_of(TEXT_("un ritorno a capo (13) senza a capo dopo: PEF non lo scrive")));
     switch (part) {
       case pef_part::bad:
-        if (c_.refuses[s]) return fail(where, "un simbolo senza cella (--se-manca errore)");
-        return fail(where, "il byte " + std::to_string(s) +
-                               " non è una cella né un a capo o un salto pagina");
+        if (c_.refuses[s])
+          return fail(where, message_of(TEXT_("un simbolo senza cella (--se-manca errore)")));
+        return fail(where, message_of(TEXT_("il byte %1 non è una cella né un a capo o un salto "
+                                            "pagina"),
+                                      s));
       case pef_part::cr:
         pending_cr_ = true;
         cr_where_ = where;
@@ -725,19 +1203,19 @@ class walker {
         ++col_;
         if (col_ > longest_) longest_ = col_;
         if (o_.cols > 0 && col_ > o_.cols)
-          return fail(where, "la riga è più lunga di " + std::to_string(o_.cols) + " celle");
+          return fail(where, message_of(TEXT_("la riga è più lunga di %1 celle"), o_.cols));
         hash(static_cast<unsigned>(cell) + 1);
         return true;
       case pef_part::line_end:
         pending_cr_ = false;
         if (!open_) start_page();
         end_row(where);
-        return failed_.empty();
+        return !failed_;
       case pef_part::page_end:
         if (col_ > 0) end_row(where);
         if (!open_) start_page();
         end_page();
-        return failed_.empty();
+        return !failed_;
     }
     return true;
   }
@@ -745,12 +1223,13 @@ class walker {
   // The end of the data; false with the error when a lone CR ends it.
   bool finish(long long where, bool& row_open, bool& page_open) {
     if (pending_cr_)
-      return fail(cr_where_, "un ritorno a capo (13) senza a capo dopo: PEF non lo scrive");
+      return fail(cr_where_,
+                  message_of(TEXT_("un ritorno a capo (13) senza a capo dopo: PEF non lo scrive")));
     row_open = col_ > 0;
     if (row_open) end_row(where);
     page_open = open_;
     if (open_) end_page();
-    return failed_.empty();
+    return !failed_;
   }
 
   // What symbol s is, and its cell.
@@ -764,7 +1243,7 @@ class walker {
   long long pages() const { return pages_; }
   long long rows() const { return all_rows_; }
   std::uint64_t digest() const { return h_; }
-  const std::string& error() const { return failed_; }
+  const message& error() const { return failed_text_; }
   long long error_at() const { return failed_at_; }
 
  private:
@@ -801,7 +1280,7 @@ class walker {
     ++all_rows_;
     if (rows_ > most_rows_) most_rows_ = rows_;
     if (o_.rows > 0 && rows_ > o_.rows)
-      fail(where, "la pagina ha più di " + std::to_string(o_.rows) + " righe");
+      fail(where, message_of(TEXT_("la pagina ha più di %1 righe"), o_.rows));
     hash(1000);
   }
   void end_page() {
@@ -810,9 +1289,10 @@ class walker {
     ++pages_;
     hash(1001);
   }
-  bool fail(long long where, std::string text) {
-    if (failed_.empty()) {
-      failed_ = std::move(text);
+  bool fail(long long where, message text) {
+    if (!failed_) {
+      failed_ = true;
+      failed_text_ = std::move(text);
       failed_at_ = where;
     }
     return false;
@@ -826,7 +1306,8 @@ class walker {
   long long cr_where_ = 0, col_ = 0, rows_ = 0, longest_ = 0, most_rows_ = 0, pages_ = 0,
             all_rows_ = 0;
   std::uint64_t h_ = 14695981039346656037ull;
-  std::string failed_;
+  bool failed_ = false;
+  message failed_text_;
   long long failed_at_ = 0;
 };
 

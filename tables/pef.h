@@ -15,6 +15,7 @@
 #ifndef TRAMUTEX_TABLES_PEF_H_
 #define TRAMUTEX_TABLES_PEF_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "records/platform.h"
 #include "tables/conversion.h"
+#include "tables/message.h"
 
 namespace tables {
 
@@ -35,7 +37,7 @@ bool is_pef_name(std::string_view name);
 struct pef_error {
   long long line = 0;
   long long column = 0;
-  std::string text;  // in Italian
+  message text;  // its Italian format and values (tables/message.h)
 };
 
 // What a PEF document holds, once read whole.
@@ -98,6 +100,20 @@ struct pef_result {
   long long pages = 0;
   long long rows = 0;
   long long volumes = 0;
+  bool split = false;  // read in parts on several threads (else read from its start on one)
+};
+
+// How read_pef_file reads a document: in parts of about part_bytes, each
+// parsed on a thread of its own, up to threads at once (0: as many as the
+// processor has, at most 12; 1: the whole document on one thread). Whatever
+// is out of the ordinary in a part (a document type, an encoding other than
+// UTF-8, a rule broken, XML not well formed, a part that does not begin
+// where it was taken to) drops what the parts gave, and the document is
+// read again from its start on one thread, which tells the error and its
+// place. Volumes to files of their own are read on one thread.
+struct pef_split {
+  std::size_t part_bytes = std::size_t{1} << 17;
+  int threads = 0;
 };
 
 // Converts a print file in the table of c's source (or a Unicode braille
@@ -121,11 +137,13 @@ pef_result write_pef_file(std::string_view source, std::string_view output, cons
 // the document is read through once first, so that a break of a rule
 // leaves no file at all.
 pef_result read_pef_file(std::string_view source, std::string_view output, const conversion& c,
-                         symbol_counts& n, bool per_volume = false);
+                         symbol_counts& n, bool per_volume = false,
+                         const pef_split& split = pef_split{});
 
 // The same, the source read from the streams that source gives.
 pef_result read_pef_file(const records::platform::stream_opener& source, std::string_view output,
-                         const conversion& c, symbol_counts& n, bool per_volume = false);
+                         const conversion& c, symbol_counts& n, bool per_volume = false,
+                         const pef_split& split = pef_split{});
 
 // The name of volume k's file: "-k" before the extension of the name's last
 // component (libro-cnv.txt: libro-cnv-2.txt), or at its end.

@@ -146,7 +146,7 @@ TEST(PefReadTest, EachRuleBrokenOnce) {
   for (const pef_cases::broken& r : pef_cases::each_rule_broken_once()) {
     read_out o = read(r.bytes);
     EXPECT_EQ(o.st, pef_status::broken) << r.what;
-    EXPECT_NE(o.e.text.find(r.word), std::string::npos) << r.what << ": " << o.e.text;
+    EXPECT_NE(italian_text(o.e.text).find(r.word), std::string::npos) << r.what << ": " << o.e.text;
     EXPECT_EQ(o.e.line, r.line) << r.what;
     EXPECT_EQ(o.e.column, r.column) << r.what;
   }
@@ -190,14 +190,14 @@ TEST(PefReadTest, CellsAndPlacesBeyondTheFirstMebibyte) {
   ASSERT_EQ(r.st, pef_status::broken);
   EXPECT_EQ(r.e.line, 2 + 30000);
   EXPECT_EQ(r.e.column, 6 + 39);
-  EXPECT_NE(r.e.text.find("U+0061"), std::string::npos) << r.e.text;
+  EXPECT_NE(italian_text(r.e.text).find("U+0061"), std::string::npos) << r.e.text;
   // One cell too many in the last row: the 41st is placed.
   std::string long_row = rows.substr(0, rows.size() - 6) + "\u2801</row>";
   r = read(doc(vol("<section><page>" + long_row + "</page></section>", sizes)));
   ASSERT_EQ(r.st, pef_status::broken);
   EXPECT_EQ(r.e.line, 2 + 30000);
   EXPECT_EQ(r.e.column, 6 + 40);
-  EXPECT_NE(r.e.text.find("cols"), std::string::npos) << r.e.text;
+  EXPECT_NE(italian_text(r.e.text).find("cols"), std::string::npos) << r.e.text;
 }
 
 // The table of the conversions, from a code table or Unicode braille.
@@ -297,7 +297,7 @@ TEST(PefWriteTest, SizeFromTheLongestLineAndPageOrTheOptions) {
   o.rows = 1;
   w = write("A\r\nB\r\n", o);
   EXPECT_EQ(w.r.pass.status, pass_status::refused);
-  EXPECT_NE(w.r.error.text.find("righe"), std::string::npos);
+  EXPECT_NE(italian_text(w.r.error.text).find("righe"), std::string::npos);
 }
 
 TEST(PefWriteTest, WhatPefCannotHoldRefusesTheFile) {

@@ -75,7 +75,8 @@ int main() {
     }
     read_out r = read(h.bytes);
     if (r.st != pef_status::ok)
-      fail(h.what, "not read: " + place(r.e.line, r.e.column) + " " + r.e.text);
+      fail(h.what,
+           "not read: " + place(r.e.line, r.e.column) + " " + tables::italian_text(r.e.text));
     else if (r.text != h.symbols)
       fail(h.what, "symbols " + r.text + ", want " + h.symbols);
   }
@@ -85,8 +86,9 @@ int main() {
       fail(b.what, "not told as a broken rule");
       continue;
     }
-    if (r.e.text.find(b.word) == std::string::npos)
-      fail(b.what, "message without \"" + std::string(b.word) + "\": " + r.e.text);
+    if (tables::italian_text(r.e.text).find(b.word) == std::string::npos)
+      fail(b.what,
+           "message without \"" + std::string(b.word) + "\": " + tables::italian_text(r.e.text));
     if (r.e.line != b.line || (!b.xml_place && r.e.column != b.column) || r.e.column < 1)
       fail(b.what, "placed at " + place(r.e.line, r.e.column) + ", want " +
                        place(b.line, b.column) + (b.xml_place ? " (the line)" : ""));

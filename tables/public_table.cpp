@@ -17,13 +17,13 @@ namespace tables::public_table {
 const char* severity_text(severity l) {
   switch (l) {
     case severity::error:
-      return "errore";
+      return TEXT_("errore");
     case severity::warning:
-      return "avviso";
+      return TEXT_("avviso");
     case severity::note:
-      return "nota";
+      return TEXT_("nota");
   }
-  return "errore";
+  return TEXT_("errore");
 }
 
 line_reader::~line_reader() {
@@ -168,7 +168,7 @@ int hex_value(char c) {
   return -1;
 }
 
-void reader_base::say(const std::string& file, long line, severity l, std::string text) {
+void reader_base::say(const std::string& file, long line, severity l, message text) {
   if (l == severity::error) ++t_.errors;
   s_(finding{file, line, l, std::move(text)});
 }
@@ -198,7 +198,7 @@ bool reader_base::enter(line_reader& in, const std::string& path, marks m) {
   }
   if (!opened) {
     ++t_.errors;
-    s_(finding{path, 0, severity::error, "impossibile leggere la tabella", reason});
+    s_(finding{path, 0, severity::error, {TEXT_("impossibile leggere la tabella"), {}}, reason});
     return false;
   }
   open_.push_back(key_of(path));
@@ -220,25 +220,25 @@ bool reader_base::open_top_again(line_reader& in, const std::string& path, marks
 bool reader_base::may_include(const std::string& file, long n, const std::string& found,
                               const std::string& name) {
   if (found.empty()) {
-    say(file, n, severity::error, "tabella inclusa non trovata: " + name);
+    say(file, n, severity::error, TEXT_("tabella inclusa non trovata: %1"), name);
     return false;
   }
   std::string key = key_of(found);
   for (const std::string& k : open_)
     if (k == key) {
-      say(file, n, severity::error, "inclusione circolare: " + name);
+      say(file, n, severity::error, TEXT_("inclusione circolare: %1"), name);
       return false;
     }
   if (open_.size() >= max_depth) {
-    say(file, n, severity::error, "troppe inclusioni una dentro l'altra: " + name);
+    say(file, n, severity::error, TEXT_("troppe inclusioni una dentro l'altra: %1"), name);
     return false;
   }
   if (files_ >= max_files) {
     // Said once: every later include of the table is refused as well.
     if (!too_many_said_)
       say(file, n, severity::error,
-          "troppe inclusioni: una tabella legge al più " + std::to_string(max_files) +
-              " file in tutto (" + name + " non letta)");
+          TEXT_("troppe inclusioni: una tabella legge al più %1 file in tutto (%2 non letta)"),
+          max_files, name);
     too_many_said_ = true;
     return false;
   }
@@ -250,8 +250,8 @@ bool reader_base::decode(const std::string& file, long n, std::string_view v, st
   out.clear();
   for (std::size_t i = 0; i < v.size();) {
     if (out.size() >= max_operand) {
-      say(file, n, severity::error,
-          "operando troppo lungo: più di " + std::to_string(max_operand) + " caratteri");
+      say(file, n, severity::error, TEXT_("operando troppo lungo: più di %1 caratteri"),
+          max_operand);
       return false;
     }
     if (v[i] != '\\') {
@@ -259,7 +259,7 @@ bool reader_base::decode(const std::string& file, long n, std::string_view v, st
       continue;
     }
     if (i + 1 >= v.size()) {
-      say(file, n, severity::error, "barra rovescia in fondo all'operando");
+      say(file, n, severity::error, TEXT_("barra rovescia in fondo all'operando"));
       return false;
     }
     char e = v[i + 1];
@@ -269,8 +269,8 @@ bool reader_base::decode(const std::string& file, long n, std::string_view v, st
       if (h == hook_result::failed) return false;
       if (h == hook_result::done) {
         if (out.size() > max_operand) {
-          say(file, n, severity::error,
-              "operando troppo lungo: più di " + std::to_string(max_operand) + " caratteri");
+          say(file, n, severity::error, TEXT_("operando troppo lungo: più di %1 caratteri"),
+              max_operand);
           return false;
         }
         continue;
@@ -280,7 +280,7 @@ bool reader_base::decode(const std::string& file, long n, std::string_view v, st
     for (const escape& r : rows)
       if (r.letter == e) row = &r;
     if (row == nullptr) {
-      say(file, n, severity::error, std::string("sequenza di escape sconosciuta: \\") + e);
+      say(file, n, severity::error, TEXT_("sequenza di escape sconosciuta: \\%1"), e);
       return false;
     }
     if (row->digits == 0) {
@@ -293,15 +293,16 @@ bool reader_base::decode(const std::string& file, long n, std::string_view v, st
       int h = at < v.size() ? hex_value(v[at]) : -1;
       if (h < 0 || h >= row->base) {
         say(file, n, severity::error,
-            std::string("\\") + e + " vuole " + std::to_string(row->digits) +
-                (row->base == 8 ? " cifre ottali" : " cifre esadecimali"));
+            row->base == 8 ? TEXT_("\\%1 vuole %2 cifre ottali")
+                           : TEXT_("\\%1 vuole %2 cifre esadecimali"),
+            e, row->digits);
         return false;
       }
       value = value * static_cast<std::uint32_t>(row->base) + static_cast<std::uint32_t>(h);
     }
     i += static_cast<std::size_t>(row->digits);
     if (value > 0x10ffff || (value >= 0xd800 && value < 0xe000)) {
-      say(file, n, severity::error, "carattere fuori da Unicode");
+      say(file, n, severity::error, TEXT_("carattere fuori da Unicode"));
       return false;
     }
     if (row->warning != nullptr) say(file, n, severity::warning, row->warning);

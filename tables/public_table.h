@@ -5,6 +5,13 @@
 // a table-driven escape decoder, and the base that opens a table and checks
 // its includes. What differs between the two formats (their escapes, their
 // dot syntax, which of two definitions holds) stays in each reader.
+//
+// The texts meant for the user (the findings, the names of the skipped
+// instructions with a note, the import's reasons) are Italian formats marked
+// with TEXT_() for the front end's catalogue: a format has %1, %2, ... where
+// its values go, so that a front end may show it in another language
+// (through its catalogue, the format as the message's id) and put the values
+// in; italian_text() gives the Italian text.
 #ifndef TRAMUTEX_TABLES_PUBLIC_TABLE_H_
 #define TRAMUTEX_TABLES_PUBLIC_TABLE_H_
 
@@ -16,16 +23,21 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "records/platform.h"
 #include "tables/cells.h"
+#include "tables/message.h"
 
 namespace tables::public_table {
 
+using tables::italian_text;
+using tables::message;
+
 enum class severity { error, warning, note };
 
-// "errore", "avviso", "nota".
+// "errore", "avviso", "nota" (marked for the catalogue).
 const char* severity_text(severity l);
 
 // One finding about a table: its file and line (0 for the file as a whole).
@@ -33,7 +45,7 @@ struct finding {
   std::string file;
   long line = 0;
   severity level = severity::error;
-  std::string text;
+  message text;
   // A file that could not be opened: why, for the front end to put in its
   // own words after text.
   records::platform::failure reason = {};
@@ -54,11 +66,12 @@ struct entry {
 };
 
 // What a table gives: each character (a Unicode code point) with its cell,
-// the instructions that give no character a cell of its own (by name, with
-// how many), the table's own title, and how many errors its lines hold.
+// the instructions that give no character a cell of its own (by name: "%1"
+// with the name, or a format that adds a note; with how many), the table's
+// own title, and how many errors its lines hold.
 struct char_table {
   std::map<char32_t, entry> chars;
-  std::map<std::string, long> skipped;
+  std::map<message, long> skipped;
   std::string title;
   long errors = 0;
 };
@@ -129,7 +142,8 @@ int hex_value(char c);
 
 // One escape of a format: \letter stands for the character value, or (with
 // digits > 0) for the number written in that many digits of base after it.
-// A warning, when given, is said each time the escape is used.
+// A warning (a format without values), when given, is said each time the
+// escape is used.
 struct escape {
   char letter;
   char32_t value = 0;
@@ -157,7 +171,12 @@ class reader_base {
   reader_base(char_table& t, const sink& s) : t_(t), s_(s) {}
 
   // Gives a finding to the sink; an error is counted in the table.
-  void say(const std::string& file, long line, severity l, std::string text);
+  void say(const std::string& file, long line, severity l, message text);
+  // The same for a format and its values.
+  template <typename... V>
+  void say(const std::string& file, long line, severity l, const char* format, const V&... values) {
+    say(file, line, l, message{format, {value_text(values)...}});
+  }
 
   // Opens path as a table of the chain of open files; false after saying
   // why. Each successful open is closed by leave(). The first file, when

@@ -2,7 +2,8 @@
 // The bounds that both public-table readers share: how long an operand (a
 // BRLTTY variable's value too) may grow, how many files one table may read
 // through its includes and how deep, and the byte-order mark of a BRLTTY
-// table.
+// table; the texts of the findings, a format with its values, and the
+// Italian text they make.
 #include "tables/public_table.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ TEST(PublicTableBoundsTest, BrlttyVariableThatDoublesStopsAtItsBound) {
   ASSERT_EQ(r.findings.size(), 2u) << lines_of(r);
   EXPECT_EQ(r.findings[0].line, 14);
   EXPECT_EQ(r.findings[1].line, 15);
-  EXPECT_NE(r.findings[0].text.find("operando troppo lungo"), std::string::npos);
+  EXPECT_NE(public_table::italian_text(r.findings[0].text).find("operando troppo lungo"),
+            std::string::npos);
   EXPECT_EQ(r.t.errors, 2);
   EXPECT_EQ(r.t.chars.size(), 1u);  // char b: the line after is read
 }
@@ -69,7 +71,8 @@ TEST(PublicTableBoundsTest, BrlttyOperandOfVariablesIsBounded) {
   read_outcome r = read_path(dir.put("t.ttb", text));
   ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
   EXPECT_EQ(r.findings[0].line, 14);
-  EXPECT_NE(r.findings[0].text.find("operando troppo lungo"), std::string::npos);
+  EXPECT_NE(public_table::italian_text(r.findings[0].text).find("operando troppo lungo"),
+            std::string::npos);
 }
 
 // Files that each include the next one twice: 2^12 reads without a bound.
@@ -88,8 +91,11 @@ TEST(PublicTableBoundsTest, IncludesOfTheSameFileTwiceAreBoundedInAll) {
     read_outcome r = read_path(dir.file(std::string("t0") + ext));
     ASSERT_TRUE(r.opened);
     ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
-    EXPECT_NE(r.findings[0].text.find("troppe inclusioni"), std::string::npos);
-    EXPECT_NE(r.findings[0].text.find(std::to_string(public_table::max_files)), std::string::npos);
+    EXPECT_NE(public_table::italian_text(r.findings[0].text).find("troppe inclusioni"),
+              std::string::npos);
+    EXPECT_NE(public_table::italian_text(r.findings[0].text)
+                  .find(std::to_string(public_table::max_files)),
+              std::string::npos);
     EXPECT_EQ(r.t.errors, 1);
     EXPECT_EQ(r.t.chars.size(), 1u);
   }
@@ -110,7 +116,8 @@ TEST(PublicTableBoundsTest, IncludesNestToThirtyTwoTables) {
     read_outcome r = read_path(dir.file(std::string("t0") + ext));
     ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
     EXPECT_EQ(public_table::base_name(r.findings[0].file), std::string("t31") + ext);
-    EXPECT_NE(r.findings[0].text.find("una dentro l'altra"), std::string::npos);
+    EXPECT_NE(public_table::italian_text(r.findings[0].text).find("una dentro l'altra"),
+              std::string::npos);
     EXPECT_EQ(r.t.chars.size(), 32u);
   }
 }
@@ -139,9 +146,88 @@ TEST(PublicTableBoundsTest, HyphenationDictionaryIsOneFinding) {
   ASSERT_TRUE(r.opened);
   ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
   EXPECT_EQ(r.findings[0].line, 0);
-  EXPECT_NE(r.findings[0].text.find("sillabazione"), std::string::npos);
+  EXPECT_NE(public_table::italian_text(r.findings[0].text).find("sillabazione"), std::string::npos);
   EXPECT_EQ(r.t.errors, 1);
   EXPECT_TRUE(r.t.chars.empty());
+}
+
+// The values go where the format says, each once and as it is: a '%' in a
+// value or one that names no value stays.
+TEST(PublicTableTextTest, ItalianTextPutsEachValueInItsPlace) {
+  const struct {
+    public_table::message m;
+    const char* italian;
+  } cases[] = {
+      {{"punto non valido: %1", {"9"}}, "punto non valido: 9"},
+      {{"a %1 b %2", {"%2", "x"}}, "a %2 b x"},
+      {{"%2%1", {"a", "b"}}, "ba"},
+      {{"%1 e %3", {"x"}}, "x e %3"},
+      {{"100% di %1, fino in fondo %", {"x"}}, "100% di x, fino in fondo %"},
+      {{"senza valori", {}}, "senza valori"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(public_table::italian_text(c.m), c.italian) << c.m.format;
+}
+
+// Each reader's findings carry the format the catalogue knows and their
+// values; the Italian text is the one the readers have always given.
+TEST(PublicTableTextTest, FindingsCarryTheirFormatAndValues) {
+  const struct {
+    const char* name;  // the table's file name, which chooses its reader
+    const char* text;
+    const char* format;
+    std::vector<std::string> values;
+    const char* italian;
+  } cases[] = {
+      {"t.dis", "display a 1x\n", "punto non valido: %1", {"x"}, "punto non valido: x"},
+      {"t.dis", "frob a 1\n", "opcode sconosciuto: %1", {"frob"}, "opcode sconosciuto: frob"},
+      {"t.dis", "%1x a 1\n", "opcode sconosciuto: %1", {"%1x"}, "opcode sconosciuto: %1x"},
+      {"t.dis",
+       "display ab 1\n",
+       "%1 vuole un solo carattere",
+       {"display"},
+       "display vuole un solo carattere"},
+      {"t.dis",
+       "display \\x4 1\n",
+       "\\%1 vuole %2 cifre esadecimali",
+       {"x", "4"},
+       "\\x vuole 4 cifre esadecimali"},
+      {"t.dis",
+       "include manca.uti\n",
+       "tabella inclusa non trovata: %1",
+       {"manca.uti"},
+       "tabella inclusa non trovata: manca.uti"},
+      {"t.dis",
+       "display \\X0062 12\n",
+       "\\X (maiuscola) è deprecato: si scrive \\x",
+       {},
+       "\\X (maiuscola) è deprecato: si scrive \\x"},
+      {"t.ttb",
+       "char \\o18 1\n",
+       "\\%1 vuole %2 cifre ottali",
+       {"o", "3"},
+       "\\o vuole 3 cifre ottali"},
+      {"t.ttb",
+       "ifVar x\nelse\nelse\nendIf\n",
+       "secondo else per la condizione della riga %1",
+       {"1"},
+       "secondo else per la condizione della riga 1"},
+      {"t.ttb",
+       "byte \\u0041 1\n",
+       "\\%1 non vale nella direttiva byte",
+       {"u"},
+       "\\u non vale nella direttiva byte"},
+      {"t.ttb", "char \\{v} 1\n", "variabile non definita: %1", {"v"}, "variabile non definita: v"},
+      {"t.ttb", "chr a 1\n", "direttiva sconosciuta: %1", {"chr"}, "direttiva sconosciuta: chr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    testutil::scratch_dir dir;
+    read_outcome r = read_path(dir.put(c.name, c.text));
+    ASSERT_EQ(r.findings.size(), 1u) << lines_of(r);
+    EXPECT_STREQ(r.findings[0].text.format, c.format);
+    EXPECT_EQ(r.findings[0].text.values, c.values);
+    EXPECT_EQ(public_table::italian_text(r.findings[0].text), c.italian);
+  }
 }
 
 }  // namespace

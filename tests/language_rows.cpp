@@ -69,6 +69,59 @@ const std::vector<message_row> message_rows = {
      "tramuta impagina: --margine 5: il margine lascia la riga senza celle (--larghezza 5)\n",
      "tramuta impagina: --margine 5: the margin leaves the line no cells (--larghezza 5)\n",
      2},
+    // The engine's texts: the findings of each public-table reader, the
+    // reasons a character is left out and the notes of skipped instructions.
+    {{"importa", "rotta.dis"},
+     "rotta.dis:1: errore: punto non valido: x\n"
+     "rotta.dis:2: errore: opcode sconosciuto: frob\n"
+     "rotta.dis:3: errore: tabella inclusa non trovata: manca.uti\n"
+     "rotta.dis:4: avviso: \\X (maiuscola) è deprecato: si scrive \\x\n"
+     "rotta.dis:5: avviso: uplow è deprecato\n"
+     "tramuta importa: rotta.dis: 3 byte con una cella in ISO-8859-1\n"
+     "tramuta importa: rotta.dis: 3 errori: la tabella non viene scritta\n",
+     "rotta.dis:1: error: invalid dot: x\n"
+     "rotta.dis:2: error: unknown opcode: frob\n"
+     "rotta.dis:3: error: included table not found: manca.uti\n"
+     "rotta.dis:4: warning: \\X (capital) is deprecated: write \\x\n"
+     "rotta.dis:5: warning: uplow is deprecated\n"
+     "tramuta importa: rotta.dis: 3 bytes with a cell in ISO-8859-1\n"
+     "tramuta importa: rotta.dis: 3 errors: the table is not written\n",
+     1},
+    {{"importa", "rotta.ttb"},
+     "rotta.ttb:1: errore: punto non valido: 9\n"
+     "rotta.ttb:2: errore: direttiva sconosciuta: chr\n"
+     "rotta.ttb:3: errore: \\x vuole 2 cifre esadecimali\n"
+     "rotta.ttb:6: errore: secondo else per la condizione della riga 4\n"
+     "tramuta importa: rotta.ttb: 0 byte con una cella in ISO-8859-1\n"
+     "tramuta importa: rotta.ttb: 4 errori: la tabella non viene scritta\n",
+     "rotta.ttb:1: error: invalid dot: 9\n"
+     "rotta.ttb:2: error: unknown directive: chr\n"
+     "rotta.ttb:3: error: \\x takes 2 hexadecimal digits\n"
+     "rotta.ttb:6: error: second else for the condition on line 4\n"
+     "tramuta importa: rotta.ttb: 0 bytes with a cell in ISO-8859-1\n"
+     "tramuta importa: rotta.ttb: 4 errors: the table is not written\n",
+     1},
+    {{"importa", "-o", "-", "buona.dis"},
+     "tramuta importa: buona.dis: 1 byte con una cella in ISO-8859-1\n"
+     "tramuta importa: buona.dis: 1 carattere lasciato fuori: non stanno nella codifica: U+2018 "
+     "\u2018\n"
+     "tramuta importa: buona.dis: 1 carattere lasciato fuori: cadono sui byte da 0 a 32, che "
+     "passano invariati: U+0020\n"
+     "tramuta importa: buona.dis: 3 istruzioni saltate (non danno una cella a un carattere): "
+     "always 1, include (sillabazione) 1, lowercase (più celle) 1\n",
+     "tramuta importa: buona.dis: 1 byte with a cell in ISO-8859-1\n"
+     "tramuta importa: buona.dis: 1 character left out: are not in the encoding: U+2018 \u2018\n"
+     "tramuta importa: buona.dis: 1 character left out: fall on the bytes 0 to 32, which pass "
+     "unchanged: U+0020\n"
+     "tramuta importa: buona.dis: 3 instructions skipped (they give no character a cell): "
+     "always 1, include (hyphenation) 1, lowercase (several cells) 1\n",
+     0},
+    // The reader of PEF documents tells a broken rule in the language of the
+    // messages, its values put in.
+    {{"converti", "-d", "pef", "-a", "unicode", "rotto.pef"},
+     "rotto.pef:4:7: errore: l'attributo duplex vale \"maybe\", non true o false\n",
+     "rotto.pef:4:7: error: the attribute duplex is \"maybe\", not true or false\n",
+     1},
 };
 
 // The locale variables of a run, and whether it is in English.
@@ -116,6 +169,20 @@ class folder {
     if (mkdtemp(t.data()) != nullptr) path_ = t;
     fs::create_directory(path_ / "cartella");
     std::ofstream(path_ / "rotta.cod", std::ios::binary) << "1 rotta\n65 1\nxyz\n";
+    std::ofstream(path_ / "rotta.dis", std::ios::binary)
+        << "display a 1x\nfrob a 1\ninclude manca.uti\ndisplay \\X0062 12\nuplow Aa 12\n";
+    std::ofstream(path_ / "rotta.ttb", std::ios::binary)
+        << "char a 19\nchr b 1\nchar \\x4 1\nifVar x\nelse\nelse\nendIf\n";
+    std::ofstream(path_ / "buona.dis", std::ios::binary)
+        << "display a 1\ndisplay \\x2018 12\nspace \\s 0\nlowercase \\x00e9 1-2\n"
+           "include hyph_x.dic\nalways the 2346\n";
+    std::ofstream(path_ / "rotto.pef", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<pef version=\"2008-1\" xmlns=\"http://www.daisy.org/ns/2008/pef\">\n"
+           "<head><meta xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>"
+           "application/x-pef+xml</dc:format><dc:identifier>x</dc:identifier></meta></head>\n"
+           "<body><volume cols=\"3\" rows=\"2\" rowgap=\"0\" duplex=\"maybe\"><section><page>"
+           "<row>\u2801</row></page></section></volume></body></pef>\n";
   }
   ~folder() {
     std::error_code ec;

@@ -412,6 +412,49 @@ TEST(TramutaOutputTest, AFileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(f.names("tmp"), "");
 }
 
+// The same for a PEF, read in parts on several threads: the write that
+// fails ends the reading in parts, and the reading again from the start
+// tells it, the former file kept and no temporary file left.
+TEST(TramutaOutputTest, AFileSizeLimitReadingAPefIsAFailedWrite) {
+  SKIP_ON_WINDOWS();
+  folder f;
+  f.put("b.cod", b_cod);
+  f.put("libro-cnv.txt", "former");
+  std::string row = "<row>";
+  for (int i = 0; i < 40; ++i) row += "\u2801";
+  row += "</row>";
+  std::string page = "<page>";
+  for (int i = 0; i < 25; ++i) page += row;
+  page += "</page>\n";
+  std::string pef =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pef version=\"2008-1\" "
+      "xmlns=\"http://www.daisy.org/ns/2008/pef\"><head><meta "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>application/x-pef+xml</dc:format>"
+      "<dc:identifier>x</dc:identifier></meta></head><body><volume cols=\"40\" rows=\"25\" "
+      "rowgap=\"0\" duplex=\"false\"><section>";
+  for (int i = 0; i < 4000; ++i) pef += page;  // 13 MiB, 4.2 MB converted
+  pef += "</section></volume></body></pef>\n";
+  f.put("libro.pef", pef);
+  std::vector<std::string> cmd = {"bash", "-c", "trap - XFSZ; ulimit -f 2048; exec \"$@\"", "bash"};
+  for (const std::string& w :
+       e2e::program_command({"converti", "-d", "pef", "-a", "b.cod", "libro.pef"}))
+    cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  int ws = e2e::wait_limited(pid, time_limit_s);
+  ASSERT_NE(ws, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 1);
+  EXPECT_NE(f.get("err").find("tramuta converti: libro.pef: impossibile scrivere il file "
+                              "libro-cnv.txt"),
+            std::string::npos)
+      << f.get("err");
+  EXPECT_EQ(f.get("libro-cnv.txt"), "former");
+  EXPECT_EQ(f.names(), "b.cod err libro-cnv.txt libro.pef tmp");
+  EXPECT_EQ(f.names("tmp"), "");
+}
+
 // Every converted file is synced to the disk before the rename that puts it
 // in place, and its folder after (one worker, so that the trace reads in
 // order).

@@ -387,7 +387,7 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
     if (p.pass.status == pass_status::refused) {
       j.line = p.error.line;
       j.column = p.error.column;
-      j.refused_text = p.error.text;
+      j.refused_text = engine_text(p.error.text);
     }
     if (p.pass.status != pass_status::ok) return p.pass;
     source = read.name;
@@ -409,7 +409,7 @@ pass_result fit_one(job& j, const converti_opts& o, const conversion& c,
   pef_result p = write_pef_file(
       to, output, *same,
       writer_options(o.pef, j.shown, o.pagina.carta.larghezza, o.pagina.carta.righe), *n);
-  if (p.pass.status == pass_status::refused) j.refused_text = p.error.text;
+  if (p.pass.status == pass_status::refused) j.refused_text = engine_text(p.error.text);
   return p.pass;
 }
 
@@ -454,12 +454,12 @@ void convert_one(job& j, const converti_opts& o, const conversion& c, const std:
       if (is_pef_name(o.da)) {
         j.line = p.error.line;
         j.column = p.error.column;
-        j.refused_text = p.error.text;
+        j.refused_text = engine_text(p.error.text);
         if (r.where >= 0 && j.refused_text.empty()) j.refused_symbol = static_cast<int>(r.where);
         j.error = "rifiutato";
         return;
       }
-      j.refused_text = p.error.text;
+      j.refused_text = engine_text(p.error.text);
       if (!line_column(j.opened, r.where, c.from_unicode, j.line, j.column)) j.line = 0;
     }
   }

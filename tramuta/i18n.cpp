@@ -62,22 +62,9 @@ void start_translation() {
 #endif
 }
 
-std::string format_values(std::string_view text, const std::string* values, std::size_t n) {
-  std::string r;
-  r.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
-      if (k < n) {
-        r += values[k];
-        ++i;
-        continue;
-      }
-    }
-    r += c;
-  }
-  return r;
+std::string engine_text(const tables::message& m) {
+  if (*m.format == '\0') return {};  // gettext("") would give the catalogue's header
+  return tables::put_values(_(m.format), m.values.data(), m.values.size());
 }
 
 }  // namespace tramuta

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "tables/message.h"
+
 #if TRAMUTEX_NLS
 #include <libintl.h>
 #define _(text) ::gettext(text)
@@ -40,21 +42,21 @@ constexpr const char* text_domain = "tramuta";
 // folder's own locale/ beside the program. Called once, first, in main.
 void start_translation();
 
-// The text with %1 ... %9 replaced by values[0] ... values[8]; any other
-// '%' stays.
-std::string format_values(std::string_view text, const std::string* values, std::size_t n);
-
 inline std::string as_text(std::string_view v) { return std::string(v); }
 inline std::string as_text(const char* v) { return std::string(v); }
 inline std::string as_text(const std::string& v) { return v; }
 template <typename T>
 requires std::is_arithmetic_v<T> std::string as_text(T v) { return std::to_string(v); }
 
+// A text of the engine in the language of the messages: its format through
+// the catalogue, then its values put in.
+std::string engine_text(const tables::message& m);
+
 // The text with %1 ... %9 replaced by the values, in the order given.
 template <typename... T>
 std::string format(std::string_view text, const T&... values) {
   const std::string held[] = {as_text(values)...};
-  return format_values(text, held, sizeof...(T));
+  return tables::put_values(text, held, sizeof...(T));
 }
 
 }  // namespace tramuta

@@ -173,7 +173,7 @@ int importa(const importa_opts& o, messages& m) {
     if (f.level == public_table::severity::warning && m.quiet()) return;
     err << shown(f.file);
     if (f.line > 0) err << ":" << f.line;
-    err << ": " << public_table::severity_text(f.level) << ": " << f.text;
+    err << ": " << _(public_table::severity_text(f.level)) << ": " << engine_text(f.text);
     if (f.reason) err << ": " << reason_words(f.reason);
     err << "\n";
   });
@@ -205,7 +205,7 @@ int importa(const importa_opts& o, messages& m) {
     err << cmd << shown_name(first) << ": "
         << format(P_("%1 carattere lasciato fuori: %2: ", "%1 caratteri lasciati fuori: %2: ",
                      chars.size()),
-                  chars.size(), importer::why_text(why));
+                  chars.size(), _(importer::why_text(why)));
     for (std::size_t i = 0; i < chars.size() && i < shown_chars; ++i)
       err << (i ? ", " : "") << char_text(chars[i]);
     if (chars.size() > shown_chars) err << format(_(" e altri %1"), chars.size() - shown_chars);
@@ -218,7 +218,7 @@ int importa(const importa_opts& o, messages& m) {
         << format(_("%1 istruzioni saltate (non danno una cella a un carattere):"), total);
     bool firstk = true;
     for (const auto& [k, n] : r.skipped) {
-      err << (firstk ? " " : ", ") << k << " " << n;
+      err << (firstk ? " " : ", ") << engine_text(k) << " " << n;
       firstk = false;
     }
     err << "\n";

@@ -140,7 +140,7 @@ int verifica_pef(messages& m, const std::string& shown, const input_file& in) {
     case pef_status::broken:
     case pef_status::stopped:
       m.out() << shown_name(shown) << ":" << e.line << ":" << e.column << ": " << _("errore")
-              << ": " << e.text << "\n";
+              << ": " << engine_text(e.text) << "\n";
       if (!m.quiet())
         m.out() << shown_name(shown) << ": " << format(P_("%1 errore", "%1 errori", 1), 1) << "\n";
       return 1;
@@ -183,9 +183,9 @@ pef_input::pef_input(messages& m, const std::string& shown, const input_file& in
       break;
     case pass_status::refused:
       if (r.error.line > 0)
-        position_error(m, shown, r.error.line, r.error.column, r.error.text);
+        position_error(m, shown, r.error.line, r.error.column, engine_text(r.error.text));
       else
-        m.error(shown, r.error.text);
+        m.error(shown, engine_text(r.error.text));
       break;
   }
 }
