@@ -3,6 +3,8 @@
 """Makes the data of `tramuta indovina` from plain texts, through liblouis.
 
   scripts/indovina_dati.py [--controlla]
+  scripts/indovina_dati.py --apprendimento DIR
+  scripts/indovina_dati.py --meta 0|1 DIR
 
 - tramuta/modello.cpp: the model of braille text that the guesser scores with
   (declared in tramuta/modello.h), counts of cells and of pairs of cells in
@@ -166,20 +168,32 @@ def symbols(s):
             raise SystemExit(f"unexpected character {ch!r}")
 
 
-def model_sources():
-    """Texts per language: those of scripts/modello/ and the samples of
-    examples/ whose text is known."""
-    texts = {}
-    for f in sorted(MODEL_TEXTS.glob("*.txt")):
-        texts.setdefault(f.stem.split("-")[0], []).append(f.read_text(encoding="utf-8"))
+def learning_texts():
+    """The learning texts by name: those of scripts/modello/ and the samples
+    of examples/ whose text is known."""
+    texts = {f.stem: f.read_text(encoding="utf-8") for f in sorted(MODEL_TEXTS.glob("*.txt"))}
     dante = (ROOT / "examples" / "dante-it.bra").read_bytes().decode("latin-1")
-    texts["it"].append(dante.replace("\r", "").replace("\f", ""))
+    texts["it-dante"] = dante.replace("\r", "").replace("\f", "")
     return texts
 
 
-def learn():
+def half(text, n):
+    """Every other paragraph of the text (each line is one), from the n-th."""
+    paragraphs = [p for p in text.split("\n") if p.strip()]
+    return "\n\n".join(paragraphs[n::2]) + "\n"
+
+
+def model_sources(n=None):
+    """Texts per language; with n, half n of each (half())."""
+    texts = {}
+    for stem, text in learning_texts().items():
+        texts.setdefault(stem.split("-")[0], []).append(text if n is None else half(text, n))
+    return texts
+
+
+def learn(n=None):
     models = []
-    for lang, texts in model_sources().items():
+    for lang, texts in model_sources(n).items():
         for style, table in STYLES[lang]:
             uni = [0] * SYMBOLS
             pairs = {}
@@ -238,15 +252,36 @@ def source(models):
 
 
 def corpus(folder=CORPUS_TEXTS):
+    return corpus_of({f.stem: f.read_text(encoding="utf-8") for f in sorted(folder.glob("*.txt"))})
+
+
+def corpus_of(texts):
+    """The braille of each text (by name) in every form of its language, in
+    the corpus's shape."""
     files = {}
-    for f in sorted(folder.glob("*.txt")):
-        lang = f.stem.split("-")[0]
-        text = f.read_text(encoding="utf-8")
+    for stem, text in texts.items():
+        lang = stem.split("-")[0]
         for i, (style, table) in enumerate(STYLES[lang]):
-            name = f"{f.stem}-{lang}{style}.brl"
+            name = f"{stem}-{lang}{style}.brl"
             crlf = (len(files) + i) % 2 == 0
             files[name] = layout(braille_lines(text, table), crlf)
     return files
+
+
+def formatted_source(models):
+    """The source of the models, formatted as every source file of the tree."""
+    return subprocess.run(
+        ["clang-format", f"--assume-filename={SOURCE}"],
+        input=source(models),
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout
+
+
+def learn_name(name):
+    """it-it6.brl as it-learn-it6.brl: a learning text in the corpus."""
+    return name.replace(f"{name[:2]}-", f"{name[:2]}-learn-", 1)
 
 
 def main():
@@ -257,18 +292,26 @@ def main():
         out = pathlib.Path(sys.argv[2])
         out.mkdir(parents=True, exist_ok=True)
         for name, text in corpus(MODEL_TEXTS).items():
-            (out / name.replace(".brl", "").replace(f"{name[:2]}-", f"{name[:2]}-learn-", 1)).with_suffix(".brl").write_bytes(text.encode("utf-8"))
+            (out / learn_name(name)).write_bytes(text.encode("utf-8"))
+        return 0
+    # With --meta N DIR, a check on texts the models have not seen: DIR/modello.cpp
+    # holds models learnt from half N of the paragraphs of each learning text
+    # (every other one, from the N-th), DIR/*.brl the braille of the other
+    # half in the corpus's shape and DIR/testi/ its plain text; a build with
+    # -DTRAMUTEX_INDOVINA_MODELLO=DIR/modello.cpp scores with those models.
+    if sys.argv[1:2] == ["--meta"] and sys.argv[2:3] in (["0"], ["1"]) and len(sys.argv) == 4:
+        n = int(sys.argv[2])
+        out = pathlib.Path(sys.argv[3])
+        (out / "testi").mkdir(parents=True, exist_ok=True)
+        (out / "modello.cpp").write_text(formatted_source(learn(n)), encoding="utf-8")
+        other = {stem: half(text, 1 - n) for stem, text in learning_texts().items()}
+        for name, text in corpus_of(other).items():
+            (out / learn_name(name)).write_bytes(text.encode("utf-8"))
+        for stem, text in other.items():
+            (out / "testi" / f"{stem}.txt").write_text(text, encoding="utf-8")
         return 0
     check = "--controlla" in sys.argv[1:]
-    # The source is formatted as every source file of the tree.
-    formatted = subprocess.run(
-        ["clang-format", f"--assume-filename={SOURCE}"],
-        input=source(learn()),
-        capture_output=True,
-        text=True,
-        check=True,
-    ).stdout
-    wanted = {SOURCE: formatted}
+    wanted = {SOURCE: formatted_source(learn())}
     for name, text in corpus().items():
         wanted[CORPUS_OUT / name] = text
     stale = [p for p in CORPUS_OUT.glob("*.brl") if p not in wanted]

@@ -23,10 +23,10 @@ const std::vector<e2e::row> indovina_rows = {
                   {"tedesco.cod", e2e::source_file("examples/tedesco.cod")},
                   {"dante.brf", e2e::source_file("examples/dante.brf")}},
         .out = "brf.cod: punteggio 96, byte con una cella 100,0 %, persi convertendo 0 byte\n"
-               "francese.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
                "italiano.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
                "tedesco.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte, "
                "stesse celle di italiano.cod per il 100,0 % dei byte\n"
+               "francese.cod: punteggio 0, byte con una cella 100,0 %, persi convertendo 0 byte\n"
                "unicode: punteggio 0, byte con una cella 22,7 %, persi convertendo 266 byte\n"
                "Sulla carta, il file letto in brf.cod:\n"
                "  pagine: 1 (divise dai salti pagina)\n"
@@ -171,7 +171,7 @@ const std::vector<e2e::row> indovina_rows = {
         .name = "indovina_from_standard_input",
         .files = {{"t/brf.cod", e2e::source_file("examples/brf.cod")}},
         .input = "ABC\n",
-        .out = "t/brf.cod: punteggio 77, byte con una cella 100,0 %, persi convertendo 0 byte\n"
+        .out = "t/brf.cod: punteggio 74, byte con una cella 100,0 %, persi convertendo 0 byte\n"
                "Sulla carta, il file letto in t/brf.cod:\n"
                "  pagine: 1 (divise dai salti pagina)\n"
                "  righe: 1, al più 1 in una pagina; pagine con più di 25 righe: 0\n"

@@ -382,6 +382,17 @@ TEST(TramutaInterruptTest, ASignalIgnoredFromTheStartStaysIgnored) {
   EXPECT_EQ(f.names(), "a.cod b.cod err grande-cnv.txt grande.bra tmp");
 }
 
+// Runs tramuta with args in f under a file-size limit (ulimit -f 2048), its signal
+// left at the default, standard error into f's err: the wait status.
+int run_with_file_limit(folder& f, const std::vector<std::string>& args) {
+  std::vector<std::string> cmd = {"bash", "-c", "trap - XFSZ; ulimit -f 2048; exec \"$@\"", "bash"};
+  for (const std::string& w : e2e::program_command(args)) cmd.push_back(w);
+  int out = open("/dev/null", O_WRONLY);
+  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
+  close(out);
+  return e2e::wait_limited(pid, time_limit_s);
+}
+
 // Beyond the file-size limit, with its signal left at the default: the write
 // fails and is told, and no temporary is left; the signal does not end the
 // run.
@@ -392,14 +403,7 @@ TEST(TramutaOutputTest, AFileSizeLimitIsAFailedWrite) {
   f.put("b.cod", b_cod);
   f.put("grande-cnv.txt", "former");
   f.sparse("grande.bra", 64ll << 20);
-  std::vector<std::string> cmd = {"bash", "-c", "trap - XFSZ; ulimit -f 2048; exec \"$@\"", "bash"};
-  for (const std::string& w :
-       e2e::program_command({"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"}))
-    cmd.push_back(w);
-  int out = open("/dev/null", O_WRONLY);
-  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
-  close(out);
-  int ws = e2e::wait_limited(pid, time_limit_s);
+  int ws = run_with_file_limit(f, {"converti", "-d", "a.cod", "-a", "b.cod", "grande.bra"});
   ASSERT_NE(ws, -1) << "still running";
   ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
   EXPECT_EQ(WEXITSTATUS(ws), 1);
@@ -435,14 +439,7 @@ TEST(TramutaOutputTest, AFileSizeLimitReadingAPefIsAFailedWrite) {
   for (int i = 0; i < 4000; ++i) pef += page;  // 13 MiB, 4.2 MB converted
   pef += "</section></volume></body></pef>\n";
   f.put("libro.pef", pef);
-  std::vector<std::string> cmd = {"bash", "-c", "trap - XFSZ; ulimit -f 2048; exec \"$@\"", "bash"};
-  for (const std::string& w :
-       e2e::program_command({"converti", "-d", "pef", "-a", "b.cod", "libro.pef"}))
-    cmd.push_back(w);
-  int out = open("/dev/null", O_WRONLY);
-  pid_t pid = e2e::start(f.path().string(), cmd, -1, out, f.at("err"));
-  close(out);
-  int ws = e2e::wait_limited(pid, time_limit_s);
+  int ws = run_with_file_limit(f, {"converti", "-d", "pef", "-a", "b.cod", "libro.pef"});
   ASSERT_NE(ws, -1) << "still running";
   ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
   EXPECT_EQ(WEXITSTATUS(ws), 1);

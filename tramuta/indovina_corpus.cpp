@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tramuta/messages.h"
+#include "tramuta/modello.h"
 #include "tramuta/tramuta.h"
 
 using tables::codes;
@@ -304,9 +305,21 @@ results run(const std::vector<candidate>& tables, int every) {
           std::string why = ok ? "right" : "WRONG";
           why += " top " + tables[v.r.rows[0].table].name + " score " +
                  std::to_string(v.r.rows[0].score) + " lost " + std::to_string(v.r.rows[0].lost);
-          for (int a : v.r.alike)
-            why += " alike " + tables[v.r.rows[static_cast<std::size_t>(a)].table].name;
+          // Each table it cannot tell apart: the bytes the two read
+          // otherwise, and the lead on them under the best's model.
+          for (int a : v.r.alike) {
+            const guess& o = v.r.rows[static_cast<std::size_t>(a)];
+            const guess& b = v.r.rows[0];
+            const std::size_t m = static_cast<std::size_t>(b.model);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " (%.0f B, %.0f bit, %s)",
+                          (1.0 - agreement(v.c, tables[b.table], tables[o.table])) *
+                              static_cast<double>(v.c.n),
+                          b.fits[m] - o.fits[m], modello::models()[m].name);
+            why += " alike " + tables[o.table].name + buf;
+          }
           if (v.r.first_part >= 0) why += " mixture";
+          if (v.r.part_doubt) why += " part";
           std::printf("unsure %s%s: %s\n", own ? "OWN " : "", what.c_str(), why.c_str());
         }
         if (!ok && v.r.clear) note_wrong(what, v);
@@ -335,9 +348,13 @@ results run(const std::vector<candidate>& tables, int every) {
             read_alike(std::string_view(mixed).substr(mid + 1), row(v.r.second_part), tables[u]);
         res.groups["due tabelle in un file"].add(found, v.r.clear);
         if (tell && !found)
-          std::printf("mixture missed %s in %s + %s: top %s\n", stem.c_str(),
+          std::printf("mixture missed %s in %s + %s: top %s%s%s\n", stem.c_str(),
                       tables[t].name.c_str(), tables[u].name.c_str(),
-                      tables[v.r.rows[0].table].name.c_str());
+                      tables[v.r.rows[0].table].name.c_str(), v.r.clear ? " SURE" : "",
+                      read_alike(std::string_view(mixed).substr(0, mid + 1), row(0), tables[t]) &&
+                              read_alike(std::string_view(mixed).substr(mid + 1), row(0), tables[u])
+                          ? " (reads both parts as written)"
+                          : "");
         res.all.add(found, v.r.clear);
         if (v.r.clear) note_wrong(stem + " in " + tables[t].name + " e " + tables[u].name, v);
         break;

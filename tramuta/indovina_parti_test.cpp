@@ -4,6 +4,7 @@
 // first table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,78 @@ TEST(IndovinaPartiTest, TablesThatReadTheFileAlikeDoNotHideTheSecondTable) {
   };
   EXPECT_TRUE(reads_as(got.first_part, "scambiata.cod"));
   EXPECT_TRUE(reads_as(got.second_part, "brf.cod"));
+}
+
+// Two parts in two tables, the first short and the second long, among
+// candidates where twelve tables read one byte each of the second part
+// otherwise than Braille ASCII: they rank before the swapped table, which
+// misreads every q and z of the second part, and fill the first ten
+// places. The swapped table reads the first part best, and is found.
+TEST(IndovinaPartiTest, TheTableOfAPartIsFoundThoughItRanksFarDown) {
+  std::vector<candidate> tables = brf_and_swapped();
+  const std::string rare = "1234567890,.";
+  for (char ch : rare) {
+    candidate t = tables[0];
+    t.name = std::string("una-") + ch + ".cod";
+    t.kod[static_cast<unsigned char>(ch)] = 12345678;
+    tables.push_back(t);
+  }
+  std::string rare_line;
+  for (char ch : rare) rare_line += std::string(1, ch) + " ";
+  const std::vector<std::string> marked = {"quiz", "zone", "queen", "lazy", "quite", "size"};
+  std::string text = in_swapped(words(900, 3, marked)) + words(1800, 3, marked) + rare_line + "\n";
+  ranking got = rank(text, tables);
+  ASSERT_EQ(tables[got.rows[0].table].name, "brf.cod");
+  ASSERT_GT(std::find_if(got.rows.begin(), got.rows.end(),
+                         [&](const guess& g) { return tables[g.table].name == "scambiata.cod"; }) -
+                got.rows.begin(),
+            10);
+  EXPECT_FALSE(got.clear);
+  ASSERT_GE(got.first_part, 0);
+  EXPECT_EQ(tables[got.rows[static_cast<std::size_t>(got.first_part)].table].name, "scambiata.cod");
+  EXPECT_EQ(tables[got.rows[static_cast<std::size_t>(got.second_part)].table].name, "brf.cod");
+}
+
+// Braille ASCII whose first part has z and no q, and the rest q and no z:
+// a table without a cell for q reads the first part better than one
+// without a cell for z, and that one the rest better, but Braille ASCII
+// reads both better than either. No two tables are named.
+TEST(IndovinaPartiTest, TwoTablesMustReadTheFileBetterThanTheBestAlone) {
+  std::vector<candidate> tables = brf_and_swapped();
+  tables.pop_back();
+  candidate no_q = tables[0], no_z = tables[0];
+  no_q.name = "senza-v.cod";
+  no_q.kod[int{'v'}] = 78;
+  no_z.name = "senza-j.cod";
+  no_z.kod[int{'j'}] = 78;
+  tables.push_back(no_q);
+  tables.push_back(no_z);
+  std::string text = words(1500, 3, {"very", "have", "over", "give"}) +
+                     words(1500, 3, {"just", "join", "jam", "job"});
+  ranking got = rank(text, tables);
+  ASSERT_EQ(tables[got.rows[0].table].name, "brf.cod");
+  EXPECT_LT(got.first_part, 0);
+  EXPECT_LT(got.second_part, 0);
+}
+
+// A file of about 200 bytes: a first part in the swapped table holding one
+// "quiz", then Braille ASCII with many q and z. The stretches the parts are
+// compared in are short enough for a file of a few lines: the first part
+// is read better in the swapped table, and Braille ASCII is not sure.
+TEST(IndovinaPartiTest, AShortFileIsCutFinelyEnoughToShowItsParts) {
+  std::vector<candidate> tables = brf_and_swapped();
+  std::string first = in_swapped("the old man and a dog went to town in a quiz\n") +
+                      "the early spring with his hat\n";
+  std::string text = first +
+                     "quiz zone queen lazy quite size quiz zone\nqueen lazy quite "
+                     "size quiz zone queen lazy\n";
+  ASSERT_LT(text.size(), 256u);
+  ranking alone = rank(text.substr(first.size()), tables);
+  ASSERT_EQ(tables[alone.rows[0].table].name, "brf.cod");
+  ranking got = rank(text, tables);
+  ASSERT_EQ(tables[got.rows[0].table].name, "brf.cod");
+  EXPECT_TRUE(got.part_doubt);
+  EXPECT_FALSE(got.clear);
 }
 
 }  // namespace

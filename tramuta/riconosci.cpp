@@ -338,7 +338,7 @@ long long differing(const file_counts& c, const candidate& a, const candidate& b
 // that reads the whole file worse by more than that is no such reason: its
 // form (another code of the same language, say) is not the file's, and
 // which cells it expects where the tables differ says nothing of them.
-constexpr long long least_differing = 4;
+constexpr long long least_differing = 3;
 constexpr double least_lead = 40.0;
 constexpr double least_lead_per_byte = 1.0;
 constexpr double plausible_bits = 0.05;
@@ -400,6 +400,25 @@ constexpr double middle_cut = 0.4;
 // evidence of a second table.
 constexpr double least_part_doubt = 10.0;
 
+// pre[k]: the fit of stretches 0 to k-1 of the file read in table t under
+// model m, with the cost of bytes that share a cell.
+void prefix_fits(const file_counts& c, const candidate& t, const dense_model& m,
+                 std::vector<double>& pre) {
+  std::array<int, 256> sym = symbols_of(t);
+  std::array<double, 256> cost = shared_costs(c, sym);
+  pre.assign(c.stretches.size() + 1, 0.0);
+  for (std::size_t k = 0; k < c.stretches.size(); ++k) {
+    const stretch& st = c.stretches[k];
+    double fit = 0;
+    for (std::size_t i = 0; i < st.keys.size(); ++i)
+      fit += static_cast<double>(st.counts[i]) *
+             (m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
+                     sym[st.keys[i] & 0xff]] +
+              cost[st.keys[i] & 0xff]);
+    pre[k + 1] = pre[k] + fit;
+  }
+}
+
 void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
                   const std::vector<dense_model>& ms, ranking& r) {
   const std::size_t s = c.stretches.size();
@@ -415,28 +434,45 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         }))
       rows.push_back(i);
   }
+  if (rows.empty()) return;
+  // The table of one part of a file of two may rank far down, when the
+  // other part is the longer: the tables that read some part of the file,
+  // from its start or to its end, best against the first (each under the
+  // model that suits it) join the first ten, ten more at most.
+  std::vector<double> pre(s + 1), first(s + 1);
+  std::vector<std::pair<double, std::size_t>> ahead;
+  if (rows[0] == 0)
+    prefix_fits(c, tables[r.rows[0].table], ms[static_cast<std::size_t>(r.rows[0].model)], first);
+  for (std::size_t i = 1; rows[0] == 0 && i < r.rows.size(); ++i) {
+    const candidate& t = tables[r.rows[i].table];
+    if (t.unicode || r.rows[i].model < 0 || std::find(rows.begin(), rows.end(), i) != rows.end())
+      continue;
+    prefix_fits(c, t, ms[static_cast<std::size_t>(r.rows[i].model)], pre);
+    double lead = -HUGE_VAL;
+    for (std::size_t k = 1; k < s; ++k)
+      lead = std::max({lead, pre[k] - first[k], (pre[s] - pre[k]) - (first[s] - first[k])});
+    if (lead > 0) ahead.push_back({lead, i});
+  }
+  std::stable_sort(ahead.begin(), ahead.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  const std::size_t ranked = rows.size();
+  for (const auto& [lead, i] : ahead) {
+    if (rows.size() == ranked + mixture_tables) break;
+    const candidate& t = tables[r.rows[i].table];
+    if (std::none_of(rows.begin(), rows.end(), [&](std::size_t j) {
+          return agreement(c, tables[r.rows[j].table], t) >= 1.0;
+        }))
+      rows.push_back(i);
+  }
   if (rows.size() < 2) return;
   // head[t][k]: the best fit, under one model, of stretches 0 to k-1 read
   // in table rows[t]; tail[t][k] the same of stretches k to the last.
   std::vector<std::vector<double>> head(rows.size(), std::vector<double>(s + 1, -HUGE_VAL)),
       tail = head;
-  std::vector<double> pre(s + 1);
   for (std::size_t t = 0; t < rows.size(); ++t) {
     const guess& g = r.rows[rows[t]];
-    std::array<int, 256> sym = symbols_of(tables[g.table]);
-    std::array<double, 256> cost = shared_costs(c, sym);
     for (const dense_model& m : ms) {
-      pre[0] = 0;
-      for (std::size_t k = 0; k < s; ++k) {
-        const stretch& st = c.stretches[k];
-        double fit = 0;
-        for (std::size_t i = 0; i < st.keys.size(); ++i)
-          fit += static_cast<double>(st.counts[i]) *
-                 (m.pair[static_cast<std::size_t>(sym[st.keys[i] >> 8]) * scoring_symbols +
-                         sym[st.keys[i] & 0xff]] +
-                  cost[st.keys[i] & 0xff]);
-        pre[k + 1] = pre[k] + fit;
-      }
+      prefix_fits(c, tables[g.table], m, pre);
       for (std::size_t k = 0; k <= s; ++k) {
         head[t][k] = std::max(head[t][k], pre[k]);
         tail[t][k] = std::max(tail[t][k], pre[s] - pre[k]);
@@ -484,8 +520,13 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         }
         if (dl < least_part_differing || dr < least_part_differing) continue;
         if (left < need_left || right < need_right) continue;
-        // Of the readings in two parts, the one that fits best.
+        // Two tables must read the file better than the best reads it
+        // alone, by what naming the second costs: two other tables that
+        // each read one part better than the other does, while the best
+        // reads both parts better still, are no evidence of two tables.
         double fit = head[x][k] + tail[y][k];
+        if (rows[0] == 0 && fit < head[0][k] + tail[0][k] + least_part_doubt) continue;
+        // Of the readings in two parts, the one that fits best.
         if (fit > best) {
           best = fit;
           r.first_part = static_cast<int>(rows[x]);

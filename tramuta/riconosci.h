@@ -53,7 +53,9 @@ struct stretch {
 // How often each byte, and each pair of consecutive bytes, occurs in the
 // data of a file, in the whole file and in at most max_stretches stretches
 // of equal length, from first to last, which say where in the file a reading
-// changes. Its size does not depend on the file's.
+// changes: 16 bytes long at first, so that a file of a few lines has parts
+// to compare, twice as long each time they fill up. Its size does not depend
+// on the file's.
 struct file_counts {
   long long n = 0;  // bytes of data
   int first = -1;   // the first byte, -1 for none
@@ -93,7 +95,7 @@ struct file_counts {
   void close_stretch();
 
   int prev_ = -1;
-  long long start_ = 0, length_ = 128, page_ = 1, line_ = 1;
+  long long start_ = 0, length_ = 16, page_ = 1, line_ = 1;
   long long start_page_ = 1, start_line_ = 1;
   std::vector<std::uint32_t> here_ = std::vector<std::uint32_t>(256 * 256);
   std::vector<std::uint32_t> touched_;

@@ -219,6 +219,36 @@ TEST(RiconosciTest, TablesTheFileCannotTellApartAreNoClearVerdict) {
   EXPECT_LT(r.margin, 1e-6);
 }
 
+// A table that differs from Braille ASCII only in the cell of v, for a
+// text of 2 KB with three v, at a fifth, a half and four fifths of it:
+// each reads far better in Braille ASCII, and three such bytes, with a lead
+// of more than 40 bits on them, tell the two apart.
+TEST(RiconosciTest, ThreeBytesReadOtherwiseAreEnoughWhenTheLeadIsClear) {
+  std::vector<candidate> tables;
+  tables.push_back(named(example_tables(), "brf.cod"));
+  candidate other = tables[0];
+  other.name = "altra-v.cod";
+  other.kod[int{'v'}] = 78;
+  tables.push_back(other);
+  const char* words[] = {"the",  "old", "man",  "and", "a",     "dog",
+                         "went", "to",  "town", "in",  "spring"};
+  std::string text;
+  for (int i = 0; text.size() < 2000; ++i) {
+    text += words[i % 11];
+    text += (i % 8 == 7) ? "\n" : " ";
+  }
+  for (std::size_t at : {1600u, 1000u, 400u}) text.insert(text.find(' ', at) + 1, "very ");
+  ASSERT_EQ(std::count(text.begin(), text.end(), 'v'), 3);
+  testutil::scratch_dir dir;
+  file_counts c;
+  std::string reason;
+  ASSERT_TRUE(read_counts(dir.put("f.bra", text), c, nullptr, reason));
+  ranking r = rank_tables(c, tables);
+  ASSERT_EQ(r.rows[0].table, 0u);
+  EXPECT_GT(r.margin, 40.0);
+  EXPECT_TRUE(r.clear) << "margin " << r.margin;
+}
+
 TEST(RiconosciTest, BinaryFileFitsNoTable) {
   std::mt19937 gen(12);
   std::string bytes;
