@@ -45,6 +45,12 @@ constexpr double nocell_bits = -14.0;
 // of a letter, say) was likely written in a table that tells them apart.
 constexpr double shared_cell_bits = -12.0;
 
+// How much worse, in bits a byte, a table that gives every byte of the file
+// a cell may read it and still come before one that leaves a byte above 32
+// without a cell: such a table did not write the file, unless none that
+// reads every byte fits braille text nearly as well.
+constexpr double whole_table_bits = 1.0;
+
 // How strongly the pair counts of a model lean on its single counts where
 // they have seen little.
 constexpr double smoothing = 4.0;
@@ -480,7 +486,7 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
     }
   }
   double best = -HUGE_VAL;
-  std::vector<long long> diff(s + 1);
+  std::vector<long long> diff(s + 1), nocell(s + 1);
   for (std::size_t x = 0; x < rows.size(); ++x) {
     const candidate& tx = tables[r.rows[rows[x]].table];
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -488,17 +494,23 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
       if (x == y || agreement(c, tx, ty) >= 1.0) continue;
       // diff[k]: bytes of stretches 0 to k-1 that the two read otherwise.
       std::array<int, 256> sx = symbols_of(tx), sy = symbols_of(ty);
+      // nocell[k]: bytes above 32 of stretches 0 to k-1 without a cell in y.
       for (std::size_t k = 0; k < s; ++k) {
-        long long d = 0;
+        long long d = 0, n = 0;
         const stretch& st = c.stretches[k];
-        for (std::size_t i = 0; i < st.keys.size(); ++i)
-          if (sx[st.keys[i] & 0xff] != sy[st.keys[i] & 0xff]) d += st.counts[i];
+        for (std::size_t i = 0; i < st.keys.size(); ++i) {
+          const int b = st.keys[i] & 0xff;
+          if (sx[b] != sy[b]) d += st.counts[i];
+          if (b > 32 && sy[b] == sym_nocell) n += st.counts[i];
+        }
         diff[k + 1] = diff[k] + d;
+        nocell[k + 1] = nocell[k] + n;
       }
       for (std::size_t k = 1; k < s; ++k) {
         double left = head[x][k] - head[y][k];
         double right = tail[y][k] - tail[x][k];
         long long dl = diff[k], dr = diff[s] - diff[k];
+        long long nl = nocell[k], nr = nocell[s] - nocell[k];
         double need_left =
             std::max(least_part_lead, least_part_lead_per_byte * static_cast<double>(dl));
         double need_right =
@@ -515,7 +527,7 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
             r.part_doubt = true;
           double at = static_cast<double>(k) / static_cast<double>(s);
           if (diff[s] > 0 && s >= 4 && at >= middle_cut && at <= 1 - middle_cut &&
-              (dl == 0 || left <= 0 || dr == 0 || right >= 0))
+              (((dl == 0 || left <= 0) && nl == 0) || ((dr == 0 || right >= 0) && nr == 0)))
             r.part_doubt = true;
         }
         if (dl < least_part_differing || dr < least_part_differing) continue;
@@ -610,6 +622,15 @@ ranking rank_tables(const file_counts& c, const std::vector<candidate>& tables) 
   }
   std::stable_sort(r.rows.begin(), r.rows.end(),
                    [](const guess& x, const guess& y) { return x.fit > y.fit; });
+  // A table that leaves a byte above 32 of the file without a cell did not
+  // write it, unless no table that gives every byte a cell reads the file
+  // nearly as well: the first of those that does comes first.
+  if (!r.rows.empty() && r.rows[0].lost > 0) {
+    auto whole = std::find_if(r.rows.begin(), r.rows.end(), [&](const guess& g) {
+      return g.lost == 0 && g.bits <= r.rows[0].bits + whole_table_bits;
+    });
+    if (whole != r.rows.end()) std::rotate(r.rows.begin(), whole, whole + 1);
+  }
 
   for (std::size_t i = 1; i < r.rows.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
