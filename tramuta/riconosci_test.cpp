@@ -249,6 +249,59 @@ TEST(RiconosciTest, ThreeBytesReadOtherwiseAreEnoughWhenTheLeadIsClear) {
   EXPECT_TRUE(r.clear) << "margin " << r.margin;
 }
 
+// Dante in Braille ASCII with a double quote, whose cell (dot 5) is rare
+// in braille text: brf.cod without a cell for it reads the rest alike and
+// fits better, for the byte costs less without a cell than with its own.
+// It did not write the file, and comes after brf.cod, which reads every
+// byte nearly as well; a table that reads every byte but far worse (the
+// letters moved) does not come before it.
+TEST(RiconosciTest, ATableWithoutACellForAByteComesAfterOneThatReadsEveryByte) {
+  const candidate& brf = named(example_tables(), "brf.cod");
+  candidate holed = brf;
+  holed.name = "bucata.cod";
+  holed.kod[int{'"'}] = 0;
+  candidate moved = brf;
+  moved.name = "spostata.cod";
+  for (int b = 'A'; b <= 'Z'; ++b) moved.kod[b] = brf.kod[b == 'Z' ? 'A' : b + 1];
+  std::string text = testutil::slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "examples/dante.brf");
+  text.insert(170, 1, '"');
+
+  std::vector<candidate> tables = {holed, brf};
+  ranking r = rank_bytes(text, tables);
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(tables[r.rows[0].table].name, "brf.cod") << order(r, tables);
+  EXPECT_EQ(r.rows[0].lost, 0);
+  EXPECT_EQ(r.rows[1].lost, 1);
+  EXPECT_GT(r.rows[1].fit, r.rows[0].fit) << "the table without the cell reads the rest better";
+
+  tables = {holed, moved};
+  r = rank_bytes(text, tables);
+  EXPECT_EQ(tables[r.rows[0].table].name, "bucata.cod") << order(r, tables);
+  EXPECT_FALSE(r.clear) << "a byte without a cell in the first table";
+  EXPECT_GT(r.rows[1].bits, r.rows[0].bits + 1.0);
+}
+
+// The same text twice, a double quote in each half: the table without a
+// cell for it reads each half a few bits better, but leaves a byte of each
+// without a cell, so neither half can have been written in it, and the
+// cut near the middle is no reason to doubt brf.cod.
+TEST(RiconosciTest, AHalfWithAByteAnotherTableHasNoCellForIsNotWrittenInIt) {
+  const candidate& brf = named(example_tables(), "brf.cod");
+  candidate holed = brf;
+  holed.name = "bucata.cod";
+  holed.kod[int{'"'}] = 0;
+  std::string dante = testutil::slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "examples/dante.brf");
+  dante.insert(170, 1, '"');
+  std::vector<candidate> tables = {holed, brf};
+  ranking r = rank_bytes(dante + dante, tables);
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(tables[r.rows[0].table].name, "brf.cod") << order(r, tables);
+  EXPECT_GT(r.rows[1].fit, r.rows[0].fit);
+  EXPECT_TRUE(r.clear);
+  EXPECT_FALSE(r.part_doubt);
+  EXPECT_LT(r.first_part, 0);
+}
+
 TEST(RiconosciTest, BinaryFileFitsNoTable) {
   std::mt19937 gen(12);
   std::string bytes;
