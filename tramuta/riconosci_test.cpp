@@ -256,7 +256,8 @@ TEST(RiconosciTest, ThreeBytesReadOtherwiseAreEnoughWhenTheLeadIsClear) {
 // byte nearly as well; a table that reads every byte but far worse (the
 // letters moved) does not come before it.
 TEST(RiconosciTest, ATableWithoutACellForAByteComesAfterOneThatReadsEveryByte) {
-  const candidate& brf = named(example_tables(), "brf.cod");
+  const std::vector<candidate> examples = example_tables();
+  const candidate& brf = named(examples, "brf.cod");
   candidate holed = brf;
   holed.name = "bucata.cod";
   holed.kod[int{'"'}] = 0;
@@ -286,7 +287,8 @@ TEST(RiconosciTest, ATableWithoutACellForAByteComesAfterOneThatReadsEveryByte) {
 // without a cell, so neither half can have been written in it, and the
 // cut near the middle is no reason to doubt brf.cod.
 TEST(RiconosciTest, AHalfWithAByteAnotherTableHasNoCellForIsNotWrittenInIt) {
-  const candidate& brf = named(example_tables(), "brf.cod");
+  const std::vector<candidate> examples = example_tables();
+  const candidate& brf = named(examples, "brf.cod");
   candidate holed = brf;
   holed.name = "bucata.cod";
   holed.kod[int{'"'}] = 0;
