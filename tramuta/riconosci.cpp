@@ -523,8 +523,7 @@ void find_mixture(const file_counts& c, const std::vector<candidate>& tables,
         // reads otherwise, read better in the best. Without it, that side
         // may have been written in the other table.
         if (rows[x] == 0) {
-          if ((dl > 0 && nl == 0 && left <= -least_part_doubt) ||
-              (dr > 0 && nr == 0 && right >= least_part_doubt))
+          if ((dl > 0 && left <= -least_part_doubt) || (dr > 0 && right >= least_part_doubt))
             r.part_doubt = true;
           double at = static_cast<double>(k) / static_cast<double>(s);
           if (diff[s] > 0 && s >= 4 && at >= middle_cut && at <= 1 - middle_cut &&

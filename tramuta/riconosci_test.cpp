@@ -282,26 +282,36 @@ TEST(RiconosciTest, ATableWithoutACellForAByteComesAfterOneThatReadsEveryByte) {
   EXPECT_GT(r.rows[1].bits, r.rows[0].bits + 1.0);
 }
 
-// The same text twice, a double quote in each half: the table without a
-// cell for it reads each half a few bits better, but leaves a byte of each
-// without a cell, so neither half can have been written in it, and the
-// cut near the middle is no reason to doubt brf.cod.
+// Dante twice in Braille ASCII, a double quote in the first copy and no V
+// there: a table like brf.cod without a cell for the quote, that reads V as
+// X, reads the first half a few bits better and the second worse. That half
+// holds a byte it has no cell for, so it was not written in it, and the cut
+// near the middle is no reason to doubt brf.cod.
 TEST(RiconosciTest, AHalfWithAByteAnotherTableHasNoCellForIsNotWrittenInIt) {
   const std::vector<candidate> examples = example_tables();
   const candidate& brf = named(examples, "brf.cod");
   candidate holed = brf;
   holed.name = "bucata.cod";
   holed.kod[int{'"'}] = 0;
+  holed.kod[int{'V'}] = brf.kod[int{'X'}];
   std::string dante = testutil::slurp(fs::path(TRAMUTEX_SOURCE_DIR) / "examples/dante.brf");
-  dante.insert(170, 1, '"');
+  std::string first = dante;
+  first.insert(170, 1, '"');
+  std::replace(first.begin(), first.end(), 'V', 'B');
   std::vector<candidate> tables = {holed, brf};
-  ranking r = rank_bytes(dante + dante, tables);
+  ranking r = rank_bytes(first + dante, tables);
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(tables[r.rows[0].table].name, "brf.cod") << order(r, tables);
-  EXPECT_GT(r.rows[1].fit, r.rows[0].fit);
   EXPECT_TRUE(r.clear);
   EXPECT_FALSE(r.part_doubt);
   EXPECT_LT(r.first_part, 0);
+  // Without the quote, nothing in the first half says it was not.
+  std::string plain = dante;
+  std::replace(plain.begin(), plain.end(), 'V', 'B');
+  r = rank_bytes(plain + dante, tables);
+  EXPECT_EQ(tables[r.rows[0].table].name, "brf.cod") << order(r, tables);
+  EXPECT_TRUE(r.part_doubt);
+  EXPECT_FALSE(r.clear);
 }
 
 TEST(RiconosciTest, BinaryFileFitsNoTable) {
