@@ -4,13 +4,11 @@
 #include "tables/pef.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -39,6 +37,7 @@ using records::io;
 using records::kind;
 using records::output_unit;
 using records::run_sink;
+using records::side_crew;
 using records::side_thread;
 using records::source_unit;
 
@@ -726,7 +725,7 @@ struct part {
   bool last = false;
   std::vector<char> log;
   long long seen[256] = {};  // each cell's count in log
-  bool ok = false, done = false;
+  bool ok = false;           // read and proven
 };
 
 // Reads the document of f in parts, on threads, handing their events to
@@ -747,69 +746,37 @@ class split_reading {
 
   bool run() {
     part first;
-    if (!fill(first)) return false;
-    {
-      part_log rec;
-      rec.log = &first.log;
-      rec.map = &map_;
-      rec.seen = first.seen;
-      xml::part_reader r(rec);
-      if (!r.run(first.bytes.data(), first.bytes.size(), first.own, true, first.last, pef_ns, "row",
-                 context_) ||
-          !replay(first.log, rules_, atts_))
-        return false;
-      out_.count(first.seen);
-    }
+    if (!fill(first) || !read_part(first, true) || !replay(first.log, rules_, atts_)) return false;
+    out_.count(first.seen);
     if (first.last) return true;
-    std::vector<std::thread> pool;
+    // Up to one part more than there are threads in flight, each read on the
+    // crew's threads while those before it go to the rules; a slot is filled
+    // again once its part has gone to them.
+    std::vector<part> slots(threads_ + 1);
+    side_crew crew(threads_,
+                   [this, &slots](std::size_t k) { slots[k].ok = read_part(slots[k], false); });
+    std::deque<std::size_t> flight;
+    std::size_t next = 0;
     bool ok = true, more = true;
-    try {
-      for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      ok = pool.size() > 0;  // as many threads as there are, or none
-    }
-    std::deque<std::unique_ptr<part>> flight;
-    std::vector<std::unique_ptr<part>> spare;
     while (ok) {
-      while (more && flight.size() <= threads_) {
-        std::unique_ptr<part> p;
-        if (spare.empty()) {
-          p = std::make_unique<part>();
-        } else {
-          p = std::move(spare.back());
-          spare.pop_back();
-        }
-        if (!fill(*p)) {
+      while (more && flight.size() < slots.size()) {
+        if (!fill(slots[next])) {
           ok = false;
           break;
         }
-        more = !p->last;
-        {
-          std::lock_guard<std::mutex> l(m_);
-          queue_.push_back(p.get());
-        }
-        work_.notify_one();
-        flight.push_back(std::move(p));
+        more = !slots[next].last;
+        crew.start(next);
+        flight.push_back(next);
+        next = (next + 1) % slots.size();
       }
       if (!ok || flight.empty()) break;
-      part& oldest = *flight.front();
-      {
-        std::unique_lock<std::mutex> l(m_);
-        done_.wait(l, [&oldest] { return oldest.done; });
-      }
+      const part& oldest = slots[flight.front()];
+      crew.wait(flight.front());
+      flight.pop_front();
       if (!oldest.ok || !replay(oldest.log, rules_, atts_)) ok = false;
       out_.count(oldest.seen);
-      spare.push_back(std::move(flight.front()));
-      flight.pop_front();
     }
-    {
-      std::lock_guard<std::mutex> l(m_);
-      closing_ = true;
-      queue_.clear();
-    }
-    work_.notify_all();
-    for (std::thread& t : pool) t.join();
-    return ok;
+    return ok;  // the crew waits for the parts still being read
   }
 
  private:
@@ -821,7 +788,7 @@ class split_reading {
     p.bytes.assign(tail_.begin(), tail_.end());
     p.log.clear();
     std::fill(std::begin(p.seen), std::end(p.seen), 0);
-    p.ok = p.done = false;
+    p.ok = false;
     for (;;) {
       std::size_t had = p.bytes.size();
       p.bytes.resize(had + size_);
@@ -844,30 +811,15 @@ class split_reading {
     }
   }
 
-  void work() {
+  // Reads the part p (the first of the document, or one read after the
+  // context the first gave): true when it is proven.
+  bool read_part(part& p, bool first) {
     part_log rec;
+    rec.log = &p.log;
     rec.map = &map_;
+    rec.seen = p.seen;
     xml::part_reader r(rec);
-    for (;;) {
-      part* p = nullptr;
-      {
-        std::unique_lock<std::mutex> l(m_);
-        work_.wait(l, [this] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        p = queue_.front();
-        queue_.pop_front();
-      }
-      rec.log = &p->log;
-      rec.seen = p->seen;
-      bool ok =
-          r.run(p->bytes.data(), p->bytes.size(), p->own, false, p->last, pef_ns, "row", context_);
-      {
-        std::lock_guard<std::mutex> l(m_);
-        p->ok = ok;
-        p->done = true;
-      }
-      done_.notify_all();
-    }
+    return r.run(p.bytes.data(), p.bytes.size(), p.own, first, p.last, pef_ns, "row", context_);
   }
 
   std::FILE* f_;
@@ -879,10 +831,6 @@ class split_reading {
   std::vector<char> tail_;
   xml::context context_;  // where every part after the first begins; set by the first
   std::vector<xml::attribute> atts_;
-  std::mutex m_;
-  std::condition_variable work_, done_;
-  std::deque<part*> queue_;
-  bool closing_ = false;
 };
 
 }  // namespace
