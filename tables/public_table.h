@@ -7,11 +7,8 @@
 // dot syntax, which of two definitions holds) stays in each reader.
 //
 // The texts meant for the user (the findings, the names of the skipped
-// instructions with a note, the import's reasons) are Italian formats marked
-// with TEXT_() for the front end's catalogue: a format has %1, %2, ... where
-// its values go, so that a front end may show it in another language
-// (through its catalogue, the format as the message's id) and put the values
-// in; italian_text() gives the Italian text.
+// instructions with a note, the import's reasons) are messages of the
+// engine (tables/message.h): an Italian format and its values.
 #ifndef TRAMUTEX_TABLES_PUBLIC_TABLE_H_
 #define TRAMUTEX_TABLES_PUBLIC_TABLE_H_
 
@@ -23,7 +20,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "records/platform.h"
@@ -175,7 +171,7 @@ class reader_base {
   // The same for a format and its values.
   template <typename... V>
   void say(const std::string& file, long line, severity l, const char* format, const V&... values) {
-    say(file, line, l, message{format, {value_text(values)...}});
+    say(file, line, l, message_of(format, values...));
   }
 
   // Opens path as a table of the chain of open files; false after saying
